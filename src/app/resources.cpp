@@ -1,0 +1,180 @@
+#include "app/resources.h"
+
+#include <map>
+
+namespace ostrel {
+
+std::string LoadString(int id)
+{
+    static const std::map<int, std::string> table = {
+        {IDR_MAINFRAME,
+         "Ostrel for Windows\nOstrel\nOstrel Document\n\n\nOstrel.Document\nOstrel Document"},
+        {AFX_IDS_APP_TITLE, kAppTitle},
+        {AFX_IDS_IDLEMESSAGE, "Ready"},
+        {ID_INDICATOR_CAPS, "CAP"},
+        {ID_INDICATOR_NUM, "NUM"},
+        {ID_INDICATOR_SCRL, "SCRL"},
+        // Prompts shown while a menu item is highlighted
+        {ID_FILE_NEW, "Create a new archive"},
+        {ID_FILE_OPEN, "Open an existing archive"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {ID_APP_EXIT, "Quit the application"},
+        {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+        {ID_HELP_CONTENTS, "Display contents page of associated help file"},
+        {ID_ACTIONS_READ, "Extract files from the active"},
+        {ID_ACTIONS_WRITE, "Write files to the active"},
+        {ID_ACTIONS_SELECTALL, "Select all files"},
+        {ID_ACTIONS_DESELECTALL, "Deselect all files"},
+        {ID_FILE_CLOSEARCHIVE, "Close the current archive"},
+        {ID_FILE_DETAILS, "Display archive information"},
+        {ID_ACTIONS_COPYALL, "Copy archive listing to clipboard"},
+        {ID_VIEW_VERBOSE, "Toggle long/short listing"},
+        {ID_TOOLS_VIEWLOG, "Display the contents of the log file"},
+        {ID_TOOLS_REMOVELOG, "Delete the archive log file"},
+        {ID_ACTIONS_SELECT, "Select files in archive"},
+        {61184, "Change the window size"},
+        {61185, "Change the window position"},
+        {61186, "Reduce the window to an icon"},
+        {61187, "Enlarge the window to full size"},
+        {61188, "Switch to the next document window"},
+        {61189, "Switch to the previous document window"},
+        {61190, "Close the active window and prompts to save the documents"},
+        {61202, "Restore the window to normal size"},
+        {61203, "Activate Task List"},
+    };
+    auto it = table.find(id);
+    return it == table.end() ? std::string() : it->second;
+}
+
+const std::vector<MenuPopup>& MainMenu()
+{
+    static const std::vector<MenuPopup> menu = {
+        {"&File",
+         {{ID_FILE_NEW, "&New Archive...\tCtrl+N"},
+          {ID_FILE_OPEN, "&Open Archive...\tCtrl+O"},
+          {ID_FILE_CLOSEARCHIVE, "&Close Archive"},
+          {0, ""},
+          {ID_FILE_DETAILS, "&Details..."},
+          {0, ""},
+          {ID_APP_EXIT, "E&xit"}}},
+        {"&Actions",
+         {{ID_ACTIONS_READ, "&Read (Extract)..."},
+          {ID_ACTIONS_WRITE, "&Write (Add)..."},
+          {0, ""},
+          {ID_ACTIONS_SELECT, "&Select"},
+          {ID_ACTIONS_SELECTALL, "Select &All"},
+          {ID_ACTIONS_DESELECTALL, "&Deselect All"},
+          {ID_ACTIONS_COPYALL, "&Copy All"}}},
+        {"&Tools", {{ID_TOOLS_VIEWLOG, "&View log"}, {ID_TOOLS_REMOVELOG, "&Remove log"}}},
+        {"&View",
+         {{ID_VIEW_TOOLBAR, "&Toolbar"},
+          {ID_VIEW_STATUS_BAR, "&Status Bar"},
+          {0, ""},
+          {ID_VIEW_VERBOSE, "&Verbose"}}},
+        {"&Help", {{ID_HELP_CONTENTS, "&Contents...\tF1"}, {ID_APP_ABOUT, "&About..."}}},
+    };
+    return menu;
+}
+
+const std::vector<Accelerator>& Accelerators()
+{
+    static const std::vector<Accelerator> table = {
+        {AccelKey::CtrlN, ID_FILE_NEW},
+        {AccelKey::CtrlO, ID_FILE_OPEN},
+        {AccelKey::F1, ID_HELP_CONTENTS},
+    };
+    return table;
+}
+
+const std::vector<int>& ToolbarButtons()
+{
+    static const std::vector<int> buttons = {
+        ID_FILE_NEW,      ID_FILE_OPEN,       ID_FILE_DETAILS, 0,
+        ID_ACTIONS_READ,  ID_ACTIONS_WRITE,   ID_ACTIONS_SELECT, 0,
+        ID_TOOLS_VIEWLOG, ID_TOOLS_REMOVELOG, 0,               ID_HELP_CONTENTS,
+    };
+    return buttons;
+}
+
+const std::vector<int>& StatusIndicators()
+{
+    static const std::vector<int> indicators = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                                                ID_INDICATOR_SCRL};
+    return indicators;
+}
+
+const DialogTemplate& AboutTemplate()
+{
+    static const DialogTemplate t = {
+        IDD_ABOUTBOX,
+        "About Ostrel",
+        217,
+        55,
+        false,
+        {
+            {-1, ControlKind::Icon, "", kNoStyle, {11, 17, 20, 20}},
+            {-1, ControlKind::Static, kAboutVersionLine, kCentered, {40, 10, 119, 8}},
+            {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {40, 25, 119, 8}},
+            {1, ControlKind::DefPushButton, "OK", kNoStyle, {176, 6, 32, 14}},
+        },
+    };
+    return t;
+}
+
+const DialogTemplate& ListingFormTemplate()
+{
+    static const DialogTemplate t = {
+        IDD_OSTREL_FORM,
+        "",
+        185,
+        93,
+        true,
+        {
+            {IDC_LISTBOX, ControlKind::ListBox, "", kBorder | kExtendedSel | kNotify,
+             {7, 1, 145, 86}},
+        },
+    };
+    return t;
+}
+
+const DialogTemplate& InfoTemplate()
+{
+    // The name keeps its case: a path folded to lower case names another file.
+    static const DialogTemplate t = {
+        IDD_INFO,
+        "Archive Information...",
+        187,
+        121,
+        false,
+        {
+            {-1, ControlKind::Static, "Name:", kNoStyle, {7, 12, 55, 8}},
+            {IDC_INFO_NAME, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll,
+             {65, 10, 110, 12}},
+            {-1, ControlKind::Static, "Format:", kNoStyle, {7, 27, 55, 8}},
+            {IDC_INFO_FORMAT, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
+             {65, 25, 110, 12}},
+            {-1, ControlKind::Static, "No of members:", kNoStyle, {7, 42, 55, 8}},
+            {IDC_INFO_MEMBERS, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
+             {65, 40, 110, 12}},
+            {-1, ControlKind::Static, "Size:", kNoStyle, {7, 57, 55, 8}},
+            {IDC_INFO_SIZE, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
+             {65, 55, 110, 12}},
+            {-1, ControlKind::Static, "Last updated:", kNoStyle, {7, 72, 55, 8}},
+            {IDC_INFO_UPDATED, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll,
+             {65, 70, 110, 12}},
+            {1, ControlKind::DefPushButton, "OK", kNoStyle, {41, 95, 105, 14}},
+        },
+    };
+    return t;
+}
+
+namespace msg {
+std::string CantOpen(const std::string& path)
+{
+    std::string text = kCantOpen;
+    return text.replace(text.find("%s"), 2, path);
+}
+}  // namespace msg
+
+}  // namespace ostrel

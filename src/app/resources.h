@@ -1,0 +1,132 @@
+#pragma once
+// The program's resources: command numbers, menu, accelerators, toolbar,
+// status bar indicators, strings, dialog templates and every message text.
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
+namespace ostrel {
+
+// Commands
+inline constexpr int ID_FILE_NEW = 57600;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_VIEW_TOOLBAR = 59392;
+inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+inline constexpr int ID_HELP_CONTENTS = 32775;
+inline constexpr int ID_ACTIONS_READ = 32776;
+inline constexpr int ID_ACTIONS_WRITE = 32777;
+inline constexpr int ID_ACTIONS_SELECTALL = 32779;
+inline constexpr int ID_ACTIONS_DESELECTALL = 32780;
+inline constexpr int ID_FILE_CLOSEARCHIVE = 32781;
+inline constexpr int ID_FILE_DETAILS = 32782;
+inline constexpr int ID_ACTIONS_COPYALL = 32783;
+inline constexpr int ID_VIEW_VERBOSE = 32784;
+inline constexpr int ID_TOOLS_VIEWLOG = 32785;
+inline constexpr int ID_TOOLS_REMOVELOG = 32786;
+inline constexpr int ID_ACTIONS_SELECT = 32787;
+
+// Status bar indicators
+inline constexpr int ID_INDICATOR_CAPS = 59137;
+inline constexpr int ID_INDICATOR_NUM = 59138;
+inline constexpr int ID_INDICATOR_SCRL = 59139;
+
+// Strings
+inline constexpr int IDR_MAINFRAME = 2;
+inline constexpr int AFX_IDS_APP_TITLE = 57344;
+inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// Help contexts of the dialogs' Help buttons
+inline constexpr int HELP_CONTEXT_WRITE = 1001;
+inline constexpr int HELP_CONTEXT_READ = 1002;
+inline constexpr int HELP_CONTEXT_SELECT = 1007;
+
+// Dialog templates
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_OSTREL_FORM = 101;
+inline constexpr int IDD_INFO = 110;
+
+// Controls
+inline constexpr int IDC_LISTBOX = 1000;
+inline constexpr int IDC_INFO_FORMAT = 1019;
+inline constexpr int IDC_INFO_MEMBERS = 1020;
+inline constexpr int IDC_INFO_SIZE = 1021;
+inline constexpr int IDC_INFO_UPDATED = 1022;
+inline constexpr int IDC_INFO_NAME = 1028;
+
+// The string table; empty for an id it does not hold.
+std::string LoadString(int id);
+inline const std::string kAppTitle = "Ostrel for Windows";
+
+struct MenuItem {
+    int id;            // 0: a separator
+    std::string text;  // "&" marks the mnemonic, "\t" stands before the key
+};
+
+struct MenuPopup {
+    std::string text;
+    std::vector<MenuItem> items;
+};
+
+const std::vector<MenuPopup>& MainMenu();
+
+enum class AccelKey { CtrlN, CtrlO, F1 };
+
+struct Accelerator {
+    AccelKey key;
+    int id;
+};
+
+const std::vector<Accelerator>& Accelerators();
+
+// Toolbar buttons in order, 0 for a separator. The nine buttons take the
+// toolbar bitmap's images in this order.
+const std::vector<int>& ToolbarButtons();
+
+// Status bar panes after the message pane.
+const std::vector<int>& StatusIndicators();
+
+// About box lines
+inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
+inline const std::string kAboutNoticeLine = "Copyright (C) 2026 The Ostrel developers";
+
+// The program's version, as the version block gives it.
+inline const std::string kVersion = "1.0.0.1";
+inline const std::string kVersionShown = "1.0.001";
+
+const DialogTemplate& AboutTemplate();
+const DialogTemplate& ListingFormTemplate();
+const DialogTemplate& InfoTemplate();
+
+// Messages
+namespace msg {
+inline const std::string kCantCreate = "cant create ";             // + path
+inline const std::string kCantOpen = "cant open %s";               // path
+inline const std::string kCantReadArchive = "Cant read archive - sorry";
+inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
+inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
+inline const std::string kCorruptArchive = "Corrupt archive - sorry";
+inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
+inline const std::string kListboxFullTar = "Listbox full - try unchecking verbose";
+inline const std::string kIoErrorCpioHeader = "I/O error reading cpio header";
+inline const std::string kIoErrorTarHeader = "I/O error reading tar header";
+inline const std::string kTarNameTooLong = "tar: filename > 100 characters.";
+inline const std::string kErrorWritingTarHeader = "Error writing tar header";
+inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
+inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
+inline const std::string kCopyTooLarge = "Copy action cannot be greater than 32k";
+inline const std::string kOutOfGlobalMemory = "Out of global memory";
+inline const std::string kCannotLockGlobalMemory = "Cannot lock global memory";
+inline const std::string kCopyFails = "Copy to Clipboard fails";
+
+// "cant open %s" with the path put in.
+std::string CantOpen(const std::string& path);
+}  // namespace msg
+
+// Filter of the new-archive chooser: pairs of description and pattern.
+inline const std::string kNewArchiveFilter = "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar||";
+
+}  // namespace ostrel

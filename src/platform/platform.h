@@ -1,0 +1,80 @@
+#pragma once
+// What the program logic may ask of the window system. One backend drives a
+// real Qt window, the scripted backend of the tests plays the user.
+
+#include <optional>
+#include <string>
+
+namespace ostrel {
+
+class CDialog;
+
+enum class MsgType { Ok, YesNo, YesNoCancel };
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+enum class HelpCommand { Contents, Context };
+
+// A file picked in a file chooser: its full path and its name as shown.
+struct FileChoice {
+    std::string path;
+    std::string title;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Modal, captioned with the application title; returns IDOK, IDYES, IDNO
+    // or IDCANCEL.
+    virtual int MessageBox(const std::string& text, MsgType type = MsgType::Ok) = 0;
+
+    // Begun and ended in pairs around every long pass.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+
+    // The status bar's message pane, repainted at once.
+    virtual void SetMessageText(const std::string& text) = 0;
+
+    // Runs the dialog modally; IDOK accepts, anything else cancels.
+    virtual int DoModal(CDialog& dialog) = 0;
+
+    // Save-style chooser for a new archive: asks before an existing file is
+    // replaced. Nothing when the user cancels.
+    virtual std::optional<FileChoice> ChooseNewArchive() = 0;
+    // Open-style chooser for an existing archive.
+    virtual std::optional<std::string> ChooseArchiveToOpen() = 0;
+
+    // Runs the command after the command now running has ended.
+    virtual void PostCommand(int id) = 0;
+
+    // Shows a text file in the user's text viewer; not waited for.
+    virtual void OpenTextViewer(const std::string& path) = 0;
+
+    // The program's help: its contents page, or the topic of a context number.
+    virtual void WinHelp(int data, HelpCommand command) = 0;
+
+    // The clipboard, in the steps the copy command takes.
+    virtual bool OpenClipboard() = 0;
+    virtual void EmptyClipboard() = 0;
+    virtual bool SetClipboardText(const std::string& text) = 0;
+    virtual void CloseClipboard() = 0;
+};
+
+// The platform in use. The backend installs itself before any logic runs.
+Platform& ThePlatform();
+void SetPlatform(Platform* platform);
+
+// Shows the wait cursor for as long as it lives.
+class CWaitCursor {
+public:
+    CWaitCursor() { ThePlatform().BeginWaitCursor(); }
+    ~CWaitCursor() { ThePlatform().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+}  // namespace ostrel
