@@ -115,6 +115,8 @@ inline const std::string kIoErrorCpioHeader = "I/O error reading cpio header";
 inline const std::string kIoErrorTarHeader = "I/O error reading tar header";
 inline const std::string kTarNameTooLong = "tar: filename > 100 characters.";
 inline const std::string kErrorWritingTarHeader = "Error writing tar header";
+// A size or time that its header field cannot hold; + the member name.
+inline const std::string kFieldTooWide = "File too large or dated outside the archive's range: ";
 inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
 inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kCopyTooLarge = "Copy action cannot be greater than 32k";

@@ -2,6 +2,7 @@
 // What the program logic may ask of the window system. One backend drives a
 // real Qt window, the scripted backend of the tests plays the user.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
 
     // The status bar's message pane, repainted at once.
     virtual void SetMessageText(const std::string& text) = 0;
+
+    // How far a long pass has come, for a progress bar beside the message
+    // pane; also keeps the window painted. Ended by EndProgress.
+    virtual void ShowProgress(int64_t done, int64_t total) { (void)done, (void)total; }
+    virtual void EndProgress() {}
 
     // Runs the dialog modally; IDOK accepts, anything else cancels.
     virtual int DoModal(CDialog& dialog) = 0;

@@ -1,0 +1,46 @@
+#include "app/ostrel_app.h"
+
+#include <memory>
+
+#include "app/resources.h"
+#include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
+#include "platform/platform.h"
+
+namespace ostrel {
+
+CAboutDlg::CAboutDlg() : CDialog(AboutTemplate()) {}
+
+COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
+{
+    SetDocTemplate(std::make_unique<COstrelDoc>(), std::make_unique<COstrelView>());
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+}
+
+COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }
+
+COstrelView* COstrelApp::OstrelView() const { return static_cast<COstrelView*>(View()); }
+
+void COstrelApp::InitInstance(const std::string& commandLine)
+{
+    OnFileNew();
+    if (Frame()) {
+        Frame()->ShowWindow();
+        Frame()->DragAcceptFiles();
+    }
+    if (!commandLine.empty())
+        OpenDocumentFile(commandLine);
+}
+
+void COstrelApp::OnAppAbout()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
+
+void COstrelApp::OnHelpContents() { ThePlatform().WinHelp(0, HelpCommand::Contents); }
+
+}  // namespace ostrel

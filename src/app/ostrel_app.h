@@ -1,0 +1,35 @@
+#pragma once
+// The application object: binds the document, the frame and the view, and
+// handles the commands that belong to no archive.
+
+#include <string>
+
+#include "platform/framework.h"
+
+namespace ostrel {
+
+class COstrelDoc;
+class COstrelView;
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+};
+
+class COstrelApp : public CWinApp {
+public:
+    COstrelApp();
+
+    COstrelDoc* Doc() const;
+    COstrelView* OstrelView() const;
+
+    // Runs once the frame exists and the view is attached to its window.
+    // An empty command line opens nothing.
+    void InitInstance(const std::string& commandLine);
+
+private:
+    void OnAppAbout();
+    void OnHelpContents();
+};
+
+}  // namespace ostrel

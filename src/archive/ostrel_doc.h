@@ -1,0 +1,70 @@
+#pragma once
+// The one document: the archive that is open now, the listing switch and
+// the options the Read and Write commands last took from their dialogs.
+
+#include <cstdint>
+#include <string>
+
+#include "archive/archive_type.h"
+#include "archive/member_stat.h"
+#include "platform/archive_stream.h"
+#include "platform/framework.h"
+
+namespace ostrel {
+
+class COstrelView;
+
+class COstrelDoc : public CDocument {
+public:
+    COstrelDoc();
+
+    std::string m_strArchive;
+    int16_t m_nArchiveType = ARCHIVE_USTAR;
+    BOOL m_bStartupNew = 1;
+    BOOL m_bVerbose = 1;
+    std::string m_strDirectory;
+    BOOL m_bSelectedOnly = 0;
+    BOOL m_bRenameInteractively = 0;
+    BOOL m_bNoOverwrite = 0;
+    BOOL m_bIgnoreOlder = 0;
+    BOOL m_bRestoreTimes = 0;
+    int32_t m_nNextMember = 0;  // wide enough for any member count
+    std::string m_strFilePattern;
+    BOOL m_bDescend = 0;
+    BOOL m_bAppend = 0;
+    std::string m_strSize;
+    std::string m_strMtime;
+    BOOL m_bWriteLog = 0;
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const std::string& path) override;
+    void OnCloseArchive();
+
+    virtual void ListArchive();
+    virtual BOOL CpioList(ArchiveStream& stream);
+    // count < 0 passes the next whole member; count >= 0 moves forward that
+    // many bytes. False when the member could not be passed (message shown).
+    virtual BOOL CpioSkipMember(ArchiveStream& stream, int64_t count);
+    virtual BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name,
+                                 const MemberStat& st);
+    virtual BOOL TarList(ArchiveStream& stream);
+    // count >= 0 moves forward that many 512-byte records.
+    virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
+    virtual BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name,
+                                const MemberStat& st);
+
+    COstrelView* View() const;
+    bool ArchiveOpen() const { return !m_strArchive.empty(); }
+
+    // Command handlers defined beside their dialogs.
+    void OnDetails();
+    void OnCopyAll();
+
+private:
+    void OnVerbose();
+    void EnableWhenOpen(CCmdUI& ui) { ui.Enable(ArchiveOpen()); }
+    void ClearListing();
+    void NoArchive();
+};
+
+}  // namespace ostrel

@@ -1,0 +1,133 @@
+#include "platform/archive_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+
+std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode mode,
+                                                   size_t bufferSize)
+{
+    int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, st.st_size));
+}
+
+ArchiveStream::ArchiveStream(int fd, size_t bufferSize, int64_t length)
+    : m_fd(fd), m_buffer(bufferSize), m_length(length)
+{
+}
+
+ArchiveStream::~ArchiveStream()
+{
+    Flush();
+    ::close(m_fd);
+}
+
+bool ArchiveStream::Refill()
+{
+    if (!Flush())
+        return false;
+    if (m_fdPosition != m_position) {
+        if (::lseek(m_fd, m_position, SEEK_SET) < 0)
+            return false;
+        m_fdPosition = m_position;
+    }
+    ssize_t got;
+    do {
+        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (got < 0 && errno == EINTR);
+    m_begin = 0;
+    m_end = got > 0 ? static_cast<size_t>(got) : 0;
+    m_fdPosition += static_cast<int64_t>(m_end);
+    return m_end > 0;
+}
+
+size_t ArchiveStream::Read(void* buffer, size_t count)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (m_begin == m_end && !Refill())
+            break;
+        size_t take = std::min(count - done, m_end - m_begin);
+        std::memcpy(out + done, m_buffer.data() + m_begin, take);
+        m_begin += take;
+        done += take;
+        m_position += static_cast<int64_t>(take);
+    }
+    return done;
+}
+
+void ArchiveStream::Skip(int64_t count)
+{
+    if (count <= 0)
+        return;
+    Flush();
+    const auto buffered = static_cast<int64_t>(m_end - m_begin);
+    if (count <= buffered) {
+        m_begin += static_cast<size_t>(count);
+    } else {
+        m_begin = m_end = 0;  // the next read seeks to the new position
+    }
+    m_position += count;
+}
+
+bool ArchiveStream::Write(const void* data, size_t count)
+{
+    if (m_failed)
+        return false;
+    // Reading ahead and writing share the buffer: drop what was read ahead.
+    if (m_begin != m_end)
+        m_begin = m_end = 0;
+    const auto* in = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        if (m_pending == m_buffer.size() && !Flush())
+            return false;
+        size_t take = std::min(count, m_buffer.size() - m_pending);
+        std::memcpy(m_buffer.data() + m_pending, in, take);
+        m_pending += take;
+        m_position += static_cast<int64_t>(take);
+        in += take;
+        count -= take;
+    }
+    return true;
+}
+
+bool ArchiveStream::Flush()
+{
+    if (m_pending == 0)
+        return !m_failed;
+    const int64_t start = m_position - static_cast<int64_t>(m_pending);
+    if (m_fdPosition != start && ::lseek(m_fd, start, SEEK_SET) < 0)
+        m_failed = true;
+    size_t done = 0;
+    while (!m_failed && done < m_pending) {
+        ssize_t put = ::write(m_fd, m_buffer.data() + done, m_pending - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            m_failed = true;
+        else
+            done += static_cast<size_t>(put);
+    }
+    m_position = start + static_cast<int64_t>(done);
+    m_fdPosition = m_position;
+    m_length = std::max(m_length, m_position);
+    m_pending = 0;
+    return !m_failed;
+}
+
+}  // namespace ostrel

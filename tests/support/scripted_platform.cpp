@@ -1,0 +1,249 @@
+#include "support/scripted_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+int FakeListBox::AddString(const std::string& line)
+{
+    if (GetCount() >= m_capacity)
+        return LB_ERRSPACE;
+    m_lines.push_back(line);
+    return GetCount() - 1;
+}
+
+void FakeListBox::ResetContent()
+{
+    m_lines.clear();
+    m_selected.clear();
+}
+
+std::vector<int> FakeListBox::GetSelItems() const
+{
+    return {m_selected.begin(), m_selected.end()};
+}
+
+void FakeListBox::SetSel(int index, bool select)
+{
+    if (index < 0) {
+        m_selected.clear();
+        if (select)
+            for (int i = 0; i < GetCount(); ++i)
+                m_selected.insert(i);
+        return;
+    }
+    if (index >= GetCount())
+        return;
+    if (select)
+        m_selected.insert(index);
+    else
+        m_selected.erase(index);
+}
+
+std::string FakeListBox::GetText(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_lines[static_cast<size_t>(index)] : std::string();
+}
+
+ScriptedDialog::ScriptedDialog(CDialog& dialog) : m_dialog(dialog)
+{
+    for (const auto& control : dialog.Template().controls)
+        if (control.kind == ControlKind::ListBox)
+            m_listBoxes.emplace(control.id, FakeListBox{});
+}
+
+void ScriptedDialog::Type(int id, const std::string& text)
+{
+    const ControlTemplate* control = m_dialog.Template().Find(id);
+    ASSERT_TRUE(control) << "no control " << id;
+    EXPECT_FALSE(control->style & kReadOnly) << "control " << id << " is read-only";
+    EXPECT_TRUE(Enabled(id)) << "control " << id << " is disabled";
+    m_texts[id] = EditText(control->style, text);
+}
+
+void ScriptedDialog::Check(int id, int check)
+{
+    const ControlTemplate* control = m_dialog.Template().Find(id);
+    ASSERT_TRUE(control) << "no control " << id;
+    if (control->kind == ControlKind::RadioButton && check) {
+        // Checking one radio button clears the others of its group.
+        const auto& controls = m_dialog.Template().controls;
+        auto first = controls.begin() + (control - controls.data());
+        while (first != controls.begin() && !(first->style & kGroupStart) &&
+               std::prev(first)->kind == ControlKind::RadioButton)
+            --first;
+        for (auto it = first; it != controls.end() && it->kind == ControlKind::RadioButton; ++it) {
+            if (it != first && (it->style & kGroupStart))
+                break;
+            m_checks[it->id] = 0;
+        }
+    }
+    m_checks[id] = check;
+}
+
+void ScriptedDialog::Press(int id)
+{
+    ASSERT_TRUE(m_dialog.Template().Find(id)) << "no button " << id;
+    EXPECT_TRUE(Enabled(id)) << "button " << id << " is disabled";
+    m_dialog.OnCommand(id);
+}
+
+std::string ScriptedDialog::GetItemText(int id) const
+{
+    auto it = m_texts.find(id);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+void ScriptedDialog::SetItemText(int id, const std::string& text)
+{
+    const ControlTemplate* control = m_dialog.Template().Find(id);
+    m_texts[id] = control ? EditText(control->style, text) : text;
+}
+
+int ScriptedDialog::IsDlgButtonChecked(int id) const
+{
+    auto it = m_checks.find(id);
+    return it == m_checks.end() ? 0 : it->second;
+}
+
+void ScriptedDialog::CheckDlgButton(int id, int check) { m_checks[id] = check; }
+
+void ScriptedDialog::EnableItem(int id, bool enable)
+{
+    if (enable)
+        m_disabled.erase(id);
+    else
+        m_disabled.insert(id);
+}
+
+CListBox* ScriptedDialog::ListBox(int id)
+{
+    auto it = m_listBoxes.find(id);
+    return it == m_listBoxes.end() ? nullptr : &it->second;
+}
+
+ScriptedPlatform::ScriptedPlatform() { SetPlatform(this); }
+
+ScriptedPlatform::~ScriptedPlatform()
+{
+    for (const auto& m : m_expectedMessages)
+        ADD_FAILURE() << "expected message box never shown: \"" << m.text << "\"";
+    for (const auto& d : m_expectedDialogs)
+        ADD_FAILURE() << "expected dialog " << d.templateId << " never shown";
+    if (!m_newArchive.empty())
+        ADD_FAILURE() << "expected new-archive chooser never shown";
+    if (!m_openArchive.empty())
+        ADD_FAILURE() << "expected open chooser never shown";
+    EXPECT_EQ(m_waitDepth, 0) << "wait cursor left on";
+    EXPECT_FALSE(m_clipboardOpen) << "clipboard left open";
+    SetPlatform(nullptr);
+}
+
+void ScriptedPlatform::ExpectMessage(const std::string& text, int answer)
+{
+    m_expectedMessages.push_back({text, answer});
+}
+
+void ScriptedPlatform::ExpectDialog(int templateId, DialogScript script)
+{
+    m_expectedDialogs.push_back({templateId, std::move(script)});
+}
+
+void ScriptedPlatform::ExpectNewArchive(std::optional<FileChoice> choice)
+{
+    m_newArchive.push_back(std::move(choice));
+}
+
+void ScriptedPlatform::ExpectOpenArchive(std::optional<std::string> path)
+{
+    m_openArchive.push_back(std::move(path));
+}
+
+void ScriptedPlatform::RunPosted(CWinApp& app)
+{
+    while (!m_posted.empty()) {
+        int id = m_posted.front();
+        m_posted.erase(m_posted.begin());
+        app.DispatchCommand(id);
+    }
+}
+
+int ScriptedPlatform::MessageBox(const std::string& text, MsgType)
+{
+    m_messages.push_back(text);
+    if (m_expectedMessages.empty()) {
+        ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
+        return IDCANCEL;
+    }
+    ExpectedMessage expected = m_expectedMessages.front();
+    m_expectedMessages.pop_front();
+    EXPECT_EQ(text, expected.text) << "message box text";
+    return expected.answer;
+}
+
+void ScriptedPlatform::EndWaitCursor()
+{
+    EXPECT_GT(m_waitDepth, 0) << "wait cursor ended without a begin";
+    --m_waitDepth;
+    ++m_waitPairs;
+}
+
+int ScriptedPlatform::DoModal(CDialog& dialog)
+{
+    if (m_expectedDialogs.empty()) {
+        ADD_FAILURE() << "unexpected dialog " << dialog.Template().id;
+        return IDCANCEL;
+    }
+    ExpectedDialog expected = std::move(m_expectedDialogs.front());
+    m_expectedDialogs.pop_front();
+    EXPECT_EQ(dialog.Template().id, expected.templateId) << "dialog shown";
+    ScriptedDialog shown(dialog);
+    dialog.Attach(&shown);
+    dialog.OnInitDialog();
+    expected.script(shown);
+    dialog.Attach(nullptr);
+    EXPECT_TRUE(shown.Ended()) << "the script left dialog " << expected.templateId << " open";
+    return shown.Result();
+}
+
+std::optional<FileChoice> ScriptedPlatform::ChooseNewArchive()
+{
+    if (m_newArchive.empty()) {
+        ADD_FAILURE() << "unexpected new-archive chooser";
+        return std::nullopt;
+    }
+    auto choice = m_newArchive.front();
+    m_newArchive.pop_front();
+    return choice;
+}
+
+std::optional<std::string> ScriptedPlatform::ChooseArchiveToOpen()
+{
+    if (m_openArchive.empty()) {
+        ADD_FAILURE() << "unexpected open chooser";
+        return std::nullopt;
+    }
+    auto path = m_openArchive.front();
+    m_openArchive.pop_front();
+    return path;
+}
+
+bool ScriptedPlatform::OpenClipboard()
+{
+    if (!m_clipboardAvailable)
+        return false;
+    EXPECT_FALSE(m_clipboardOpen) << "clipboard opened twice";
+    m_clipboardOpen = true;
+    return true;
+}
+
+bool ScriptedPlatform::SetClipboardText(const std::string& text)
+{
+    EXPECT_TRUE(m_clipboardOpen) << "clipboard written while closed";
+    if (!m_clipboardAccepts)
+        return false;
+    m_clipboard = text;
+    return true;
+}
+
+}  // namespace ostrel::test
