@@ -171,6 +171,9 @@ void ScriptedPlatform::RunPosted(CWinApp& app)
 int ScriptedPlatform::MessageBox(const std::string& text, MsgType)
 {
     m_messages.push_back(text);
+    if (m_allowedMessages.count(text) &&
+        (m_expectedMessages.empty() || m_expectedMessages.front().text != text))
+        return IDOK;
     if (m_expectedMessages.empty()) {
         ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
         return IDCANCEL;

@@ -102,6 +102,8 @@ public:
 
     // Expectations, consumed in order.
     void ExpectMessage(const std::string& text, int answer = IDOK);
+    // A message that may come any number of times, or not at all.
+    void AllowMessage(const std::string& text) { m_allowedMessages.insert(text); }
     void ExpectDialog(int templateId, DialogScript script);
     void ExpectNewArchive(std::optional<FileChoice> choice);
     void ExpectOpenArchive(std::optional<std::string> path);
@@ -149,6 +151,7 @@ private:
         DialogScript script;
     };
     std::deque<ExpectedMessage> m_expectedMessages;
+    std::set<std::string> m_allowedMessages;
     std::deque<ExpectedDialog> m_expectedDialogs;
     std::deque<std::optional<FileChoice>> m_newArchive;
     std::deque<std::optional<std::string>> m_openArchive;
