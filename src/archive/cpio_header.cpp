@@ -1,0 +1,114 @@
+#include "archive/cpio_header.h"
+
+#include <algorithm>
+#include <array>
+
+#include "archive/number_field.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr uint64_t kSixDigitMask = 0777777;
+constexpr uint64_t kElevenDigitMax = 077777777777;
+
+int64_t NumberAt(CpioHeaderBytes bytes, size_t offset, size_t width)
+{
+    return ReadOctalField(bytes.subspan(offset, width));
+}
+
+bool FitsElevenDigits(int64_t value)
+{
+    return value >= 0 && static_cast<uint64_t>(value) <= kElevenDigitMax;
+}
+
+class HeaderBuilder {
+public:
+    // Every field starts as zeros.
+    HeaderBuilder()
+    {
+        m_bytes.fill('0');
+        std::copy(kCpioMagic.begin(), kCpioMagic.end(), m_bytes.begin());
+    }
+
+    // Callers pass values that fit the field.
+    void Put(size_t offset, size_t width, uint64_t value)
+    {
+        FormatOctalField(value, std::span<unsigned char>(m_bytes).subspan(offset, width));
+    }
+
+    std::string Text() const { return std::string(m_bytes.begin(), m_bytes.end()); }
+
+private:
+    std::array<unsigned char, kCpioHeaderSize> m_bytes;
+};
+
+}  // namespace
+
+CpioHeader ReadCpioHeader(CpioHeaderBytes bytes)
+{
+    CpioHeader header;
+    MemberStat& st = header.stat;
+    st.dev = static_cast<uint32_t>(NumberAt(bytes, kCpioDevOffset, kCpioDevWidth));
+    st.ino = static_cast<uint32_t>(NumberAt(bytes, kCpioInoOffset, kCpioInoWidth));
+    st.mode = static_cast<uint32_t>(NumberAt(bytes, kCpioModeOffset, kCpioModeWidth));
+    st.uid = static_cast<int32_t>(NumberAt(bytes, kCpioUidOffset, kCpioUidWidth));
+    st.gid = static_cast<int32_t>(NumberAt(bytes, kCpioGidOffset, kCpioGidWidth));
+    st.nlink = static_cast<int32_t>(NumberAt(bytes, kCpioNlinkOffset, kCpioNlinkWidth));
+    st.rdev = static_cast<uint32_t>(NumberAt(bytes, kCpioRdevOffset, kCpioRdevWidth));
+    st.mtime = NumberAt(bytes, kCpioMtimeOffset, kCpioMtimeWidth);
+    header.namesize = NumberAt(bytes, kCpioNamesizeOffset, kCpioNamesizeWidth);
+    header.filesize = NumberAt(bytes, kCpioFilesizeOffset, kCpioFilesizeWidth);
+    st.size = header.filesize;
+    return header;
+}
+
+bool CpioSizesSound(const CpioHeader& header)
+{
+    return header.namesize >= 1 && header.filesize >= 0;
+}
+
+std::string CpioMemberName(std::span<const unsigned char> nameBytes)
+{
+    const auto end = std::find(nameBytes.begin(), nameBytes.end(), 0);
+    return std::string(nameBytes.begin(), end);
+}
+
+CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, std::string& out)
+{
+    const uint64_t namesize = name.size() + 1;
+    if (namesize > kSixDigitMask)
+        return CpioBuildResult::NameTooLong;
+    if (!FitsElevenDigits(st.size) || !FitsElevenDigits(st.mtime))
+        return CpioBuildResult::FieldTooWide;
+
+    // Only regular files are written. Linux ids and inode numbers can be wider
+    // than six digits; their low bits are kept rather than writing out of width.
+    HeaderBuilder header;
+    header.Put(kCpioDevOffset, kCpioDevWidth, st.dev & kSixDigitMask);
+    header.Put(kCpioInoOffset, kCpioInoWidth, st.ino & kSixDigitMask);
+    header.Put(kCpioModeOffset, kCpioModeWidth, (st.mode | kModeRegular) & kSixDigitMask);
+    header.Put(kCpioUidOffset, kCpioUidWidth, static_cast<uint32_t>(st.uid) & kSixDigitMask);
+    header.Put(kCpioGidOffset, kCpioGidWidth, static_cast<uint32_t>(st.gid) & kSixDigitMask);
+    header.Put(kCpioNlinkOffset, kCpioNlinkWidth, static_cast<uint32_t>(st.nlink) & kSixDigitMask);
+    header.Put(kCpioRdevOffset, kCpioRdevWidth, st.rdev & kSixDigitMask);
+    header.Put(kCpioMtimeOffset, kCpioMtimeWidth, static_cast<uint64_t>(st.mtime));
+    header.Put(kCpioNamesizeOffset, kCpioNamesizeWidth, namesize);
+    header.Put(kCpioFilesizeOffset, kCpioFilesizeWidth, static_cast<uint64_t>(st.size));
+    out = header.Text();
+    out += name;
+    out += '\0';
+    return CpioBuildResult::Ok;
+}
+
+const std::string& CpioTrailer()
+{
+    static const std::string trailer = [] {
+        HeaderBuilder header;
+        header.Put(kCpioNamesizeOffset, kCpioNamesizeWidth, kCpioTrailerName.size() + 1);
+        return header.Text() + std::string(kCpioTrailerName) + '\0';
+    }();
+    return trailer;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,67 @@
+#pragma once
+// The 76-byte header of portable ASCII cpio archives ("070707"), the name
+// that follows it, and the trailer member that ends an archive.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive/member_stat.h"
+
+namespace ostrel {
+
+inline constexpr size_t kCpioHeaderSize = 76;
+using CpioHeaderBytes = std::span<const unsigned char, kCpioHeaderSize>;
+
+// Offsets and widths of the header fields.
+inline constexpr size_t kCpioMagicOffset = 0, kCpioMagicWidth = 6;
+inline constexpr size_t kCpioDevOffset = 6, kCpioDevWidth = 6;
+inline constexpr size_t kCpioInoOffset = 12, kCpioInoWidth = 6;
+inline constexpr size_t kCpioModeOffset = 18, kCpioModeWidth = 6;
+inline constexpr size_t kCpioUidOffset = 24, kCpioUidWidth = 6;
+inline constexpr size_t kCpioGidOffset = 30, kCpioGidWidth = 6;
+inline constexpr size_t kCpioNlinkOffset = 36, kCpioNlinkWidth = 6;
+inline constexpr size_t kCpioRdevOffset = 42, kCpioRdevWidth = 6;
+inline constexpr size_t kCpioMtimeOffset = 48, kCpioMtimeWidth = 11;
+inline constexpr size_t kCpioNamesizeOffset = 59, kCpioNamesizeWidth = 6;
+inline constexpr size_t kCpioFilesizeOffset = 65, kCpioFilesizeWidth = 11;
+
+inline constexpr std::string_view kCpioMagic = "070707";
+inline constexpr std::string_view kCpioTrailerName = "TRAILER!!!";
+
+struct CpioHeader {
+    MemberStat stat;       // dev, ino, mode, uid, gid, nlink, rdev, mtime, size
+    int64_t namesize = 0;  // name bytes after the header, its NUL included
+    int64_t filesize = 0;  // data bytes after the name
+};
+
+// Every field by its offset and width, so the listing, the skip and the
+// extraction read the same sizes and never lose step with each other. The
+// magic is not compared.
+CpioHeader ReadCpioHeader(CpioHeaderBytes bytes);
+
+// A name of at least its NUL and no negative data size; anything else is a
+// corrupt archive.
+bool CpioSizesSound(const CpioHeader& header);
+
+// The member name from the namesize bytes after the header: up to the first
+// NUL, or all of them when the NUL is missing.
+std::string CpioMemberName(std::span<const unsigned char> nameBytes);
+
+enum class CpioBuildResult {
+    Ok,
+    NameTooLong,   // its namesize needs more than 6 octal digits
+    FieldTooWide,  // size or modification time negative or over 11 octal digits
+};
+
+// The header, the name and its NUL of a regular file as this program writes
+// them. The six-digit fields keep the low 18 bits of their values. `out`
+// holds the bytes only when the result is Ok.
+CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, std::string& out);
+
+// The 87 bytes of the member that ends an archive.
+const std::string& CpioTrailer();
+
+}  // namespace ostrel

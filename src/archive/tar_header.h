@@ -1,0 +1,83 @@
+#pragma once
+// The 512-byte header record of old tar and POSIX ustar archives: its layout,
+// the member name, the checksum, and the record the writer emits.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "archive/member_stat.h"
+
+namespace ostrel {
+
+inline constexpr size_t kTarRecordSize = 512;
+using TarRecord = std::array<unsigned char, kTarRecordSize>;
+
+// Offsets and widths of the header fields.
+inline constexpr size_t kTarNameOffset = 0, kTarNameWidth = 100;
+inline constexpr size_t kTarModeOffset = 100, kTarModeWidth = 8;
+inline constexpr size_t kTarUidOffset = 108, kTarUidWidth = 8;
+inline constexpr size_t kTarGidOffset = 116, kTarGidWidth = 8;
+inline constexpr size_t kTarSizeOffset = 124, kTarSizeWidth = 12;
+inline constexpr size_t kTarMtimeOffset = 136, kTarMtimeWidth = 12;
+inline constexpr size_t kTarChksumOffset = 148, kTarChksumWidth = 8;
+inline constexpr size_t kTarTypeflagOffset = 156;
+inline constexpr size_t kTarLinknameOffset = 157, kTarLinknameWidth = 100;
+inline constexpr size_t kTarMagicOffset = 257, kTarMagicWidth = 6;
+inline constexpr size_t kTarVersionOffset = 263, kTarVersionWidth = 2;
+inline constexpr size_t kTarDevmajorOffset = 329, kTarDevmajorWidth = 8;
+inline constexpr size_t kTarDevminorOffset = 337, kTarDevminorWidth = 8;
+inline constexpr size_t kTarPrefixOffset = 345, kTarPrefixWidth = 155;
+// Bytes from here to the record's end lie outside this program's checksum.
+inline constexpr size_t kTarChecksummedBytes = 500;
+
+inline constexpr char kTarTypeRegular = '0';
+inline constexpr char kTarTypeDirectory = '5';
+
+// The member name: prefix, "/" and name when the prefix is in use, else name;
+// each part ends at its first NUL or at its field's end.
+std::string TarMemberName(const TarRecord& record);
+
+// mode, uid, gid, size and mtime (also as access and change time) from the
+// header; link count 1, the rest 0. A negative size means a corrupt header.
+MemberStat TarMemberStat(const TarRecord& record);
+
+// A record whose first byte is zero ends the archive.
+bool TarIsEndRecord(const TarRecord& record);
+
+// Data records that follow a header of this size; 0 for a negative size.
+int64_t TarDataRecords(int64_t size);
+
+char TarTypeFlag(const TarRecord& record);
+// Type flag "0" or NUL.
+bool TarIsRegularFile(const TarRecord& record);
+// ustar archives mark directories by type flag; old tar ones by a name
+// ending in "/".
+bool TarIsDirectory(const TarRecord& record, bool ustar);
+
+// Bytes 0 to 499 as unsigned values with the checksum field as blanks: the
+// sum this program stores.
+uint32_t TarHeaderSum(const TarRecord& record);
+
+// Whether the stored checksum matches this program's sum or the standard sum
+// of all 512 bytes, counted unsigned or signed, as other tars write it.
+bool TarChecksumOk(const TarRecord& record);
+
+enum class TarBuildResult {
+    Ok,
+    NameTooLong,      // old tar: more than 100 characters
+    // ustar: no prefix and name parts that fit their fields; also an empty
+    // name in either form, whose header would read as the end of the archive
+    NameCannotSplit,
+    FieldTooWide,     // size or modification time negative or over 11 octal digits
+};
+
+// Builds the header of a regular file as this program writes it: permission
+// bits of the mode, owner and group 0, size, modification time, checksum,
+// type "0", and for ustar the magic, version and device numbers. `out` holds
+// the record only when the result is Ok.
+TarBuildResult BuildTarHeader(const std::string& name, const MemberStat& st, bool ustar,
+                              TarRecord& out);
+
+}  // namespace ostrel

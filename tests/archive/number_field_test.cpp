@@ -1,0 +1,93 @@
+#include "archive/number_field.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+std::span<const unsigned char> Bytes(const std::string& text)
+{
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+struct ReadCase {
+    std::string field;
+    int64_t want;
+};
+
+TEST(ReadOctalField, FollowsTheNumberRuleWithinTheField)
+{
+    const ReadCase cases[] = {
+        {std::string("000644 \0", 8), 0644},
+        {std::string("0000644\0", 8), 0644},
+        {"00000002322 ", 02322},
+        {std::string("   17\0\0\0", 8), 017},
+        {"\t 17 ", 017},
+        {"+17", 017},
+        {"-17     ", -017},
+        {" -0", 0},
+        {std::string(8, '\0'), 0},
+        {std::string(8, ' '), 0},
+        {"-", 0},
+        {"+ 7", 0},
+        {"- 7", 0},
+        {"", 0},
+        {"abc", 0},
+        {"12x4", 012},
+        {"1289", 012},
+        {"7 7", 7},
+        {"12345670", 012345670},
+        {"777777777777", 0777777777777},
+        {std::string("\x80\0\0\0\0\0\0\0\0\0\x12\x34", 12), 0},  // base-256, not octal
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(ReadOctalField(Bytes(c.field)), c.want) << "field \"" << c.field << "\"";
+}
+
+TEST(ReadOctalField, StopsAtTheFieldsEndWithoutATerminator)
+{
+    // A mode filled to its last byte, followed by the uid field.
+    const std::string bytes = "0644000000001750";
+    EXPECT_EQ(ReadOctalField(Bytes(bytes).first(8)), 06440000);
+    EXPECT_EQ(ReadOctalField(Bytes(bytes).subspan(8)), 01750);
+}
+
+TEST(ReadOctalField, SaturatesInsteadOfOverflowingOnAnOverlongRun)
+{
+    const std::string digits(40, '7');
+    EXPECT_EQ(ReadOctalField(Bytes(digits)), INT64_MAX);
+    EXPECT_EQ(ReadOctalField(Bytes("-" + digits)), -INT64_MAX);
+}
+
+struct FormatCase {
+    uint64_t value;
+    size_t digits;
+    bool ok;
+    std::string want;
+};
+
+TEST(FormatOctalField, WritesLeadingZerosAndRefusesWhatDoesNotFit)
+{
+    const FormatCase cases[] = {
+        {0, 6, true, "000000"},
+        {0644, 6, true, "000644"},
+        {0777777, 6, true, "777777"},
+        {01000000, 6, false, "......"},
+        {852480000, 11, true, "06263750000"},
+        {077777777777, 11, true, "77777777777"},
+        {0100000000000, 11, false, "..........."},
+        {UINT64_MAX, 22, true, "1777777777777777777777"},
+        {UINT64_MAX, 21, false, "....................."},
+    };
+    for (const FormatCase& c : cases) {
+        std::string out(c.digits, '.');
+        std::span<unsigned char> field(reinterpret_cast<unsigned char*>(out.data()), out.size());
+        EXPECT_EQ(FormatOctalField(c.value, field), c.ok) << c.value;
+        EXPECT_EQ(out, c.want) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
