@@ -60,9 +60,10 @@ std::string Quote(const std::string& word)
     return quoted + "'";
 }
 
-int Run(const std::string& dir, const std::string& command)
+int RunIn(const std::string& dir, const std::string& command)
 {
-    const std::string line = "cd " + Quote(dir) + " && " + command + " >/dev/null 2>&1";
+    // The group keeps the command's own redirections to files.
+    const std::string line = "cd " + Quote(dir) + " && { " + command + "; } >/dev/null 2>&1";
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

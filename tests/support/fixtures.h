@@ -28,7 +28,7 @@ std::string ReadFile(const std::string& path);
 void SetMtime(const std::string& path, int64_t mtime);
 
 // Runs a shell command in `dir`; its exit status (0 on success).
-int Run(const std::string& dir, const std::string& command);
+int RunIn(const std::string& dir, const std::string& command);
 // Quotes a word for the shell.
 std::string Quote(const std::string& word);
 

@@ -1,0 +1,26 @@
+#pragma once
+// The Archive Information dialog of the Details command.
+
+#include <string>
+
+#include "platform/dialog.h"
+
+namespace ostrel {
+
+class CInfoDlg : public CDialog {
+public:
+    CInfoDlg();
+
+    std::string m_strName;
+    std::string m_strFormat;
+    unsigned long m_nMembers = 0;  // the listing's lines; any count fits
+    long long m_lSize = 0;         // archives past 2 GiB show their size
+    std::string m_strUpdated;
+
+    void DoDataExchange(CDataExchange& dx) override;
+};
+
+// The format's name as the dialog shows it.
+std::string FormatName(int archiveType);
+
+}  // namespace ostrel

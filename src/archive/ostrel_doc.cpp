@@ -1,0 +1,134 @@
+#include "archive/ostrel_doc.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "app/resources.h"
+#include "archive/ostrel_view.h"
+#include "platform/file_services.h"
+#include "platform/platform.h"
+
+namespace ostrel {
+
+COstrelDoc::COstrelDoc()
+{
+    OnCommand(ID_FILE_CLOSEARCHIVE, [this] { OnCloseArchive(); });
+    OnCommand(ID_VIEW_VERBOSE, [this] { OnVerbose(); });
+    OnCommand(ID_FILE_DETAILS, [this] { OnDetails(); });
+    OnCommand(ID_ACTIONS_COPYALL, [this] { OnCopyAll(); });
+    OnUpdate(ID_VIEW_VERBOSE, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_bVerbose ? 1 : 0);
+    });
+    for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
+                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL})
+        OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
+}
+
+COstrelView* COstrelDoc::View() const { return static_cast<COstrelView*>(FirstView()); }
+
+void COstrelDoc::ClearListing()
+{
+    if (View() && View()->m_listBox)
+        View()->m_listBox->ResetContent();
+}
+
+void COstrelDoc::NoArchive()
+{
+    m_strArchive.clear();
+    m_nArchiveType = ARCHIVE_USTAR;
+    SetTitle("[No Archive]");
+}
+
+BOOL COstrelDoc::OnNewDocument()
+{
+    if (!m_bStartupNew)
+        OnCloseArchive();
+    if (!CDocument::OnNewDocument())
+        return 0;
+    if (m_bStartupNew) {
+        m_bStartupNew = 0;
+        NoArchive();
+        return 1;
+    }
+    auto choice = ThePlatform().ChooseNewArchive();
+    if (!choice) {
+        NoArchive();
+        return 1;
+    }
+    m_strArchive = choice->path;
+    std::FILE* file = OpenForWrite(m_strArchive, "wb");
+    if (!file || std::fclose(file) != 0) {
+        ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
+        NoArchive();
+        return 1;
+    }
+    SetTitle(choice->title);
+    m_nArchiveType = ARCHIVE_USTAR;
+    if (View())
+        ThePlatform().PostCommand(ID_ACTIONS_WRITE);
+    return 1;
+}
+
+BOOL COstrelDoc::OnOpenDocument(const std::string& path)
+{
+    OnCloseArchive();
+    m_strArchive = path;
+    auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
+    if (!file) {
+        ThePlatform().MessageBox(msg::CantOpen(path));
+        OnCloseArchive();
+        return 0;
+    }
+    std::array<unsigned char, kDetectBlockSize> block{};
+    const size_t got = file->Read(block.data(), block.size());
+    file.reset();
+    switch (DetectArchiveType(std::span(block.data(), got))) {
+    case Detected::Cpio: m_nArchiveType = ARCHIVE_CPIO; return 1;
+    case Detected::Ustar: m_nArchiveType = ARCHIVE_USTAR; return 1;
+    case Detected::Tar: m_nArchiveType = ARCHIVE_TAR; return 1;
+    case Detected::TooShort: ThePlatform().MessageBox(msg::kCantReadArchive); break;
+    case Detected::Unknown: ThePlatform().MessageBox(msg::kUnknownArchiveType); break;
+    }
+    OnCloseArchive();
+    return 0;
+}
+
+void COstrelDoc::OnCloseArchive()
+{
+    SetModifiedFlag(false);
+    ClearListing();
+    m_strArchive.clear();
+    m_nArchiveType = ARCHIVE_USTAR;
+    SetPathName("NULL");
+    SetTitle("[No Archive]");
+}
+
+void COstrelDoc::ListArchive()
+{
+    const size_t buffer = m_nArchiveType == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize;
+    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, buffer);
+    if (!stream) {
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        return;
+    }
+    CWaitCursor wait;
+    switch (m_nArchiveType) {
+    case ARCHIVE_CPIO: CpioList(*stream); break;
+    case ARCHIVE_USTAR:
+    case ARCHIVE_TAR: TarList(*stream); break;
+    default: ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand); break;
+    }
+    ThePlatform().EndProgress();
+}
+
+void COstrelDoc::OnVerbose()
+{
+    m_bVerbose = m_bVerbose ? 0 : 1;
+    ClearListing();
+    if (ArchiveOpen())
+        ListArchive();
+}
+
+}  // namespace ostrel

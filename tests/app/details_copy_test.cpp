@@ -1,0 +1,161 @@
+// Details and Copy All on the scripted platform with real files.
+
+#include <gtest/gtest.h>
+
+#include "app/archive_details.h"
+#include "app/resources.h"
+#include "support/app_harness.h"
+#include "support/fixtures.h"
+
+namespace ostrel::test {
+namespace {
+
+struct Details {
+    std::string name, format, members, size, updated;
+};
+
+// Runs Details and reads what the dialog shows.
+Details ShowDetails(AppHarness& h)
+{
+    Details shown;
+    h.platform.ExpectDialog(IDD_INFO, [&](ScriptedDialog& d) {
+        shown = {d.Text(IDC_INFO_NAME), d.Text(IDC_INFO_FORMAT), d.Text(IDC_INFO_MEMBERS),
+                 d.Text(IDC_INFO_SIZE), d.Text(IDC_INFO_UPDATED)};
+        d.Press(IDOK);
+    });
+    h.app.DispatchCommand(ID_FILE_DETAILS);
+    return shown;
+}
+
+TEST(Details, ANewArchiveIsUstarWithNoMembersAndSizeZero)
+{
+    TempDir dir;
+    AppHarness h;
+    h.platform.ExpectNewArchive(FileChoice{dir / "New.tar", "New.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    h.platform.m_posted.clear();  // the Write that New queues is not under test here
+    const Details d = ShowDetails(h);
+    EXPECT_EQ(d.name, dir / "New.tar") << "a path keeps its case";
+    EXPECT_EQ(d.format, "ustar");
+    EXPECT_EQ(d.members, "0");
+    EXPECT_EQ(d.size, "0");
+}
+
+TEST(Details, ShowsTheListingsLinesAndTheFilesSizeAndDate)
+{
+    TempDir dir;
+    for (const char* name : {"a", "b", "c"})
+        WriteFile(dir / name, std::string(600, 'x'));
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'a\\nb\\nc\\n' | cpio --quiet -o -H odc > x.cpio"), 0);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    SetMtime(dir / "x.cpio", 883731907);  // Fri Jan 02 09:05:07 1998 UTC
+
+    AppHarness h(2);  // the listing stops at two lines
+    h.platform.ExpectMessage(msg::kListboxFullCpio);
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "x.cpio"));
+    const Details d = ShowDetails(h);
+    ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_EQ(d.format, "cpio");
+    EXPECT_EQ(d.members, "2") << "the lines the listing holds, not the archive's members";
+    EXPECT_EQ(d.size, std::to_string(ReadFile(dir / "x.cpio").size()));
+    EXPECT_EQ(d.updated, "Fri Jan 02 09:05:07 1998");
+}
+
+TEST(Details, FormatNames)
+{
+    EXPECT_EQ(FormatName(ARCHIVE_CPIO), "cpio");
+    EXPECT_EQ(FormatName(ARCHIVE_USTAR), "ustar");
+    EXPECT_EQ(FormatName(ARCHIVE_TAR), "tar");
+    EXPECT_EQ(FormatName(7), "tar");
+}
+
+// An open archive whose listing holds exactly these lines.
+void ShowLines(AppHarness& h, const TempDir& dir, const std::vector<std::string>& lines)
+{
+    WriteFile(dir / "empty.tar", std::string(1024, '\0'));
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "empty.tar"));
+    for (const auto& line : lines)
+        h.form.m_listBox.AddString(line);
+}
+
+TEST(CopyAll, EveryLineEndsInCarriageReturnLineFeed)
+{
+    TempDir dir;
+    AppHarness h;
+    ShowLines(h, dir, {"a", "b"});
+    h.form.m_listBox.SetSel(0, true);  // the selection does not matter
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(h.platform.m_clipboard, "a\r\nb\r\n");
+}
+
+TEST(CopyAll, AnArchiveWithNoMembersCopiesEmptyText)
+{
+    TempDir dir;
+    AppHarness h;
+    ShowLines(h, dir, {});
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(h.platform.m_clipboard, "");
+}
+
+TEST(CopyAll, HoldsAtMost32767Bytes)
+{
+    // 32767 = 98 lines of 329 bytes + one of 327, each with its CR LF.
+    std::vector<std::string> lines(98, std::string(329, 'x'));
+    lines.push_back(std::string(327, 'y'));
+    {
+        TempDir dir;
+        AppHarness h;
+        ShowLines(h, dir, lines);
+        h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+        ASSERT_TRUE(h.platform.m_clipboard);
+        EXPECT_EQ(h.platform.m_clipboard->size(), 32767u);
+    }
+    lines.back() += 'z';
+    {
+        TempDir dir;
+        AppHarness h;
+        ShowLines(h, dir, lines);
+        h.platform.m_clipboard = "old contents";
+        h.platform.ExpectMessage(msg::kCopyTooLarge);
+        h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+        EXPECT_FALSE(h.platform.m_clipboard) << "the clipboard is left empty";
+    }
+}
+
+TEST(CopyAll, ClipboardFailures)
+{
+    TempDir dir;
+    AppHarness h;
+    ShowLines(h, dir, {"a"});
+    h.platform.m_clipboard = "theirs";
+    h.platform.m_clipboardAvailable = false;
+    h.platform.ExpectMessage(msg::kCannotOpenClipboard);
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(h.platform.m_clipboard, "theirs") << "untouched when it cannot be opened";
+
+    h.platform.m_clipboardAvailable = true;
+    h.platform.m_clipboardAccepts = false;
+    h.platform.ExpectMessage(msg::kCopyFails);
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_FALSE(h.platform.m_clipboard);
+}
+
+TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
+{
+    TempDir dir;
+    WriteFile(dir / "A", "1");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar A"), 0);
+    AppHarness h;
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(h.platform.m_clipboard, h.Lines()[0] + "\r\n");
+    EXPECT_NE(h.Lines()[0], "a");
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(h.platform.m_clipboard, "a\r\n");
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,240 @@
+// New, Open, Close and Verbose on the document, with the whole program on
+// the scripted platform and real files.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/resources.h"
+#include "support/app_harness.h"
+#include "support/fixtures.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr int kArchiveCommands[] = {ID_ACTIONS_READ,      ID_ACTIONS_WRITE,       ID_ACTIONS_SELECT,
+                                    ID_ACTIONS_SELECTALL, ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS,
+                                    ID_ACTIONS_COPYALL};
+
+// A ustar archive of two files made by GNU tar.
+std::string MakeTar(const TempDir& dir, const std::string& name = "two.tar")
+{
+    WriteFile(dir / "a.txt", "alpha");
+    WriteFile(dir / "B.TXT", "bravo!");
+    EXPECT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf " + name + " a.txt B.TXT"), 0);
+    return dir / name;
+}
+
+TEST(Document, StartsWithNoArchiveAndArchiveCommandsDisabled)
+{
+    AppHarness h;
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_TRUE(h.Doc().m_strArchive.empty());
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
+    EXPECT_TRUE(h.Doc().m_bVerbose);
+    for (int id : kArchiveCommands)
+        EXPECT_FALSE(h.Enabled(id)) << id;
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSEARCHIVE, ID_VIEW_VERBOSE,
+                   ID_HELP_CONTENTS, ID_APP_ABOUT})
+        EXPECT_TRUE(h.Enabled(id)) << id;
+}
+
+TEST(Document, CommandLineOpensAndListsTheArchive)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    EXPECT_EQ(h.Doc().m_strArchive, tar);
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - two.tar");
+    ASSERT_EQ(h.Lines().size(), 2u);
+    EXPECT_TRUE(h.Lines()[1].ends_with("  b.txt")) << h.Lines()[1];
+    for (int id : kArchiveCommands)
+        EXPECT_TRUE(h.Enabled(id)) << id;
+}
+
+TEST(Document, OpenRefusesWhatIsNoArchive)
+{
+    TempDir dir;
+    WriteFile(dir / "short", std::string(100, 'x'));
+    WriteFile(dir / "empty", "");
+    WriteFile(dir / "text", std::string(600, 'x'));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir / "short", msg::kCantReadArchive},
+        {dir / "empty", msg::kCantReadArchive},
+        {dir / "text", msg::kUnknownArchiveType},
+        {dir / "missing", "cant open " + dir / "missing"},
+        {dir.Path(), "cant open " + dir.Path()},
+    };
+    for (const auto& c : cases) {
+        AppHarness h;
+        h.platform.ExpectMessage(c.message);
+        EXPECT_FALSE(h.app.OpenDocumentFile(c.path)) << c.path;
+        EXPECT_TRUE(h.Doc().m_strArchive.empty());
+        EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+    }
+}
+
+TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    WriteFile(dir / "text", std::string(600, 'x'));
+    AppHarness h(1 << 24, tar);
+    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    h.app.OpenDocumentFile(dir / "text");
+    EXPECT_TRUE(h.Lines().empty());
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+}
+
+TEST(Document, OpeningTheOpenPathAgainNeitherClosesNorRelists)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    const int pairs = h.platform.m_waitPairs;
+    h.form.m_listBox.SetSel(1, true);
+    EXPECT_TRUE(h.app.OpenDocumentFile(tar));
+    EXPECT_EQ(h.platform.m_waitPairs, pairs) << "listed again";
+    EXPECT_EQ(h.form.m_listBox.GetSelItems(), std::vector<int>{1});
+
+    h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    EXPECT_TRUE(h.Lines().empty());
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+    EXPECT_TRUE(h.app.OpenDocumentFile(tar));
+    EXPECT_EQ(h.Lines().size(), 2u);
+}
+
+TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
+{
+    TempDir dir;
+    const std::string first = MakeTar(dir, "first.tar");
+    const std::string second = MakeTar(dir, "second.tar");
+    WriteFile(dir / "junk", std::string(600, 'x'));
+    AppHarness h;
+    h.app.OnDropFiles({first, second});
+    EXPECT_EQ(h.Doc().m_strArchive, second);
+    EXPECT_EQ(h.Lines().size(), 2u);
+
+    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    h.app.OnDropFiles({first, dir / "junk"});
+    EXPECT_TRUE(h.Doc().m_strArchive.empty()) << "a refused file leaves no archive open";
+}
+
+TEST(Document, NewCreatesAnEmptyFileAndQueuesWrite)
+{
+    TempDir dir;
+    const std::string path = MakeTar(dir);  // replaced once the user confirmed
+    AppHarness h;
+    h.platform.ExpectNewArchive(FileChoice{path, "two.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(h.Doc().m_strArchive, path);
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - two.tar");
+    EXPECT_TRUE(h.Lines().empty());
+    EXPECT_EQ(h.platform.m_posted, std::vector<int>{ID_ACTIONS_WRITE});
+    EXPECT_TRUE(h.Enabled(ID_ACTIONS_WRITE));
+}
+
+TEST(Document, CancelledNewClosesTheOpenArchive)
+{
+    TempDir dir;
+    AppHarness h(1 << 24, MakeTar(dir));
+    h.platform.ExpectNewArchive(std::nullopt);
+    h.app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_TRUE(h.Doc().m_strArchive.empty());
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+    EXPECT_TRUE(h.Lines().empty());
+    EXPECT_TRUE(h.platform.m_posted.empty());
+}
+
+TEST(Document, NewThatCannotCreateTheFileSaysSo)
+{
+    TempDir dir;
+    WriteFile(dir / "locked.tar", "keep");
+    ::chmod((dir / "locked.tar").c_str(), 0444);
+    for (const std::string path : {dir / "no/such/dir/a.tar", dir / "locked.tar"}) {
+        AppHarness h;
+        h.platform.ExpectNewArchive(FileChoice{path, "a.tar"});
+        h.platform.ExpectMessage("cant create " + path);
+        h.app.DispatchCommand(ID_FILE_NEW);
+        EXPECT_TRUE(h.Doc().m_strArchive.empty());
+        EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+        EXPECT_TRUE(h.platform.m_posted.empty());
+    }
+    EXPECT_EQ(ReadFile(dir / "locked.tar"), "keep") << "a read-only file is never replaced";
+}
+
+TEST(Document, VerboseTogglesTheListingForm)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    CCmdUI ui(ID_VIEW_VERBOSE);
+    h.app.UpdateCommand(ui);
+    EXPECT_EQ(ui.m_nCheck, 1);
+
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    CCmdUI off(ID_VIEW_VERBOSE);
+    h.app.UpdateCommand(off);
+    EXPECT_EQ(off.m_nCheck, 0);
+
+    h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);  // no archive: flips and lists nothing
+    EXPECT_TRUE(h.Doc().m_bVerbose);
+    EXPECT_TRUE(h.Lines().empty());
+}
+
+TEST(Document, InitialUpdateFitsTheListBoxAndSizeChangesRefitIt)
+{
+    AppHarness h;
+    ASSERT_FALSE(h.form.m_moves.empty());
+    EXPECT_EQ(h.form.m_moves.back().first, h.form.m_client);
+    EXPECT_FALSE(h.form.m_moves.back().second) << "first fit does not repaint";
+    EXPECT_TRUE(h.form.m_fixedFont);
+
+    h.form.m_moves.clear();
+    h.form.m_client = {0, 0, 300, 200};
+    for (int kind : {SIZE_MINIMIZED, SIZE_MAXHIDE})
+        h.app.OstrelView()->OnSize(kind, 0, 0);
+    EXPECT_TRUE(h.form.m_moves.empty());
+    for (int kind : {SIZE_RESTORED, SIZE_MAXIMIZED, SIZE_MAXSHOW})
+        h.app.OstrelView()->OnSize(kind, 1, 1);
+    ASSERT_EQ(h.form.m_moves.size(), 3u);
+    EXPECT_EQ(h.form.m_moves.back(), std::make_pair(Rect{0, 0, 300, 200}, true));
+}
+
+TEST(Document, AboutAndHelpContents)
+{
+    AppHarness h;
+    h.platform.ExpectDialog(IDD_ABOUTBOX, [](ScriptedDialog& d) {
+        ASSERT_EQ(d.Dialog().Template().caption, "About Ostrel");
+        d.Press(IDOK);
+    });
+    h.app.DispatchCommand(ID_APP_ABOUT);
+    h.app.DispatchCommand(ID_HELP_CONTENTS);
+    ASSERT_EQ(h.platform.m_help.size(), 1u);
+    EXPECT_EQ(h.platform.m_help[0], std::make_pair(0, HelpCommand::Contents));
+}
+
+TEST(Document, OpenArchiveCommandAsksForTheFile)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h;
+    h.platform.ExpectOpenArchive(std::nullopt);  // cancelled: nothing changes
+    h.app.DispatchCommand(ID_FILE_OPEN);
+    EXPECT_TRUE(h.Doc().m_strArchive.empty());
+    h.platform.ExpectOpenArchive(tar);
+    h.app.DispatchCommand(ID_FILE_OPEN);
+    EXPECT_EQ(h.Doc().m_strArchive, tar);
+    EXPECT_EQ(h.Lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,229 @@
+// Listing hostile and cut archives: every file gives a clean partial listing
+// or the corrupt-archive message, never a crash, a hang or an overrun.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/resources.h"
+#include "support/app_harness.h"
+#include "support/fixtures.h"
+
+namespace ostrel::test {
+namespace {
+
+// A tar header record by hand, so that fields can hold anything.
+std::string TarHeader(const std::string& name, const std::string& size, char type = '0')
+{
+    std::string record(512, '\0');
+    record.replace(0, std::min<size_t>(name.size(), 100), name.substr(0, 100));
+    record.replace(100, 8, std::string("0000644\0", 8));
+    record.replace(124, size.size(), size);
+    record[156] = type;
+    record.replace(257, 6, std::string("ustar\0", 6));
+    return record;
+}
+
+std::string TarData(size_t bytes) { return std::string((bytes + 511) / 512 * 512, 'd'); }
+const std::string kTarEnd(1024, '\0');
+
+// A portable ASCII cpio header by hand; fields are put in as given.
+std::string CpioHeader(const std::string& namesize, const std::string& filesize,
+                       const std::string& mode = "100644")
+{
+    return "070707" "000001" "000002" + mode + "000000" "000000" "000001" "000000"
+           "06263750000" + namesize + filesize;
+}
+
+std::string CpioMember(const std::string& name, const std::string& data)
+{
+    char namesize[8], filesize[16];
+    std::snprintf(namesize, sizeof namesize, "%06o", static_cast<unsigned>(name.size() + 1));
+    std::snprintf(filesize, sizeof filesize, "%011o", static_cast<unsigned>(data.size()));
+    return CpioHeader(namesize, filesize) + name + '\0' + data;
+}
+
+const std::string kCpioTrailer = CpioHeader("000013", "00000000000", "000000") + "TRAILER!!!" + '\0';
+
+struct HostileCase {
+    const char* what;
+    int16_t type;
+    std::string bytes;
+    std::vector<std::string> lines;  // short form
+    std::string message;             // empty: ends quietly
+};
+
+std::vector<HostileCase> HostileCases()
+{
+    const std::string one = TarHeader("one", "00000000005 ") + TarData(5);
+    return {
+        {"tar: sound", ARCHIVE_USTAR, one + kTarEnd, {"one"}, ""},
+        {"tar: no end records", ARCHIVE_USTAR, one, {"one"}, ""},
+        {"tar: cut inside the second header", ARCHIVE_USTAR, one + TarHeader("two", "0").substr(0, 300),
+         {"one"}, ""},
+        {"tar: garbage size reads as nothing", ARCHIVE_USTAR,
+         TarHeader("g", "zz!") + TarHeader("h", "0") + kTarEnd, {"g", "h"}, ""},
+        {"tar: size claiming 8 GiB", ARCHIVE_USTAR, TarHeader("big", "77777777777 ") + TarData(100),
+         {"big"}, ""},
+        {"tar: size digits to the field's end", ARCHIVE_USTAR,
+         TarHeader("full", "000000000001") + TarData(1) + TarHeader("next", "0") + kTarEnd,
+         {"full", "next"}, ""},
+        {"tar: negative size", ARCHIVE_USTAR, one + TarHeader("neg", "-1000") + kTarEnd, {"one"},
+         msg::kCorruptArchive},
+        {"tar: zero first byte ends it", ARCHIVE_USTAR,
+         one + std::string(1, '\0') + TarHeader("x", "0").substr(1) + one, {"one"}, ""},
+        {"tar: link member with data keeps step", ARCHIVE_USTAR,
+         TarHeader("link", "00000001000 ", '2') + TarData(512) + one + kTarEnd, {"link", "one"},
+         ""},
+        {"tar: name of 100 bytes without NUL", ARCHIVE_USTAR,
+         TarHeader(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'n')}, ""},
+        {"cpio: sound", ARCHIVE_CPIO, CpioMember("a", "xyz") + kCpioTrailer, {"a"}, ""},
+        {"cpio: no trailer", ARCHIVE_CPIO, CpioMember("a", "xyz") + CpioMember("b", ""),
+         {"a", "b"}, ""},
+        {"cpio: header cut short", ARCHIVE_CPIO, CpioMember("a", "") + CpioHeader("000002", "0"),
+         {"a"}, ""},
+        {"cpio: name cut short", ARCHIVE_CPIO, CpioMember("a", "") + CpioHeader("000010", "00000000000") + "ab",
+         {"a"}, msg::kCorruptArchive},
+        {"cpio: name size 0", ARCHIVE_CPIO, CpioHeader("000000", "00000000000") + kCpioTrailer, {},
+         msg::kCorruptArchive},
+        {"cpio: name size past the end", ARCHIVE_CPIO, CpioHeader("777777", "00000000000") + "abc",
+         {}, msg::kCorruptArchive},
+        {"cpio: negative file size", ARCHIVE_CPIO,
+         CpioMember("a", "") + CpioHeader("000002", "-0000000001") + "b" + '\0' + kCpioTrailer, {"a"},
+         msg::kCorruptArchive},
+        {"cpio: garbage everywhere", ARCHIVE_CPIO, std::string(76, 'z') + kCpioTrailer, {},
+         msg::kCorruptArchive},
+        {"cpio: name without its NUL", ARCHIVE_CPIO, CpioHeader("000003", "00000000000") + "abc" + kCpioTrailer,
+         {"abc"}, ""},
+        {"cpio: file size claiming 8 GiB", ARCHIVE_CPIO,
+         CpioHeader("000002", "77777777777") + "a" + '\0' + "data", {"a"}, ""},
+        {"cpio: trailer ends it", ARCHIVE_CPIO, CpioMember("a", "") + kCpioTrailer + CpioMember("b", ""),
+         {"a"}, ""},
+        {"cpio: a later magic is not looked at", ARCHIVE_CPIO,
+         CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6) + kCpioTrailer, {"a", "b"}, ""},
+    };
+}
+
+// Lists `bytes` as the given format, as the listing after a Write does:
+// without detecting the format again.
+std::vector<std::string> ListBytes(AppHarness& h, const TempDir& dir, const std::string& bytes,
+                                   int16_t type)
+{
+    WriteFile(dir / "archive", bytes);
+    h.Doc().m_strArchive = dir / "archive";
+    h.Doc().m_nArchiveType = type;
+    h.Doc().m_bVerbose = 0;
+    h.form.m_listBox.ResetContent();
+    h.Doc().ListArchive();
+    return h.Lines();
+}
+
+TEST(Listing, HostileArchivesGiveAPartialListingOrTheirMessage)
+{
+    TempDir dir;
+    for (const auto& c : HostileCases()) {
+        SCOPED_TRACE(c.what);
+        AppHarness h;
+        if (!c.message.empty())
+            h.platform.ExpectMessage(c.message);
+        EXPECT_EQ(ListBytes(h, dir, c.bytes, c.type), c.lines);
+    }
+}
+
+size_t ListBytesCount(const TempDir& dir, const std::string& bytes, int16_t type)
+{
+    AppHarness h;
+    return ListBytes(h, dir, bytes, type).size();
+}
+
+TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
+{
+    TempDir dir;
+    WriteFile(dir / "a", std::string(700, 'a'));
+    WriteFile(dir / "b", "");
+    WriteFile(dir / "c", std::string(30, 'c'));
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar a b c"), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'a\\nb\\nc\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
+    const struct {
+        std::string archive;
+        int16_t type;
+        int stride;
+    } archives[] = {{ReadFile(dir / "t.tar"), ARCHIVE_USTAR, 7}, {ReadFile(dir / "c.cpio"), ARCHIVE_CPIO, 1}};
+    for (const auto& a : archives) {
+        const size_t whole = ListBytesCount(dir, a.archive, a.type);
+        ASSERT_EQ(whole, 3u);
+        for (size_t cut = 0; cut < a.archive.size(); cut += a.stride) {
+            AppHarness h;
+            h.platform.AllowMessage(msg::kCorruptArchive);
+            const auto lines = ListBytes(h, dir, a.archive.substr(0, cut), a.type);
+            ASSERT_LE(lines.size(), 3u) << "cut at " << cut;
+            const std::vector<std::string> names = {"a", "b", "c"};
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i], names[i]) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(Listing, AFullListStopsWithTheFormatsMessageAndKeepsTheLinesBefore)
+{
+    TempDir dir;
+    const std::string tar = TarHeader("a", "0") + TarHeader("b", "0") + TarHeader("c", "0") + kTarEnd;
+    const std::string cpio = CpioMember("a", "") + CpioMember("b", "") + CpioMember("c", "") + kCpioTrailer;
+    const struct {
+        std::string bytes;
+        int16_t type;
+        std::string message;
+    } cases[] = {{tar, ARCHIVE_USTAR, msg::kListboxFullTar}, {cpio, ARCHIVE_CPIO, msg::kListboxFullCpio}};
+    for (const auto& c : cases) {
+        AppHarness h(2);
+        h.platform.ExpectMessage(c.message);
+        EXPECT_EQ(ListBytes(h, dir, c.bytes, c.type), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
+{
+    TempDir dir;
+    WriteFile(dir / "f1", std::string(1000, '1'));
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "sub/f2", "22");
+    ASSERT_EQ(::symlink("f1", (dir / "ln").c_str()), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar f1 sub ln"), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'f1\\nsub\\nsub/f2\\nln\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
+    for (const auto& [file, type] : {std::pair{dir / "t.tar", ARCHIVE_USTAR}, std::pair{dir / "c.cpio", ARCHIVE_CPIO}}) {
+        AppHarness h;
+        h.Doc().m_bVerbose = 0;
+        ASSERT_TRUE(h.app.OpenDocumentFile(file));
+        const std::vector<std::string> lines = h.Lines();
+        ASSERT_EQ(lines.size(), 4u) << file;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            auto stream = ArchiveStream::Open(file, ArchiveStream::Mode::Read, kTarBufferSize);
+            for (size_t skipped = 0; skipped < i; ++skipped)
+                ASSERT_TRUE(type == ARCHIVE_CPIO ? h.Doc().CpioSkipMember(*stream, -1)
+                                                 : h.Doc().TarSkipMember(*stream, -1));
+            // The header now at hand is the member of line i.
+            h.form.m_listBox.ResetContent();
+            type == ARCHIVE_CPIO ? h.Doc().CpioList(*stream) : h.Doc().TarList(*stream);
+            ASSERT_FALSE(h.Lines().empty()) << file << " line " << i;
+            EXPECT_EQ(h.Lines().front(), lines[i]) << file;
+        }
+    }
+}
+
+TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
+{
+    TempDir dir;
+    WriteFile(dir / "short", std::string(100, 'x'));
+    AppHarness h;
+    auto stream = ArchiveStream::Open(dir / "short", ArchiveStream::Mode::Read, kTarBufferSize);
+    h.platform.ExpectMessage(msg::kIoErrorTarHeader);
+    EXPECT_FALSE(h.Doc().TarSkipMember(*stream, -1));
+    auto again = ArchiveStream::Open(dir / "short", ArchiveStream::Mode::Read, kCpioBufferSize);
+    again->Skip(50);
+    h.platform.ExpectMessage(msg::kIoErrorCpioHeader);
+    EXPECT_FALSE(h.Doc().CpioSkipMember(*again, -1));
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,77 @@
+#include "archive/ostrel_view.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+// Runs a test body in one time zone and restores the one before.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_old.empty())
+            ::unsetenv("TZ");
+        else
+            ::setenv("TZ", m_old.c_str(), 1);
+        ::tzset();
+    }
+
+private:
+    std::string m_old;
+};
+
+MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
+{
+    MemberStat st;
+    st.mode = mode;
+    st.nlink = 1;
+    st.size = size;
+    st.mtime = mtime;
+    return st;
+}
+
+TEST(ListingLine, VerboseAndShortForms)
+{
+    TimeZone utc("UTC");
+    // 14:07 on 5 March 1997
+    const MemberStat st = Stat(0100644, 1234, 857570820);
+    const struct {
+        std::string name;
+        MemberStat st;
+        bool verbose;
+        std::string want;
+    } cases[] = {
+        {"Dir/File.txt", st, true, "100644 1     0     0      1234  05-03-1997 14:07  dir/file.txt"},
+        {"Dir/File.txt", st, false, "dir/file.txt"},
+        {"README.TXT", st, false, "readme.txt"},
+        {"\xC3\x84rger/\xE9T\xE9", st, false, "\xC3\x84rger/\xE9t\xE9"},
+        {"big", Stat(0644, 12345678901, 857570820), true,
+         "000644 1     0     0 12345678901  05-03-1997 14:07  big"},
+        {"future", Stat(0644, 0, 4102444800), true,
+         "000644 1     0     0         0  01-01-2100 00:00  future"},
+        {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.name;
+}
+
+TEST(ListingLine, DatesAreLocalTime)
+{
+    TimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(ListingLine("x", Stat(0644, 0, 857570820), true),
+              "000644 1     0     0         0  05-03-1997 15:07  x");
+}
+
+}  // namespace
+}  // namespace ostrel
