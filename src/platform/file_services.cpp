@@ -1,0 +1,260 @@
+#include "platform/file_services.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+
+// ---- current directory ----
+
+std::optional<std::string> GetCurrentDir()
+{
+    std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    if (!path)
+        return std::nullopt;
+    return std::string(path.get());
+}
+
+bool ChangeDir(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+// O_PATH: an execute-only directory can be held and returned to as well.
+CurrentDirSaver::CurrentDirSaver() : m_fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+CurrentDirSaver::~CurrentDirSaver()
+{
+    if (m_fd >= 0) {
+        Restore();
+        ::close(m_fd);
+    }
+}
+
+bool CurrentDirSaver::Restore() const
+{
+    return m_fd >= 0 && ::fchdir(m_fd) == 0;
+}
+
+// ---- directories and files ----
+
+bool MakeDir(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+// ---- file status ----
+
+namespace {
+
+FileStatus FromStat(const struct stat& st)
+{
+    FileStatus status;
+    status.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+                  : S_ISDIR(st.st_mode) ? FileKind::Directory
+                                        : FileKind::Other;
+    status.mode = st.st_mode;
+    status.dev = st.st_dev;
+    status.ino = st.st_ino;
+    status.nlink = st.st_nlink;
+    status.uid = st.st_uid;
+    status.gid = st.st_gid;
+    status.rdev = st.st_rdev;
+    status.size = st.st_size;
+    status.atime = st.st_atim.tv_sec;
+    status.mtime = st.st_mtim.tv_sec;
+    status.ctime = st.st_ctim.tv_sec;
+    return status;
+}
+
+int32_t ClampToInt32(uint64_t value)
+{
+    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::min(value, kMax));
+}
+
+}  // namespace
+
+std::optional<FileStatus> StatPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FromStat(st);
+}
+
+std::optional<FileStatus> LStatPath(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FromStat(st);
+}
+
+MemberStat ToMemberStat(const FileStatus& status)
+{
+    MemberStat st;
+    st.dev = static_cast<uint32_t>(status.dev);
+    st.ino = static_cast<uint32_t>(status.ino);
+    st.mode = status.mode;
+    st.nlink = ClampToInt32(status.nlink);
+    st.uid = ClampToInt32(status.uid);
+    st.gid = ClampToInt32(status.gid);
+    st.rdev = static_cast<uint32_t>(status.rdev);
+    st.size = status.size;
+    st.atime = status.atime;
+    st.mtime = status.mtime;
+    st.ctime = status.ctime;
+    return st;
+}
+
+bool SetFileTimes(const std::string& path, int64_t atime, int64_t mtime)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(atime), 0},
+                                      {static_cast<time_t>(mtime), 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// ---- read-only attribute ----
+
+bool IsReadOnly(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? mode & ~mode_t{0222} : mode | S_IWUSR;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::FILE* OpenForWrite(const std::string& path, const char* mode)
+{
+    // Root could open it regardless of the permission bits.
+    if (IsReadOnly(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+// ---- directory search ----
+
+namespace {
+
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Bytes of the character that begins at name[at]: a UTF-8 lead byte takes
+// its continuation bytes with it; any other byte stands alone.
+size_t CharLength(const std::string& name, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(name[at]);
+    const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t length = 1;
+    while (length < expected && at + length < name.size()
+           && (static_cast<unsigned char>(name[at + length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+struct DirCloser {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+bool IsHidden(const std::string& name)
+{
+    return !name.empty() && name[0] == '.';
+}
+
+}  // namespace
+
+bool MatchDosPattern(const std::string& pattern, const std::string& name)
+{
+    if (pattern == "*.*")
+        return true;
+    // Greedy with one remembered star: on a mismatch the last star takes one
+    // more character and matching resumes behind it.
+    size_t p = 0;
+    size_t n = 0;
+    size_t starP = std::string::npos;
+    size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharLength(name, n);
+        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string::npos) {
+            starN += CharLength(name, starN);
+            p = starP;
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& pattern,
+                                unsigned attributes)
+{
+    std::vector<DirEntry> found;
+    std::unique_ptr<DIR, DirCloser> stream(::opendir(dir.empty() ? "." : dir.c_str()));
+    if (!stream)
+        return found;
+    const int fd = ::dirfd(stream.get());
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (IsHidden(name) && !(attributes & kFindHidden))
+            continue;
+        if (!MatchDosPattern(pattern, name))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone since readdir saw it
+        const bool wanted = S_ISDIR(st.st_mode) ? (attributes & kFindDirectories) != 0
+                            : S_ISREG(st.st_mode) ? (attributes & kFindFiles) != 0
+                                                  : false;
+        if (wanted)
+            found.push_back({name, S_ISDIR(st.st_mode), st.st_size, st.st_mtim.tv_sec});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return found;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,129 @@
+#pragma once
+// The disk as the program logic sees it: current directory, directories,
+// file status and times, the read-only attribute, delete and directory
+// search. Plain POSIX. Nothing here throws or shows a message: a function
+// says whether it worked (errno tells why not) and the caller reports.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/member_stat.h"
+
+namespace ostrel {
+
+// ---- current directory ----
+
+// The absolute current directory; nothing when it cannot be had (removed).
+std::optional<std::string> GetCurrentDir();
+bool ChangeDir(const std::string& path);
+
+// Goes back to the directory that was current when it was made, also when
+// that directory has since been renamed. It holds the directory open rather
+// than its path.
+class CurrentDirSaver {
+public:
+    CurrentDirSaver();
+    ~CurrentDirSaver();
+    CurrentDirSaver(const CurrentDirSaver&) = delete;
+    CurrentDirSaver& operator=(const CurrentDirSaver&) = delete;
+
+    // False when the current directory could not be held at construction;
+    // the destructor then changes nothing.
+    bool Valid() const { return m_fd >= 0; }
+    // Returns now; the destructor returns again.
+    bool Restore() const;
+
+private:
+    int m_fd;
+};
+
+// ---- directories and files ----
+
+// Permissions 0777 less the umask.
+bool MakeDir(const std::string& path);
+// Something of that name exists, of any kind; a symbolic link counts even
+// when it points nowhere.
+bool PathExists(const std::string& path);
+// Removes a file (not a directory).
+bool RemoveFile(const std::string& path);
+
+// ---- file status ----
+
+enum class FileKind { Regular, Directory, Other };
+
+struct FileStatus {
+    FileKind kind = FileKind::Other;
+    uint32_t mode = 0;  // file-type bits and permissions, as stat gives them
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint64_t nlink = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint64_t rdev = 0;
+    int64_t size = 0;
+    int64_t atime = 0;  // seconds since 1970-01-01 00:00 UTC
+    int64_t mtime = 0;
+    int64_t ctime = 0;
+};
+
+// Follows a final symbolic link: the status of what the path names.
+std::optional<FileStatus> StatPath(const std::string& path);
+// Does not follow a final symbolic link: the status of the link itself.
+std::optional<FileStatus> LStatPath(const std::string& path);
+
+// The record that travels with a member. Device, inode and rdev keep their
+// low 32 bits (the header writers renumber what must fit); counts and ids
+// too large for the record are held at its maximum rather than turned
+// negative.
+MemberStat ToMemberStat(const FileStatus& status);
+
+// Sets access and modification time, in whole seconds.
+bool SetFileTimes(const std::string& path, int64_t atime, int64_t mtime);
+
+// ---- read-only attribute ----
+
+// Read-only means the owner has no write permission. False also when the
+// path does not exist.
+bool IsReadOnly(const std::string& path);
+// Setting it clears all three write bits; clearing it gives the owner back
+// the write bit and leaves group and others as they are.
+bool SetReadOnly(const std::string& path, bool readOnly);
+
+// fopen for writing that refuses (nullptr, errno EACCES) when the file
+// already exists and is read-only, also for root: on DOS a read-only file
+// could never be created over, and extraction relies on that.
+std::FILE* OpenForWrite(const std::string& path, const char* mode);
+
+// ---- directory search ----
+
+// What a search yields. Only regular files and real directories exist for
+// it, both seen without following symbolic links: links, FIFOs, sockets and
+// devices are never returned. Hidden entries (names beginning with ".") come
+// only with kFindHidden; "." and ".." never come.
+inline constexpr unsigned kFindFiles = 1;
+inline constexpr unsigned kFindDirectories = 2;
+inline constexpr unsigned kFindHidden = 4;
+
+struct DirEntry {
+    std::string name;  // bare name, no directory part
+    bool isDirectory = false;
+    int64_t size = 0;
+    int64_t mtime = 0;
+};
+
+// The entries of `dir` (empty = the current directory) whose names match
+// the pattern, sorted by name, byte by byte, so that what is written from a
+// directory does not depend on the order the file system keeps. Empty when
+// the directory cannot be read.
+std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& pattern,
+                                unsigned attributes);
+
+// The wildcards of a DOS directory search over the whole name: "*" any run,
+// "?" one character (a UTF-8 sequence counts as one), ASCII letters matched
+// without regard to case, and "*.*" matches every name, dot or not.
+bool MatchDosPattern(const std::string& pattern, const std::string& name);
+
+}  // namespace ostrel
