@@ -1,0 +1,173 @@
+#include "platform/qt/help_window.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/resources.h"
+#include "platform/qt/template_controls.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kFileRole = Qt::UserRole;
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+QString HelpPageForContext(int context)
+{
+    switch (context) {
+    case HELP_CONTEXT_WRITE: return QStringLiteral("write.html");
+    case HELP_CONTEXT_READ: return QStringLiteral("read.html");
+    case HELP_CONTEXT_SELECT: return QStringLiteral("select.html");
+    default: return QString::fromLatin1(kHelpContentsPage);
+    }
+}
+
+QtHelpWindow::QtHelpWindow(QString root, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_root(std::move(root))
+{
+    setWindowTitle(QString::fromLatin1(kHelpWindowTitle));
+    setWindowIcon(ProgramIcon());
+    // Help left open must not keep the program running once its window is gone.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    m_browser = new QTextBrowser;
+    m_browser->setOpenExternalLinks(true);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &QtHelpWindow::OnSourceChanged);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(CreateContentsPane());
+    splitter->addWidget(m_browser);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    resize(760, 540);
+    LoadContents();
+}
+
+QWidget* QtHelpWindow::CreateContentsPane()
+{
+    auto* contents = new QToolButton;
+    contents->setText(tr("Contents"));
+    connect(contents, &QToolButton::clicked, this, &QtHelpWindow::ShowContents);
+    auto* back = new QToolButton;
+    back->setText(tr("Back"));
+    connect(back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
+    back->setEnabled(false);
+
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(tr("Search"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &QtHelpWindow::Filter);
+
+    m_contents = new QListWidget;
+    auto open = [this](QListWidgetItem* item) { ShowPage(item->data(kFileRole).toString()); };
+    connect(m_contents, &QListWidget::itemClicked, this, open);
+    connect(m_contents, &QListWidget::itemActivated, this, open);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(contents);
+    buttons->addWidget(back);
+    buttons->addStretch();
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buttons);
+    layout->addWidget(m_search);
+    layout->addWidget(m_contents);
+    return pane;
+}
+
+void QtHelpWindow::LoadContents()
+{
+    const QString toc = ReadText(m_root + QStringLiteral("/toc.tsv"));
+    for (const QString& line : toc.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        Page page;
+        page.file = line.left(tab).trimmed();
+        page.title = line.mid(tab + 1).trimmed();
+        page.text = QTextDocumentFragment::fromHtml(ReadText(m_root + QLatin1Char('/') + page.file))
+                        .toPlainText()
+                        .toLower();
+        m_pages.push_back(std::move(page));
+    }
+    Filter(QString());
+}
+
+void QtHelpWindow::Filter(const QString& words)
+{
+    const QStringList wanted = words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_contents->clear();
+    for (const Page& page : m_pages) {
+        const QString title = page.title.toLower();
+        bool matches = true;
+        for (const QString& word : wanted)
+            matches = matches && (title.contains(word) || page.text.contains(word));
+        if (!matches)
+            continue;
+        auto* item = new QListWidgetItem(page.title, m_contents);
+        item->setData(kFileRole, page.file);
+        if (page.file == m_current)
+            m_contents->setCurrentItem(item);
+    }
+}
+
+QStringList QtHelpWindow::ListedPages() const
+{
+    QStringList files;
+    for (int row = 0; row < m_contents->count(); ++row)
+        files << m_contents->item(row)->data(kFileRole).toString();
+    return files;
+}
+
+QUrl QtHelpWindow::PageUrl(const QString& file) const
+{
+    if (m_root.startsWith(QLatin1Char(':')))
+        return QUrl(QStringLiteral("qrc") + m_root + QLatin1Char('/') + file);
+    return QUrl::fromLocalFile(m_root + QLatin1Char('/') + file);
+}
+
+void QtHelpWindow::ShowContents() { ShowPage(QString::fromLatin1(kHelpContentsPage)); }
+
+void QtHelpWindow::ShowContext(int context) { ShowPage(HelpPageForContext(context)); }
+
+void QtHelpWindow::ShowPage(const QString& file)
+{
+    m_browser->setSource(PageUrl(file));
+    // Known even when the page is missing and the browser stays empty.
+    m_current = file;
+    OnSourceChanged(PageUrl(file));
+}
+
+void QtHelpWindow::OnSourceChanged(const QUrl& url)
+{
+    m_current = url.fileName();
+    for (int row = 0; row < m_contents->count(); ++row) {
+        if (m_contents->item(row)->data(kFileRole).toString() == m_current) {
+            m_contents->setCurrentRow(row);
+            return;
+        }
+    }
+    m_contents->clearSelection();
+}
+
+}  // namespace ostrel

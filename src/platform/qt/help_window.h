@@ -1,0 +1,62 @@
+#pragma once
+// The program's help: HTML pages built into the program, a contents list
+// that a search field narrows, and a browser that follows their links.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+namespace ostrel {
+
+inline constexpr char kHelpWindowTitle[] = "Ostrel Help";
+inline constexpr char kHelpContentsPage[] = "index.html";
+
+// The page of a dialog's Help button; the contents page for any other number.
+QString HelpPageForContext(int context);
+
+class QtHelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    // root holds toc.tsv ("file<TAB>title" lines, the contents page first)
+    // and the pages.
+    explicit QtHelpWindow(QString root = QStringLiteral(":/help"), QWidget* parent = nullptr);
+
+    void ShowContents();
+    void ShowContext(int context);
+    void ShowPage(const QString& file);
+    // The file name of the page shown.
+    QString CurrentPage() const { return m_current; }
+
+    // The contents entries the search leaves, by file name.
+    QStringList ListedPages() const;
+    QLineEdit* SearchField() const { return m_search; }
+    QTextBrowser* Browser() const { return m_browser; }
+
+private:
+    struct Page {
+        QString file;
+        QString title;
+        QString text;  // lower case, for the search
+    };
+
+    QWidget* CreateContentsPane();
+    void LoadContents();
+    void Filter(const QString& words);
+    void OnSourceChanged(const QUrl& url);
+    QUrl PageUrl(const QString& file) const;
+
+    QString m_root;
+    QString m_current;
+    std::vector<Page> m_pages;
+    QLineEdit* m_search = nullptr;
+    QListWidget* m_contents = nullptr;
+    QTextBrowser* m_browser = nullptr;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,366 @@
+#include "platform/qt/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/resources.h"
+#include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/template_controls.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kIdleInterval = 250;  // ms between idle updates of the toolbar
+constexpr QSize kButtonImage(16, 15);
+constexpr int kProgressSteps = 1000;
+
+QKeySequence KeyOf(AccelKey key)
+{
+    switch (key) {
+    case AccelKey::CtrlN: return QKeySequence(Qt::CTRL | Qt::Key_N);
+    case AccelKey::CtrlO: return QKeySequence(Qt::CTRL | Qt::Key_O);
+    case AccelKey::F1: return QKeySequence(Qt::Key_F1);
+    }
+    return {};
+}
+
+// "&Open Archive...\tCtrl+O" as a button names it: "Open Archive".
+QString ButtonText(const std::string& menuText)
+{
+    QString text = ToQString(menuText.substr(0, menuText.find('\t')));
+    text.remove(QStringLiteral("..."));
+    text.remove(QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// Image `index` of the toolbar strip, with its double-size twin when there is one.
+QIcon ButtonImage(const QImage& strip, const QImage& strip2x, int index)
+{
+    QIcon icon;
+    const QRect cell(QPoint(index * kButtonImage.width(), 0), kButtonImage);
+    if (!strip.isNull())
+        icon.addPixmap(QPixmap::fromImage(strip.copy(cell)));
+    if (!strip2x.isNull()) {
+        QPixmap large = QPixmap::fromImage(
+            strip2x.copy(QRect(cell.topLeft() * 2, cell.size() * 2)));
+        large.setDevicePixelRatio(2.0);
+        icon.addPixmap(large);
+    }
+    return icon;
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(PathFromQString(url.toLocalFile()));
+    return paths;
+}
+
+}  // namespace
+
+QtMainFrame::QtMainFrame(CWinApp& app, QWidget* parent) : QMainWindow(parent), m_app(app)
+{
+    setWindowIcon(ProgramIcon());
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createView();
+    updateTitle();
+    resize(720, 480);
+    connect(&m_idleTimer, &QTimer::timeout, this, &QtMainFrame::UpdateIdle);
+    m_idleTimer.start(kIdleInterval);
+    m_app.SetFrame(this);
+}
+
+QtMainFrame::~QtMainFrame()
+{
+    if (CDocument* document = m_app.Document())
+        document->m_onTitleChanged = nullptr;
+    if (CFormView* view = m_app.View(); view && view->Host() == m_form)
+        view->Attach(nullptr);
+    if (m_app.Frame() == this)
+        m_app.SetFrame(nullptr);
+}
+
+QAction* QtMainFrame::makeAction(int id, const std::string& text)
+{
+    auto* action = new QAction(ToQString(text), this);
+    action->setIconText(ButtonText(text));
+    action->setStatusTip(ToQString(LoadString(id)));
+    action->setIconVisibleInMenu(false);
+    action->setData(id);
+    m_actions[id] = action;
+    return action;
+}
+
+void QtMainFrame::createActions()
+{
+    for (const MenuPopup& popup : MainMenu())
+        for (const MenuItem& item : popup.items)
+            if (item.id != 0)
+                makeAction(item.id, item.text);
+    for (const Accelerator& accelerator : Accelerators())
+        if (QAction* action = Action(accelerator.id))
+            action->setShortcut(KeyOf(accelerator.key));
+
+    Action(ID_VIEW_TOOLBAR)->setCheckable(true);
+    Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
+    connect(Action(ID_VIEW_TOOLBAR), &QAction::triggered, this, &QtMainFrame::toggleToolBar);
+    connect(Action(ID_VIEW_STATUS_BAR), &QAction::triggered, this, &QtMainFrame::toggleStatusBar);
+    connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
+    for (auto [id, action] : m_actions) {
+        if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_APP_EXIT)
+            continue;
+        connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+    }
+}
+
+void QtMainFrame::createMenus()
+{
+    for (const MenuPopup& popup : MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(ToQString(popup.text));
+        for (const MenuItem& item : popup.items) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(Action(item.id));
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+    }
+}
+
+void QtMainFrame::createToolBar()
+{
+    m_toolBar = addToolBar(tr("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(kButtonImage);
+    // The bitmap's images belong to the buttons in table order.
+    const QImage strip = QImageReader(QStringLiteral(":/toolbar/toolbar.png")).read();
+    const QImage strip2x = QImageReader(QStringLiteral(":/toolbar/toolbar@2x.png")).read();
+    int image = 0;
+    for (int id : ToolbarButtons()) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        if (!action)
+            action = makeAction(id, LoadString(id));
+        action->setIcon(ButtonImage(strip, strip2x, image++));
+        m_toolBar->addAction(action);
+    }
+}
+
+void QtMainFrame::createStatusBar()
+{
+    m_messagePane = new QLabel(ToQString(LoadString(AFX_IDS_IDLEMESSAGE)));
+    statusBar()->addWidget(m_messagePane, 1);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, kProgressSteps);
+    m_progress->setMaximumWidth(160);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    statusBar()->addWidget(m_progress);
+    for (int id : StatusIndicators()) {
+        auto* indicator = new QLabel;
+        indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        indicator->setAlignment(Qt::AlignCenter);
+        indicator->setMinimumWidth(
+            indicator->fontMetrics().horizontalAdvance(ToQString(LoadString(id))) + 8);
+        indicator->setProperty("indicator", id);
+        statusBar()->addPermanentWidget(indicator);
+        m_indicators.push_back(indicator);
+    }
+}
+
+void QtMainFrame::createView()
+{
+    if (CFormView* view = m_app.View()) {
+        m_form = new QtFormView(*view, this);
+        setCentralWidget(m_form);
+        view->Attach(m_form);
+    }
+    if (CDocument* document = m_app.Document())
+        document->m_onTitleChanged = [this] { updateTitle(); };
+}
+
+QAction* QtMainFrame::Action(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void QtMainFrame::updateAction(QAction* action)
+{
+    const int id = action->data().toInt();
+    if (id == ID_VIEW_TOOLBAR) {
+        action->setChecked(!m_toolBar->isHidden());
+    } else if (id == ID_VIEW_STATUS_BAR) {
+        action->setChecked(!statusBar()->isHidden());
+    } else if (id != ID_APP_EXIT) {
+        CCmdUI ui(id);
+        m_app.UpdateCommand(ui);
+        action->setEnabled(ui.m_bEnabled);
+        action->setCheckable(ui.m_nCheck != 0);
+        action->setChecked(ui.m_nCheck != 0);
+    }
+}
+
+void QtMainFrame::updateMenu(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            updateAction(action);
+}
+
+void QtMainFrame::UpdateIdle()
+{
+    if (m_app.InCommand())
+        return;  // a long pass keeps the window painted; nothing else runs
+    for (int id : ToolbarButtons())
+        if (QAction* action = Action(id); action && id != 0)
+            updateAction(action);
+    const LockState locks = m_lockKeys.State();
+    const bool lit[] = {locks.caps, locks.num, locks.scroll};
+    for (size_t i = 0; i < m_indicators.size() && i < std::size(lit); ++i)
+        m_indicators[i]->setText(
+            lit[i] ? ToQString(LoadString(m_indicators[i]->property("indicator").toInt()))
+                   : QString());
+    if (m_closePending)
+        afterCommand();
+    openDroppedFiles();
+}
+
+void QtMainFrame::RunCommand(int id)
+{
+    // A command disabled since its button was last updated does not run.
+    CCmdUI ui(id);
+    m_app.UpdateCommand(ui);
+    if (ui.m_bEnabled)
+        m_app.DispatchCommand(id);
+    afterCommand();
+}
+
+void QtMainFrame::afterCommand()
+{
+    if (m_app.InCommand())
+        return;
+    for (auto [id, action] : m_actions)
+        updateAction(action);
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void QtMainFrame::toggleToolBar(bool show)
+{
+    m_toolBar->setVisible(show);
+    Action(ID_VIEW_TOOLBAR)->setChecked(show);
+}
+
+void QtMainFrame::toggleStatusBar(bool show)
+{
+    statusBar()->setVisible(show);
+    Action(ID_VIEW_STATUS_BAR)->setChecked(show);
+}
+
+void QtMainFrame::updateTitle() { setWindowTitle(ToQString(m_app.FrameTitle())); }
+
+QString QtMainFrame::MessageText() const { return m_messagePane->text(); }
+
+void QtMainFrame::SetMessageText(const QString& text)
+{
+    m_messagePane->setText(text);
+    if (m_messagePane->isVisible())
+        m_messagePane->repaint();
+}
+
+void QtMainFrame::ShowProgress(int64_t done, int64_t total)
+{
+    const int64_t steps = total > 0 ? std::clamp<int64_t>(done, 0, total) * kProgressSteps / total
+                                    : 0;
+    m_progress->setValue(static_cast<int>(steps));
+    m_progress->show();
+    if (m_progress->isVisible())
+        m_progress->repaint();
+}
+
+void QtMainFrame::EndProgress() { m_progress->hide(); }
+
+void QtMainFrame::ShowWindow()
+{
+    afterCommand();  // greyed and checked as the application says before it is seen
+    show();
+}
+
+void QtMainFrame::DragAcceptFiles() { setAcceptDrops(true); }
+
+void QtMainFrame::ActivateFrame()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void QtMainFrame::closeEvent(QCloseEvent* event)
+{
+    // Closed once the running command has ended, never in the middle of it.
+    if (m_app.InCommand()) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void QtMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_app.InCommand() && !LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths = LocalFiles(event->mimeData());
+    if (m_app.InCommand() || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened after the drop has ended, so the program the files came from
+    // does not wait for the listing.
+    m_droppedFiles.push_back(std::move(paths));
+    QMetaObject::invokeMethod(this, &QtMainFrame::openDroppedFiles, Qt::QueuedConnection);
+}
+
+void QtMainFrame::openDroppedFiles()
+{
+    while (!m_droppedFiles.empty() && !m_app.InCommand()) {
+        std::vector<std::string> paths = std::move(m_droppedFiles.front());
+        m_droppedFiles.erase(m_droppedFiles.begin());
+        m_app.OnDropFiles(paths);
+        afterCommand();
+    }
+}
+
+}  // namespace ostrel

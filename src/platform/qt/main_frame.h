@@ -1,0 +1,89 @@
+#pragma once
+// The main window: menu, toolbar and status bar made from the resource
+// tables, the listing form in the middle. Commands go to the application;
+// the bars and Exit are the window's own.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/framework.h"
+#include "platform/qt/lock_keys.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+
+namespace ostrel {
+
+class QtFormView;
+
+class QtMainFrame : public QMainWindow, public CFrame {
+    Q_OBJECT
+public:
+    // Makes the window of app.View() and attaches it; becomes app's frame.
+    explicit QtMainFrame(CWinApp& app, QWidget* parent = nullptr);
+    ~QtMainFrame() override;
+
+    void ShowWindow() override;
+    void DragAcceptFiles() override;
+    void ActivateFrame() override;
+
+    CWinApp& App() const { return m_app; }
+    QAction* Action(int id) const;
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QtFormView* Form() const { return m_form; }
+    QString MessageText() const;
+    std::vector<QLabel*> Indicators() const { return m_indicators; }
+
+    // The status bar's message pane, repainted at once.
+    void SetMessageText(const QString& text);
+    void ShowProgress(int64_t done, int64_t total);
+    void EndProgress();
+
+    // Runs a command as the menu does, then brings the window up to date.
+    void RunCommand(int id);
+    // Enabling and check marks of the toolbar, and the lock indicators.
+    void UpdateIdle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private slots:
+    void toggleToolBar(bool show);
+    void toggleStatusBar(bool show);
+    void updateTitle();
+    void openDroppedFiles();
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createView();
+    QAction* makeAction(int id, const std::string& text);
+    void updateAction(QAction* action);
+    void updateMenu(QMenu* menu);
+    void afterCommand();
+
+    CWinApp& m_app;
+    std::map<int, QAction*> m_actions;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::vector<QLabel*> m_indicators;
+    QtFormView* m_form = nullptr;
+    LockKeys m_lockKeys;
+    QTimer m_idleTimer;
+    std::vector<std::vector<std::string>> m_droppedFiles;
+    bool m_closePending = false;
+};
+
+}  // namespace ostrel

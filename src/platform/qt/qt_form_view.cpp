@@ -1,0 +1,57 @@
+#include "platform/qt/qt_form_view.h"
+
+#include <QFontDatabase>
+#include <QResizeEvent>
+
+#include "platform/qt/qt_listbox.h"
+
+namespace ostrel {
+
+QtFormView::QtFormView(CFormView& view, QWidget* parent)
+    : QWidget(parent),
+      m_view(view),
+      // The listing form has no buttons, and its list box's clicks start nothing.
+      m_controls(view.Template(), this, [](int) {})
+{
+    const DialogTemplate& t = view.Template();
+    resize(m_controls.Units().X(t.cx), m_controls.Units().Y(t.cy));
+}
+
+CListBox* QtFormView::ListBox(int id) { return m_controls.ListBox(id); }
+
+Rect QtFormView::ClientRect() const { return {0, 0, width(), height()}; }
+
+void QtFormView::MoveItem(int id, const Rect& pixels, bool repaint)
+{
+    QWidget* control = Control(id);
+    if (!control)
+        return;
+    control->setGeometry(pixels.x, pixels.y, pixels.cx, pixels.cy);
+    if (repaint)
+        control->update();
+}
+
+void QtFormView::SetFixedFont(int id)
+{
+    if (QWidget* control = Control(id))
+        control->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+int QtFormView::SizeKind() const
+{
+    const Qt::WindowStates state = window()->windowState();
+    if (state & Qt::WindowMinimized)
+        return SIZE_MINIMIZED;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+void QtFormView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view.Host() == this)
+        m_view.OnSize(SizeKind(), event->size().width(), event->size().height());
+}
+
+}  // namespace ostrel

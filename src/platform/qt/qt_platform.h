@@ -1,0 +1,74 @@
+#pragma once
+// The platform services on Qt: message boxes, the wait cursor, the status
+// text of long passes, modal dialogs, file choosers, posted commands, the
+// text viewer, help and the clipboard.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/qt/main_frame.h"
+
+class QFileDialog;
+class QWidget;
+
+namespace ostrel {
+
+class CWinApp;
+class QtHelpWindow;
+
+// A chooser filter in the "text|pattern|...||" form, as name filters for a
+// QFileDialog that hides the patterns. "*.*" matches every name, also one
+// without a dot.
+QStringList ChooserFilters(const std::string& filter);
+
+class QtPlatform : public Platform {
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    // Also takes the frame's application, for posted commands.
+    void SetMainFrame(QtMainFrame* frame);
+    void SetApp(CWinApp* app) { m_app = app; }
+    // Made on first use and kept.
+    QtHelpWindow& HelpWindow();
+
+    int MessageBox(const std::string& text, MsgType type = MsgType::Ok) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void SetMessageText(const std::string& text) override;
+    void ShowProgress(int64_t done, int64_t total) override;
+    void EndProgress() override;
+    int DoModal(CDialog& dialog) override;
+    std::optional<FileChoice> ChooseNewArchive() override;
+    std::optional<std::string> ChooseArchiveToOpen() override;
+    void PostCommand(int id) override;
+    void OpenTextViewer(const std::string& path) override;
+    void WinHelp(int data, HelpCommand command) override;
+    bool OpenClipboard() override { return true; }
+    void EmptyClipboard() override;
+    bool SetClipboardText(const std::string& text) override;
+    void CloseClipboard() override {}
+
+protected:
+    // Runs a file chooser; true when the user chose. Tests play the user here.
+    virtual bool ExecFileDialog(QFileDialog& dialog);
+    // Where modal windows belong: the top modal dialog, else the main window.
+    QWidget* ModalParent() const;
+
+private:
+    std::optional<std::string> ChooseFile(const std::string& filter, bool save);
+    void KeepWindowAlive();
+
+    QPointer<QtMainFrame> m_frame;
+    CWinApp* m_app = nullptr;
+    std::unique_ptr<QtHelpWindow> m_help;
+    QObject m_postTarget;  // posted commands die with the platform
+    int m_waitDepth = 0;
+    QElapsedTimer m_sinceEvents;
+};
+
+}  // namespace ostrel

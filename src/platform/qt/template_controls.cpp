@@ -1,0 +1,274 @@
+#include "platform/qt/template_controls.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+
+#include "platform/qt/qt_listbox.h"
+#include "platform/qt/qt_text.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kIconSize = 32;  // an icon control takes its icon's size
+
+int Scale(int units, int base, int perBase)
+{
+    return static_cast<int>(std::lround(static_cast<double>(units) * base / perBase));
+}
+
+}  // namespace
+
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/ostrel.png")); }
+
+QFont DialogFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+DialogUnits DialogUnits::FromFont(const QFont& font)
+{
+    QFontMetrics metrics(font);
+    return {std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+}
+
+int DialogUnits::X(int units) const { return Scale(units, baseX, 4); }
+
+int DialogUnits::Y(int units) const { return Scale(units, baseY, 8); }
+
+QRect DialogUnits::ToPixels(const Rect& units) const
+{
+    return QRect(X(units.x), Y(units.y), X(units.cx), Y(units.cy));
+}
+
+TemplateControls::TemplateControls(const DialogTemplate& dialogTemplate, QWidget* parent,
+                                   std::function<void(int)> onCommand)
+    : m_template(dialogTemplate),
+      m_units(DialogUnits::FromFont(DialogFont())),
+      m_onCommand(std::move(onCommand))
+{
+    parent->setFont(DialogFont());
+    bool afterRadio = false;
+    for (const ControlTemplate& control : m_template.controls) {
+        QWidget* widget = Make(control, parent);
+        if (control.kind == ControlKind::Icon)
+            widget->setGeometry(m_units.X(control.rect.x), m_units.Y(control.rect.y), kIconSize,
+                                kIconSize);
+        else
+            widget->setGeometry(m_units.ToPixels(control.rect));
+        if (control.kind == ControlKind::RadioButton)
+            JoinRadioGroup(control, widget, afterRadio);
+        afterRadio = control.kind == ControlKind::RadioButton;
+        if (control.kind == ControlKind::GroupBox)
+            widget->lower();  // the frame stays behind the controls it holds
+        m_widgets[&control] = widget;
+        if (control.id != -1)
+            m_controls.emplace(control.id, widget);
+    }
+    SetBuddies();
+}
+
+QWidget* TemplateControls::Make(const ControlTemplate& control, QWidget* parent)
+{
+    const QString text = ToQString(control.text);
+    const int id = control.id;
+    switch (control.kind) {
+    case ControlKind::Static: {
+        auto* label = new QLabel(text, parent);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignTop |
+                            ((control.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft));
+        return label;
+    }
+    case ControlKind::Edit:
+        return MakeEdit(control, parent);
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setDefault(control.kind == ControlKind::DefPushButton);
+        QObject::connect(button, &QPushButton::clicked, [this, id] { m_onCommand(id); });
+        return button;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(text, parent);
+        QObject::connect(box, &QCheckBox::clicked, [this, id] { m_onCommand(id); });
+        return box;
+    }
+    case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setAutoExclusive(false);  // its QButtonGroup decides
+        QObject::connect(radio, &QRadioButton::clicked, [this, id] { m_onCommand(id); });
+        return radio;
+    }
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, parent);
+    case ControlKind::ListBox: {
+        auto* list = new QtListBox(QtListBox::kDefaultCapacity, control.style, parent);
+        if (control.style & kNotify)
+            QObject::connect(list, &QtListBox::doubleClicked, [this, id] { m_onCommand(id); });
+        return list;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(parent);
+        label->setPixmap(ProgramIcon().pixmap(kIconSize, kIconSize));
+        return label;
+    }
+    }
+    return new QWidget(parent);
+}
+
+QWidget* TemplateControls::MakeEdit(const ControlTemplate& control, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(control.style & kReadOnly);
+    edit->setFrame(control.style & kBorder);
+    if (control.style & kLowerCase) {
+        const unsigned style = control.style;
+        QObject::connect(edit, &QLineEdit::textEdited, [edit, style](const QString& typed) {
+            const QString folded = ToQString(EditText(style, ToStdString(typed)));
+            if (folded == typed)
+                return;
+            const int cursor = edit->cursorPosition();
+            edit->setText(folded);  // folding keeps the length: only A-Z change
+            edit->setCursorPosition(cursor);
+        });
+    }
+    return edit;
+}
+
+void TemplateControls::JoinRadioGroup(const ControlTemplate& control, QWidget* button,
+                                      bool afterRadio)
+{
+    // A group runs from a kGroupStart radio (or the first radio after another
+    // control) to the next such start; groups never affect each other.
+    if (!m_openGroup || !afterRadio || (control.style & kGroupStart)) {
+        m_openGroup = new QButtonGroup(button->parentWidget());
+        m_openGroup->setExclusive(true);
+    }
+    m_openGroup->addButton(static_cast<QRadioButton*>(button));
+    m_radioGroups[button] = m_openGroup;
+}
+
+void TemplateControls::SetBuddies()
+{
+    // A label's mnemonic moves to the control after it, as in the dialog manager.
+    const auto& controls = m_template.controls;
+    for (size_t i = 0; i + 1 < controls.size(); ++i) {
+        if (controls[i].kind != ControlKind::Static || controls[i].text.find('&') == std::string::npos)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(m_widgets[&controls[i]]))
+            label->setBuddy(m_widgets[&controls[i + 1]]);
+    }
+}
+
+QWidget* TemplateControls::Control(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QtListBox* TemplateControls::ListBox(int id) const { return qobject_cast<QtListBox*>(Control(id)); }
+
+std::string TemplateControls::Text(int id) const
+{
+    QWidget* widget = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return ToStdString(edit->text());
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return ToStdString(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return ToStdString(button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return ToStdString(group->title());
+    return {};
+}
+
+void TemplateControls::SetText(int id, const std::string& text)
+{
+    QWidget* widget = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const ControlTemplate* control = m_template.Find(id);
+        edit->setText(ToQString(EditText(control ? control->style : kNoStyle, text)));
+        edit->setCursorPosition(0);  // show the start of a long text, not its end
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(ToQString(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(ToQString(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(ToQString(text));
+    }
+}
+
+int TemplateControls::Checked(int id) const
+{
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) {
+        switch (box->checkState()) {
+        case Qt::Checked: return 1;
+        case Qt::PartiallyChecked: return 2;
+        case Qt::Unchecked: return 0;
+        }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(id)))
+        return button->isChecked() ? 1 : 0;
+    return 0;
+}
+
+void TemplateControls::SetChecked(int id, int check)
+{
+    QWidget* widget = Control(id);
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        if (check == 2)
+            box->setTristate(true);
+        box->setCheckState(check == 2 ? Qt::PartiallyChecked
+                                      : check ? Qt::Checked : Qt::Unchecked);
+        return;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button)
+        return;
+    // An exclusive group refuses to uncheck its checked button.
+    auto it = m_radioGroups.find(widget);
+    QButtonGroup* group = it == m_radioGroups.end() ? nullptr : it->second;
+    if (group)
+        group->setExclusive(false);
+    button->setChecked(check != 0);
+    if (group)
+        group->setExclusive(true);
+}
+
+void TemplateControls::Enable(int id, bool enable)
+{
+    if (QWidget* widget = Control(id))
+        widget->setEnabled(enable);
+}
+
+void TemplateControls::Goto(int id)
+{
+    QWidget* widget = Control(id);
+    if (!widget)
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->selectAll();
+}
+
+void TemplateControls::GotoFirstTabStop()
+{
+    for (const ControlTemplate& control : m_template.controls) {
+        QWidget* widget = m_widgets[&control];
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::TabFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(widget))
+                edit->selectAll();
+            return;
+        }
+    }
+}
+
+}  // namespace ostrel
