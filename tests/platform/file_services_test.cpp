@@ -48,50 +48,46 @@ private:
 
 // ---- pattern matching ----
 
-struct MatchCase {
-    const char* pattern;
-    const char* name;
-    bool matches;
-};
-
-class MatchDosPatternTest : public ::testing::TestWithParam<MatchCase> {};
-
-TEST_P(MatchDosPatternTest, Matches)
+TEST(MatchDosPattern, Cases)
 {
-    const MatchCase& c = GetParam();
-    EXPECT_EQ(MatchDosPattern(c.pattern, c.name), c.matches)
-        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MatchDosPatternTest,
-    ::testing::Values(
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
         // *.* is every name, with a dot or without
-        MatchCase{"*.*", "readme", true}, MatchCase{"*.*", "a.b", true},
-        MatchCase{"*.*", ".profile", true}, MatchCase{"*.*", "archive.tar.gz", true},
-        MatchCase{"*", "Makefile", true}, MatchCase{"*", ".hidden", true},
+        {"*.*", "readme", true}, {"*.*", "a.b", true},
+        {"*.*", ".profile", true}, {"*.*", "archive.tar.gz", true},
+        {"*", "Makefile", true}, {"*", ".hidden", true},
         // case does not matter, for ASCII letters
-        MatchCase{"*.c", "main.c", true}, MatchCase{"*.c", "MAIN.C", true},
-        MatchCase{"*.C", "main.c", true}, MatchCase{"readme", "README", true},
-        MatchCase{"ReadMe.TXT", "rEADmE.txt", true},
+        {"*.c", "main.c", true}, {"*.c", "MAIN.C", true},
+        {"*.C", "main.c", true}, {"readme", "README", true},
+        {"ReadMe.TXT", "rEADmE.txt", true},
         // the whole name must match
-        MatchCase{"*.c", "main.cc", false}, MatchCase{"*.c", "main.c~", false},
-        MatchCase{"*.c", "c", false}, MatchCase{"*.c", ".c", true},
-        MatchCase{"*.txt", "notes.txt.bak", false}, MatchCase{"readme", "readme.txt", false},
-        MatchCase{"readme.txt", "readme", false},
+        {"*.c", "main.cc", false}, {"*.c", "main.c~", false},
+        {"*.c", "c", false}, {"*.c", ".c", true},
+        {"*.txt", "notes.txt.bak", false}, {"readme", "readme.txt", false},
+        {"readme.txt", "readme", false},
         // ? is exactly one character
-        MatchCase{"a?c", "abc", true}, MatchCase{"A?C", "axc", true},
-        MatchCase{"a?c", "ac", false}, MatchCase{"a?c", "abbc", false},
-        MatchCase{"???", "ab", false}, MatchCase{"?", "\xc3\xa9", true},
-        MatchCase{"??", "\xc3\xa9", false}, MatchCase{"caf?", "caf\xc3\xa9", true},
+        {"a?c", "abc", true}, {"A?C", "axc", true},
+        {"a?c", "ac", false}, {"a?c", "abbc", false},
+        {"???", "ab", false}, {"?", "\xc3\xa9", true},
+        {"??", "\xc3\xa9", false}, {"caf?", "caf\xc3\xa9", true},
+        {"*?", "\xc3\xa9", true}, {"*??", "\xc3\xa9", false},
         // a star must give back what a later part needs
-        MatchCase{"*ab", "aab", true}, MatchCase{"a*b*c", "abbbc", true},
-        MatchCase{"*a*b", "xaxxb", true}, MatchCase{"*a*b", "xaxxbx", false},
-        MatchCase{"*.tar.gz", "x.tar.tar.gz", true}, MatchCase{"**", "x", true},
+        {"*ab", "aab", true}, {"a*b*c", "abbbc", true},
+        {"*a*b", "xaxxb", true}, {"*a*b", "xaxxbx", false},
+        {"*.tar.gz", "x.tar.tar.gz", true}, {"**", "x", true},
         // bytes above ASCII are compared as they are
-        MatchCase{"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
-        MatchCase{"\xc3\xa9*", "\xc3\x89t\xc3\xa9", false},
-        MatchCase{"", "x", false}));
+        {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
+        {"\xc3\xa9*", "\xc3\x89t\xc3\xa9", false},
+        {"", "x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchDosPattern(c.pattern, c.name), c.matches)
+            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
 
 // ---- directory search ----
 
