@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -28,7 +29,16 @@ int Scale(int units, int base, int perBase)
 
 }  // namespace
 
-QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/ostrel.png")); }
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const char* name : {"ostrel-16", "ostrel-32", "ostrel-48", "ostrel"}) {
+        const QString path = QStringLiteral(":/icons/%1.png").arg(QLatin1String(name));
+        if (QFile::exists(path))
+            icon.addFile(path);
+    }
+    return icon;
+}
 
 QFont DialogFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 

@@ -1,0 +1,160 @@
+#include "platform/qt/qt_listbox.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdio>
+
+namespace ostrel {
+namespace {
+
+TEST(QtListBox, AnswersErrSpaceOnceFull)
+{
+    QtListBox box(3);
+    EXPECT_EQ(box.AddString("a"), 0);
+    EXPECT_EQ(box.AddString("b"), 1);
+    EXPECT_EQ(box.AddString("c"), 2);
+    EXPECT_EQ(box.AddString("d"), LB_ERRSPACE);
+    EXPECT_EQ(box.GetCount(), 3);
+    box.ResetContent();
+    EXPECT_EQ(box.AddString("e"), 0);
+}
+
+TEST(QtListBox, KeepsLinesInOrderAndAsBytes)
+{
+    QtListBox box;
+    const std::string accented = "caf\xC3\xA9.txt";
+    box.AddString("zeta");
+    box.AddString("Alpha");
+    box.AddString(accented);
+    EXPECT_EQ(box.GetText(0), "zeta");
+    EXPECT_EQ(box.GetText(1), "Alpha");
+    EXPECT_EQ(box.GetText(2), accented);
+    EXPECT_EQ(box.GetText(3), "");
+    box.Sync();
+    ASSERT_EQ(box.model()->rowCount(), 3);
+    EXPECT_EQ(box.model()->index(2, 0).data().toString(), QString::fromUtf8("café.txt"));
+}
+
+TEST(QtListBox, LinesReachTheViewWhenEventsRun)
+{
+    QtListBox box;
+    for (int i = 0; i < 500; ++i)
+        box.AddString("line " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.model()->rowCount(), 500);
+    EXPECT_EQ(box.model()->index(499, 0).data().toString(), QStringLiteral("line 499"));
+}
+
+class QtListBoxSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 6; ++i)
+            box.AddString(std::to_string(i));
+    }
+    bool ShownSelected(int row)
+    {
+        box.Sync();
+        return box.selectionModel()->isSelected(box.model()->index(row, 0));
+    }
+    QtListBox box;
+};
+
+TEST_F(QtListBoxSelection, SelectsSingleLinesAndAllLines)
+{
+    box.SetSel(4, true);
+    box.SetSel(1, true);
+    box.SetSel(2, true);
+    EXPECT_EQ(box.GetSelItems(), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(box.GetSelCount(), 3);
+    box.SetSel(2, false);
+    EXPECT_EQ(box.GetSelItems(), (std::vector<int>{1, 4}));
+    box.SetSel(-1, true);
+    EXPECT_EQ(box.GetSelCount(), 6);
+    box.SetSel(3, false);
+    EXPECT_EQ(box.GetSelItems(), (std::vector<int>{0, 1, 2, 4, 5}));
+    box.SetSel(-1, false);
+    EXPECT_EQ(box.GetSelCount(), 0);
+    box.SetSel(9, true);  // no such line
+    EXPECT_EQ(box.GetSelCount(), 0);
+}
+
+TEST_F(QtListBoxSelection, ViewShowsTheSelection)
+{
+    box.SetSel(0, true);
+    box.SetSel(5, true);
+    EXPECT_TRUE(ShownSelected(0));
+    EXPECT_FALSE(ShownSelected(3));
+    EXPECT_TRUE(ShownSelected(5));
+}
+
+TEST_F(QtListBoxSelection, UserSelectionIsRead)
+{
+    box.Sync();
+    box.selectionModel()->select(QItemSelection(box.model()->index(3, 0), box.model()->index(4, 0)),
+                                 QItemSelectionModel::Select);
+    box.selectionModel()->select(box.model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(box.GetSelItems(), (std::vector<int>{0, 3, 4}));
+}
+
+TEST_F(QtListBoxSelection, ResetClearsLinesAndSelection)
+{
+    box.SetSel(-1, true);
+    box.ResetContent();
+    EXPECT_EQ(box.GetCount(), 0);
+    EXPECT_EQ(box.GetSelCount(), 0);
+    box.AddString("new");
+    EXPECT_EQ(box.GetSelCount(), 0);
+}
+
+TEST(QtListBox, SortedStyleInsertsInPlaceIgnoringCase)
+{
+    QtListBox box(QtListBox::kDefaultCapacity, kSorted | kExtendedSel);
+    EXPECT_EQ(box.AddString("delta"), 0);
+    EXPECT_EQ(box.AddString("Bravo"), 0);
+    EXPECT_EQ(box.AddString("charlie"), 1);
+    EXPECT_EQ(box.AddString("alpha"), 0);
+    EXPECT_EQ(box.AddString("bravo"), 2);  // after the equal line already there
+    std::vector<std::string> lines;
+    for (int i = 0; i < box.GetCount(); ++i)
+        lines.push_back(box.GetText(i));
+    EXPECT_EQ(lines, (std::vector<std::string>{"alpha", "Bravo", "bravo", "charlie", "delta"}));
+    EXPECT_EQ(box.model()->rowCount(), 5);
+}
+
+TEST(QtListBox, SortedInsertKeepsSelectedLine)
+{
+    QtListBox box(QtListBox::kDefaultCapacity, kSorted | kExtendedSel);
+    box.AddString("m");
+    box.SetSel(0, true);
+    box.AddString("a");
+    EXPECT_EQ(box.GetSelItems(), (std::vector<int>{1}));
+}
+
+TEST(QtListBox, HundredThousandVerboseLinesStaySmall)
+{
+    const size_t before = mallinfo2().uordblks;
+    {
+        auto box = std::make_unique<QtListBox>();
+        box->resize(600, 400);
+        box->show();
+        char line[128];
+        for (int i = 0; i < 100000; ++i) {
+            std::snprintf(line, sizeof line,
+                          "100644 1  1000  1000      4096  05-03-1997 14:07  src/dir%03d/file%06d.c",
+                          i % 1000, i);
+            ASSERT_GE(box->AddString(line), 0);
+        }
+        box->SetSel(-1, true);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(box->model()->rowCount(), 100000);
+        const size_t used = mallinfo2().uordblks - before;
+        EXPECT_LT(used, size_t{40} << 20) << used << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
