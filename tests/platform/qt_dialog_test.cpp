@@ -230,9 +230,10 @@ TEST(QtDialog, GeometryFollowsDialogUnits)
     EXPECT_EQ(window.size(), QSize(units.X(200), units.Y(120)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     for (const ControlTemplate& control : TestTemplate().controls)
-        if (control.id != -1)
+        if (control.id != -1) {
             EXPECT_EQ(window.Control(control.id)->geometry(), units.ToPixels(control.rect))
                 << "control " << control.id;
+        }
     // Units scale with the font: 4 horizontal units are one average character.
     EXPECT_EQ(units.X(40), 10 * units.baseX);
     EXPECT_EQ(units.Y(16), 2 * units.baseY);

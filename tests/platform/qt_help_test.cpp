@@ -1,0 +1,109 @@
+#include "platform/qt/help_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include "app/resources.h"
+
+namespace ostrel {
+namespace {
+
+TEST(QtHelpWindow, OpensThePageOfEachContext)
+{
+    // The program's own help, whether or not its pages are there yet.
+    QtHelpWindow help;
+    const struct {
+        int context;
+        const char* page;
+    } cases[] = {
+        {HELP_CONTEXT_WRITE, "write.html"},
+        {HELP_CONTEXT_READ, "read.html"},
+        {HELP_CONTEXT_SELECT, "select.html"},
+        {4711, "index.html"},
+    };
+    for (const auto& c : cases) {
+        help.ShowContext(c.context);
+        EXPECT_EQ(help.CurrentPage(), QLatin1String(c.page)) << c.context;
+    }
+    help.ShowContents();
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("index.html"));
+}
+
+TEST(QtHelpWindow, ProgramHelpHasItsPages)
+{
+    if (!QFile::exists(QStringLiteral(":/help/toc.tsv")))
+        GTEST_SKIP() << "the help pages are not built in yet";
+    QtHelpWindow help;
+    const QStringList pages = help.ListedPages();
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.first(), QLatin1String("index.html"));
+    for (const char* page : {"write.html", "read.html", "select.html"}) {
+        EXPECT_TRUE(pages.contains(QLatin1String(page))) << page;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/") + QLatin1String(page))) << page;
+    }
+}
+
+// A small help of its own, so the search and the links are tested on known pages.
+class HelpPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Write("toc.tsv",
+              "index.html\tContents\nwrite.html\tWriting an archive\nread.html\tReading an "
+              "archive\n");
+        Write("index.html", "<p><a href=\"read.html\">Reading</a> and writing.</p>");
+        Write("write.html", "<p>Pick files by <b>pattern</b> and by age.</p>");
+        Write("read.html", "<p>Members go to the target directory.</p>");
+    }
+    void Write(const char* name, const char* text)
+    {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(HelpPages, SearchKeepsPagesWithEveryWordInTitleOrText)
+{
+    QtHelpWindow help(dir.path());
+    EXPECT_EQ(help.ListedPages(),
+              (QStringList{"index.html", "write.html", "read.html"}));
+    const struct {
+        const char* typed;
+        QStringList pages;
+    } cases[] = {
+        {"directory", {"read.html"}},
+        {"ARCHIVE", {"write.html", "read.html"}},
+        {"pattern age", {"write.html"}},
+        {"pattern target", {}},
+        {"", {"index.html", "write.html", "read.html"}},
+    };
+    for (const auto& c : cases) {
+        help.SearchField()->clear();
+        QTest::keyClicks(help.SearchField(), QLatin1String(c.typed));
+        EXPECT_EQ(help.ListedPages(), c.pages) << c.typed;
+    }
+}
+
+TEST_F(HelpPages, ShowsPagesAndFollowsTheirLinks)
+{
+    QtHelpWindow help(dir.path());
+    help.show();
+    help.ShowContents();
+    EXPECT_TRUE(help.Browser()->toPlainText().contains(QLatin1String("and writing")));
+    help.Browser()->setFocus();
+    QTest::keyClick(help.Browser(), Qt::Key_Tab);  // to the link
+    QTest::keyClick(help.Browser(), Qt::Key_Return);
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("read.html"));
+    EXPECT_TRUE(help.Browser()->toPlainText().contains(QLatin1String("target directory")));
+}
+
+}  // namespace
+}  // namespace ostrel
