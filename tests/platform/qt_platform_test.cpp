@@ -1,0 +1,195 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/resources.h"
+#include "platform/qt/help_window.h"
+
+namespace ostrel {
+namespace {
+
+// Plays the user in the file choosers.
+class ChooserPlatform : public QtPlatform {
+public:
+    std::function<bool(QFileDialog&)> m_user;
+
+protected:
+    bool ExecFileDialog(QFileDialog& dialog) override { return m_user(dialog); }
+};
+
+QStringList ShownFilters(QFileDialog& dialog)
+{
+    QStringList shown;
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; combo && i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    return shown;
+}
+
+TEST(ChooserFilters, KeepTheirTextsAndLetStarDotStarMatchEveryName)
+{
+    EXPECT_EQ(ChooserFilters(kNewArchiveFilter),
+              (QStringList{"All Files (*.*) (*)", "Tar Files (*.tar) (*.tar)"}));
+    EXPECT_EQ(ChooserFilters("Sources (*.c;*.h)|*.c;*.h||"),
+              (QStringList{"Sources (*.c;*.h) (*.c *.h)"}));
+    EXPECT_TRUE(ChooserFilters("").isEmpty());
+}
+
+TEST(QtPlatform, NewArchiveChooserAsksBeforeReplacingAndGivesPathAndName)
+{
+    ChooserPlatform platform;
+    platform.m_user = [](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(ShownFilters(dialog), (QStringList{"All Files (*.*)", "Tar Files (*.tar)"}));
+        // "All Files" takes names without a dot as well.
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        EXPECT_NE(model, nullptr);
+        if (model) {
+            EXPECT_EQ(model->nameFilters(), QStringList{"*"});
+        }
+        dialog.selectFile(QStringLiteral("/tmp/new archive.tar"));
+        return true;
+    };
+    auto choice = platform.ChooseNewArchive();
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->path, "/tmp/new archive.tar");
+    EXPECT_EQ(choice->title, "new archive.tar");
+
+    platform.m_user = [](QFileDialog&) { return false; };
+    EXPECT_FALSE(platform.ChooseNewArchive().has_value());
+}
+
+TEST(QtPlatform, OpenChooserOffersEveryFileFirst)
+{
+    ChooserPlatform platform;
+    platform.m_user = [](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(ShownFilters(dialog).value(0), QStringLiteral("All Files (*.*)"));
+        dialog.selectFile(QStringLiteral("/tmp/old.cpio"));
+        return true;
+    };
+    EXPECT_EQ(platform.ChooseArchiveToOpen(), std::optional<std::string>("/tmp/old.cpio"));
+}
+
+struct BoxCase {
+    MsgType type;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton press;
+    int answer;
+};
+
+TEST(QtPlatform, MessageBoxesAreCaptionedAndAnswer)
+{
+    QtPlatform platform;
+    const BoxCase cases[] = {
+        {MsgType::Ok, {QMessageBox::Ok}, QMessageBox::Ok, IDOK},
+        {MsgType::YesNo, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, IDNO},
+        {MsgType::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         QMessageBox::Yes, IDYES},
+        {MsgType::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         QMessageBox::Cancel, IDCANCEL},
+    };
+    for (const BoxCase& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle().toStdString(), kAppTitle);
+            EXPECT_EQ(box->text(), QStringLiteral("cant open <a & b>"));
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size()));
+            for (auto button : c.buttons)
+                EXPECT_NE(box->button(button), nullptr);
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(c.buttons.front()));
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(platform.MessageBox("cant open <a & b>", c.type), c.answer);
+    }
+}
+
+TEST(QtPlatform, WaitCursorNestsInPairsAndGivesWayToQuestions)
+{
+    QtPlatform platform;
+    platform.BeginWaitCursor();
+    platform.BeginWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QTimer::singleShot(0, [] {
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        QApplication::activeModalWidget()->close();
+    });
+    platform.MessageBox("question", MsgType::Ok);
+    platform.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    platform.EndWaitCursor();  // one too many does no harm
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+class PostingApp : public CWinApp {
+public:
+    PostingApp() : CWinApp(kAppTitle)
+    {
+        OnCommand(ID_FILE_NEW, [this] {
+            m_log.push_back("new");
+            ThePlatform().PostCommand(ID_ACTIONS_WRITE);
+            m_log.push_back("new done");
+        });
+        OnCommand(ID_ACTIONS_WRITE, [this] { m_log.push_back("write"); });
+    }
+    std::vector<std::string> m_log;
+};
+
+TEST(QtPlatform, PostedCommandRunsAfterTheCommandThatPostedIt)
+{
+    QtPlatform platform;
+    SetPlatform(&platform);
+    PostingApp app;
+    platform.SetApp(&app);
+    app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_EQ(app.m_log, (std::vector<std::string>{"new", "new done"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.m_log, (std::vector<std::string>{"new", "new done", "write"}));
+    SetPlatform(nullptr);
+}
+
+TEST(QtPlatform, ClipboardTakesUtf8Text)
+{
+    QtPlatform platform;
+    ASSERT_TRUE(platform.OpenClipboard());
+    platform.EmptyClipboard();
+    EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\r\nb.txt\r\n"));
+    platform.CloseClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\r\nb.txt\r\n"));
+    platform.EmptyClipboard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST(QtPlatform, HelpOpensOneWindowAtTheAskedPage)
+{
+    QtPlatform platform;
+    platform.WinHelp(HELP_CONTEXT_READ, HelpCommand::Context);
+    QtHelpWindow* help = &platform.HelpWindow();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("read.html"));
+    platform.WinHelp(0, HelpCommand::Contents);
+    EXPECT_EQ(&platform.HelpWindow(), help);
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("index.html"));
+}
+
+}  // namespace
+}  // namespace ostrel
