@@ -114,8 +114,8 @@ const DialogTemplate& AboutTemplate()
         false,
         {
             {-1, ControlKind::Icon, "", kNoStyle, {11, 17, 20, 20}},
-            {-1, ControlKind::Static, kAboutVersionLine, kCentered, {40, 10, 119, 8}},
-            {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {40, 25, 119, 8}},
+            {-1, ControlKind::Static, kAboutVersionLine, kCentered, {36, 10, 130, 8}},
+            {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {36, 25, 130, 8}},
             {1, ControlKind::DefPushButton, "OK", kNoStyle, {176, 6, 32, 14}},
         },
     };
