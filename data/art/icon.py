@@ -9,7 +9,9 @@ Run from anywhere: python3 data/art/icon.py
 """
 
 import os
+import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 from pngfile import write_rgba
 
 SPACE = 64

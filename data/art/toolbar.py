@@ -7,7 +7,9 @@ Run from anywhere: python3 data/art/toolbar.py
 """
 
 import os
+import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 from pngfile import write_indexed
 
 # The sixteen VGA colours; the letters are the ones the drawings use.
