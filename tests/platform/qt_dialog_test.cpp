@@ -103,6 +103,12 @@ int RunWith(CDialog& dialog, std::function<void(QtDialog&)> script)
     return RunModal(dialog, nullptr);
 }
 
+// Radio buttons and check boxes take clicks on their mark and text only.
+void ClickMark(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
 template <typename Widget>
 Widget* ControlOf(QtDialog& window, int id)
 {
@@ -127,10 +133,10 @@ TEST(QtDialog, ExchangesDataThroughTheWidgets)
         QTest::keyClicks(name, "Dir/ReadMe");
         QTest::keyClicks(ControlOf<QLineEdit>(window, kLower), "MixED.Tar");
         EXPECT_EQ(ControlOf<QLineEdit>(window, kLower)->text(), QStringLiteral("mixed.tar"));
-        QTest::mouseClick(ControlOf<QCheckBox>(window, kVerbose), Qt::LeftButton);
+        ClickMark(ControlOf<QCheckBox>(window, kVerbose));
         // Each group keeps its own button.
-        QTest::mouseClick(ControlOf<QRadioButton>(window, kModeAppend), Qt::LeftButton);
-        QTest::mouseClick(ControlOf<QRadioButton>(window, kFormatTar), Qt::LeftButton);
+        ClickMark(ControlOf<QRadioButton>(window, kModeAppend));
+        ClickMark(ControlOf<QRadioButton>(window, kFormatTar));
         EXPECT_TRUE(ControlOf<QRadioButton>(window, kModeAppend)->isChecked());
         QTest::mouseClick(ControlOf<QPushButton>(window, IDOK), Qt::LeftButton);
     });
@@ -224,7 +230,9 @@ TEST(QtDialog, GeometryFollowsDialogUnits)
     QtDialog window(dialog, nullptr);
     const DialogUnits units = window.Units();
     const QFontMetrics metrics(DialogFont());
-    EXPECT_EQ(units.baseX, metrics.averageCharWidth());
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(units.baseX, (letters / 26 + 1) / 2);
     EXPECT_EQ(units.baseY, metrics.height());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Test Dialog"));
     EXPECT_EQ(window.size(), QSize(units.X(200), units.Y(120)));
@@ -234,7 +242,7 @@ TEST(QtDialog, GeometryFollowsDialogUnits)
             EXPECT_EQ(window.Control(control.id)->geometry(), units.ToPixels(control.rect))
                 << "control " << control.id;
         }
-    // Units scale with the font: 4 horizontal units are one average character.
+    // Units scale with the font: 4 horizontal units are one average letter.
     EXPECT_EQ(units.X(40), 10 * units.baseX);
     EXPECT_EQ(units.Y(16), 2 * units.baseY);
 }

@@ -55,6 +55,7 @@ QtHelpWindow::QtHelpWindow(QString root, QWidget* parent)
     splitter->addWidget(CreateContentsPane());
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 540});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     resize(760, 540);

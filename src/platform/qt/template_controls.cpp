@@ -21,6 +21,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kIconSize = 32;  // an icon control takes its icon's size
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 int Scale(int units, int base, int perBase)
 {
@@ -44,8 +45,12 @@ QFont DialogFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont
 
 DialogUnits DialogUnits::FromFont(const QFont& font)
 {
+    // The average width of the 52 letters, rounded as the Windows dialog
+    // manager does: a font's own average counts narrow digits and blanks and
+    // leaves the templates' labels too short for their texts.
     QFontMetrics metrics(font);
-    return {std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+    const int letters = metrics.horizontalAdvance(QString::fromLatin1(kAlphabet));
+    return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
 }
 
 int DialogUnits::X(int units) const { return Scale(units, baseX, 4); }
@@ -91,7 +96,8 @@ QWidget* TemplateControls::Make(const ControlTemplate& control, QWidget* parent)
     switch (control.kind) {
     case ControlKind::Static: {
         auto* label = new QLabel(text, parent);
-        label->setWordWrap(true);
+        // A one-line label that wraps would hide its last words.
+        label->setWordWrap(control.rect.cy >= 16);
         label->setAlignment(Qt::AlignTop |
                             ((control.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft));
         return label;

@@ -21,7 +21,7 @@ class QtListBox;
 // The program's icon; empty until its image exists.
 QIcon ProgramIcon();
 
-// A font's dialog base units: 4 horizontal units are its average character
+// A font's dialog base units: 4 horizontal units are its average letter
 // width, 8 vertical units its height.
 struct DialogUnits {
     int baseX = 4;
