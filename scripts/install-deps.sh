@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev
   tar cpio libarchive-tools
-  desktop-file-utils shared-mime-info tzdata
+  desktop-file-utils shared-mime-info appstream tzdata
 )
 
 missing=()
