@@ -12,6 +12,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/resources.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_text.h"
