@@ -87,7 +87,7 @@ TEST(CopyAll, EveryLineEndsInCarriageReturnLineFeed)
     ShowLines(h, dir, {"a", "b"});
     h.form.m_listBox.SetSel(0, true);  // the selection does not matter
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(h.platform.m_clipboard, "a\r\nb\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\nb\r\n");
 }
 
 TEST(CopyAll, AnArchiveWithNoMembersCopiesEmptyText)
@@ -96,7 +96,7 @@ TEST(CopyAll, AnArchiveWithNoMembersCopiesEmptyText)
     AppHarness h;
     ShowLines(h, dir, {});
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(h.platform.m_clipboard, "");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "");
 }
 
 TEST(CopyAll, HoldsAtMost32767Bytes)
@@ -109,18 +109,18 @@ TEST(CopyAll, HoldsAtMost32767Bytes)
         AppHarness h;
         ShowLines(h, dir, lines);
         h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-        ASSERT_TRUE(h.platform.m_clipboard);
-        EXPECT_EQ(h.platform.m_clipboard->size(), 32767u);
+        ASSERT_TRUE(ScriptedPlatform::ClipboardText());
+        EXPECT_EQ(ScriptedPlatform::ClipboardText()->size(), 32767u);
     }
     lines.back() += 'z';
     {
         TempDir dir;
         AppHarness h;
         ShowLines(h, dir, lines);
-        h.platform.m_clipboard = "old contents";
+        ScriptedPlatform::SetClipboard("old contents");
         h.platform.ExpectMessage(msg::kCopyTooLarge);
         h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-        EXPECT_FALSE(h.platform.m_clipboard) << "the clipboard is left empty";
+        EXPECT_FALSE(ScriptedPlatform::ClipboardText()) << "the clipboard is left empty";
     }
 }
 
@@ -129,17 +129,17 @@ TEST(CopyAll, ClipboardFailures)
     TempDir dir;
     AppHarness h;
     ShowLines(h, dir, {"a"});
-    h.platform.m_clipboard = "theirs";
+    ScriptedPlatform::SetClipboard("theirs");
     h.platform.m_clipboardAvailable = false;
     h.platform.ExpectMessage(msg::kCannotOpenClipboard);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(h.platform.m_clipboard, "theirs") << "untouched when it cannot be opened";
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "theirs") << "untouched when it cannot be opened";
 
     h.platform.m_clipboardAvailable = true;
     h.platform.m_clipboardAccepts = false;
     h.platform.ExpectMessage(msg::kCopyFails);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_FALSE(h.platform.m_clipboard);
+    EXPECT_FALSE(ScriptedPlatform::ClipboardText());
 }
 
 TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
@@ -150,11 +150,11 @@ TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
     AppHarness h;
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(h.platform.m_clipboard, h.Lines()[0] + "\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), h.Lines()[0] + "\r\n");
     EXPECT_NE(h.Lines()[0], "a");
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(h.platform.m_clipboard, "a\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\n");
 }
 
 }  // namespace

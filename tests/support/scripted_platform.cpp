@@ -1,5 +1,9 @@
 #include "support/scripted_platform.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -240,13 +244,32 @@ bool ScriptedPlatform::OpenClipboard()
     return true;
 }
 
+void ScriptedPlatform::EmptyClipboard()
+{
+    EXPECT_TRUE(m_clipboardOpen) << "clipboard emptied while closed";
+    QGuiApplication::clipboard()->clear();
+}
+
 bool ScriptedPlatform::SetClipboardText(const std::string& text)
 {
     EXPECT_TRUE(m_clipboardOpen) << "clipboard written while closed";
     if (!m_clipboardAccepts)
         return false;
-    m_clipboard = text;
+    SetClipboard(text);
     return true;
+}
+
+std::optional<std::string> ScriptedPlatform::ClipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text().toStdString();
+}
+
+void ScriptedPlatform::SetClipboard(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace ostrel::test

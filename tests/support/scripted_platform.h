@@ -117,11 +117,14 @@ public:
     int m_waitDepth = 0;
     int m_waitPairs = 0;
 
-    // The clipboard.
+    // The clipboard is the real one of the Qt platform; these make it fail
+    // the ways a desktop clipboard can.
     bool m_clipboardAvailable = true;
     bool m_clipboardAccepts = true;
     bool m_clipboardOpen = false;
-    std::optional<std::string> m_clipboard;
+    // The clipboard's plain text; nothing when it holds none.
+    static std::optional<std::string> ClipboardText();
+    static void SetClipboard(const std::string& text);
 
     // Runs the posted commands through the application, as the event loop would.
     void RunPosted(CWinApp& app);
@@ -137,7 +140,7 @@ public:
     void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
     void WinHelp(int data, HelpCommand command) override { m_help.emplace_back(data, command); }
     bool OpenClipboard() override;
-    void EmptyClipboard() override { m_clipboard.reset(); }
+    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 

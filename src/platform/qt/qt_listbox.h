@@ -58,6 +58,8 @@ public:
     std::string GetText(int index) const override;
 
     int Capacity() const { return m_capacity; }
+    // Tests make a small list to reach the list-full paths.
+    void SetCapacity(int capacity) { m_capacity = capacity; }
     // Brings the view up to date with the lines and the selection set so far.
     void Sync() const;
 

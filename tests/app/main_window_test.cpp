@@ -1,0 +1,179 @@
+// The program's real main window on the offscreen platform: the scripted
+// platform only answers the message boxes and dialogs.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "app/ostrel_app.h"
+#include "app/resources.h"
+#include "archive/ostrel_doc.h"
+#include "platform/qt/main_frame.h"
+#include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_listbox.h"
+#include "support/fixtures.h"
+#include "support/scripted_platform.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr int kArchiveCommands[] = {ID_ACTIONS_READ,      ID_ACTIONS_WRITE,       ID_ACTIONS_SELECT,
+                                    ID_ACTIONS_SELECTALL, ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS,
+                                    ID_ACTIONS_COPYALL};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void Start(const std::string& commandLine = "")
+    {
+        app.InitInstance(commandLine);
+        QCoreApplication::processEvents();
+    }
+    QtListBox& Listing() { return *static_cast<QtListBox*>(frame.Form()->Control(IDC_LISTBOX)); }
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Listing().GetCount(); ++i)
+            lines.push_back(Listing().GetText(i));
+        return lines;
+    }
+    // What the user sees of a command once a menu has been opened.
+    bool Enabled(int id)
+    {
+        for (QAction* menu : frame.menuBar()->actions())
+            emit menu->menu()->aboutToShow();
+        return frame.Action(id)->isEnabled();
+    }
+    std::string MakeTar(const std::string& name, const std::string& members)
+    {
+        for (const char* member : {"a", "b", "c"})
+            WriteFile(dir / member, member);
+        EXPECT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf " + name + " " + members), 0);
+        return dir / name;
+    }
+
+    TempDir dir;
+    ScriptedPlatform platform;
+    COstrelApp app;
+    QtMainFrame frame{app};
+};
+
+TEST_F(MainWindow, StartsWithNoArchive)
+{
+    Start();
+    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.acceptDrops());
+    EXPECT_EQ(frame.MessageText(), "Ready");
+    QStringList menus;
+    for (QAction* menu : frame.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Actions", "&Tools", "&View", "&Help"}));
+    for (int id : kArchiveCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSEARCHIVE, ID_APP_EXIT, ID_VIEW_TOOLBAR,
+                   ID_VIEW_STATUS_BAR, ID_VIEW_VERBOSE, ID_HELP_CONTENTS, ID_APP_ABOUT})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(frame.Action(ID_VIEW_VERBOSE)->isChecked());
+
+    // The toolbar's buttons follow the same rule while the program is idle.
+    frame.UpdateIdle();
+    int buttons = 0;
+    for (QAction* action : frame.ToolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
+    EXPECT_EQ(buttons, 9);
+    EXPECT_FALSE(frame.Action(ID_FILE_DETAILS)->isEnabled());
+}
+
+TEST_F(MainWindow, CommandLineArchiveIsListedAtOnce)
+{
+    Start(MakeTar("Three.tar", "a b c"));
+    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - Three.tar");
+    ASSERT_EQ(Lines().size(), 3u);
+    EXPECT_TRUE(Lines()[2].ends_with("  c"));
+    for (int id : kArchiveCommands)
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    frame.RunCommand(ID_VIEW_VERBOSE);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(Enabled(ID_VIEW_VERBOSE));
+    EXPECT_FALSE(frame.Action(ID_VIEW_VERBOSE)->isChecked());
+
+    frame.RunCommand(ID_FILE_CLOSEARCHIVE);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_FALSE(Enabled(ID_ACTIONS_READ));
+}
+
+TEST_F(MainWindow, TwoDroppedArchivesOpenInTurnAndTheLastStays)
+{
+    Start();
+    const std::string first = MakeTar("first.tar", "a");
+    const std::string second = MakeTar("second.tar", "b c");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                  QUrl::fromLocalFile(QString::fromStdString(second))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.Doc()->m_strArchive, second);
+    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - second.tar");
+    EXPECT_EQ(Lines().size(), 2u);
+}
+
+TEST_F(MainWindow, AFullListingKeepsTheLinesThatFit)
+{
+    Start();
+    Listing().SetCapacity(2);
+    const std::string tar = MakeTar("three.tar", "a b c");
+    WriteFile(dir / "three.cpio", "");
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'a\\nb\\nc\\n' | cpio --quiet -o -H odc > three.cpio"), 0);
+
+    platform.ExpectMessage(msg::kListboxFullTar);
+    ASSERT_TRUE(app.OpenDocumentFile(tar));
+    EXPECT_EQ(Lines().size(), 2u);
+
+    platform.ExpectMessage(msg::kListboxFullCpio);
+    ASSERT_TRUE(app.OpenDocumentFile(dir / "three.cpio"));
+    EXPECT_EQ(Lines().size(), 2u);
+
+    // Details counts what the listing holds.
+    platform.ExpectDialog(IDD_INFO, [](ScriptedDialog& d) {
+        EXPECT_EQ(d.Text(IDC_INFO_MEMBERS), "2");
+        d.Press(IDOK);
+    });
+    frame.RunCommand(ID_FILE_DETAILS);
+}
+
+TEST_F(MainWindow, CopyAllPutsTheShownListingOnTheClipboard)
+{
+    Start(MakeTar("two.tar", "a b"));
+    frame.RunCommand(ID_VIEW_VERBOSE);
+    frame.RunCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\nb\r\n");
+}
+
+TEST_F(MainWindow, HelpKeyOpensTheContents)
+{
+    Start();
+    EXPECT_EQ(frame.Action(ID_HELP_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frame.Action(ID_FILE_NEW)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(frame.Action(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    frame.Action(ID_HELP_CONTENTS)->trigger();
+    ASSERT_EQ(platform.m_help.size(), 1u);
+    EXPECT_EQ(platform.m_help[0], std::make_pair(0, HelpCommand::Contents));
+}
+
+}  // namespace
+}  // namespace ostrel::test
