@@ -211,6 +211,23 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
     }
 }
 
+TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
+{
+    TempDir dir;
+    AppHarness h;
+    h.Doc().m_strArchive = dir / "gone.tar";
+    h.platform.ExpectMessage("cant open " + dir / "gone.tar");
+    h.Doc().ListArchive();
+
+    WriteFile(dir / "x", std::string(1024, '\0'));
+    h.Doc().m_strArchive = dir / "x";
+    h.Doc().m_nArchiveType = 7;
+    h.platform.ExpectMessage(msg::kUnknownArchiveTypeCommand);
+    h.Doc().ListArchive();
+    EXPECT_TRUE(h.Lines().empty());
+    EXPECT_EQ(h.platform.m_waitDepth, 0);
+}
+
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
 {
     TempDir dir;
