@@ -27,7 +27,7 @@ std::string ListingLine(const std::string& name, const MemberStat& st, bool verb
     LowerAscii(lower);
     if (!verbose)
         return lower;
-    char date[32];
+    char date[64];
     if (auto tm = LocalTime(st.mtime))
         std::snprintf(date, sizeof date, "%02d-%02d-%04d %02d:%02d", tm->tm_mday, tm->tm_mon + 1,
                       tm->tm_year + 1900, tm->tm_hour, tm->tm_min);

@@ -157,7 +157,7 @@ TEST(Document, NewThatCannotCreateTheFileSaysSo)
     TempDir dir;
     WriteFile(dir / "locked.tar", "keep");
     ::chmod((dir / "locked.tar").c_str(), 0444);
-    for (const std::string path : {dir / "no/such/dir/a.tar", dir / "locked.tar"}) {
+    for (const std::string& path : {dir / "no/such/dir/a.tar", dir / "locked.tar"}) {
         AppHarness h;
         h.platform.ExpectNewArchive(FileChoice{path, "a.tar"});
         h.platform.ExpectMessage("cant create " + path);

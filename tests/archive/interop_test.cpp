@@ -50,6 +50,8 @@ std::string Date(int64_t t, bool time)
     return text;
 }
 
+void PrintTo(const Peer& peer, std::ostream* out) { *out << peer.what; }
+
 class Interop : public ::testing::TestWithParam<Peer> {};
 
 TEST_P(Interop, VerboseLinesAgreeWithWhatThePeerStored)
