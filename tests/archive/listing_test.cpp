@@ -211,6 +211,35 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
     }
 }
 
+TEST(Listing, SizesPast2GiBAndTimesPast2038ListWhole)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    TempDir dir;
+    std::string tar = TarHeader("big", "30000000000 ");  // 3 GiB, its data cut off
+    tar.replace(136, 12, "20000000000 ");                // 2^31 s: 19 January 2038
+    std::string cpio = CpioHeader("000004", "30000000000") + "big" + '\0';
+    cpio.replace(48, 11, "37777777777");                 // 2^32 - 1 s: 2106
+    const struct {
+        std::string bytes;
+        int16_t type;
+        std::string want;
+    } cases[] = {
+        {tar, ARCHIVE_USTAR, "000644 1     0     0 3221225472  19-01-2038 03:14  big"},
+        {cpio, ARCHIVE_CPIO, "100644 1     0     0 3221225472  07-02-2106 06:28  big"},
+    };
+    for (const auto& c : cases) {
+        AppHarness h;
+        WriteFile(dir / "archive", c.bytes);
+        h.Doc().m_strArchive = dir / "archive";
+        h.Doc().m_nArchiveType = c.type;
+        h.Doc().ListArchive();
+        EXPECT_EQ(h.Lines(), std::vector<std::string>{c.want});
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
 {
     TempDir dir;
