@@ -1,36 +1,14 @@
 #include "archive/cpio_header.h"
 
 #include <filesystem>
-#include <iomanip>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "support/hex_diff.h"
 
 namespace ostrel {
 namespace {
-
-// Both byte strings in rows of 16, marking the rows that differ.
-std::string HexDump(const std::string& want, const std::string& got)
-{
-    std::ostringstream text;
-    text << std::hex << std::setfill('0');
-    const size_t length = std::max(want.size(), got.size());
-    auto row = [&](const std::string& bytes, size_t from) {
-        for (size_t i = from; i < from + 16 && i < bytes.size(); ++i)
-            text << ' ' << std::setw(2) << int(static_cast<unsigned char>(bytes[i]));
-    };
-    for (size_t from = 0; from < length; from += 16) {
-        const bool same = want.compare(std::min(from, want.size()), 16, got,
-                                       std::min(from, got.size()), 16) == 0;
-        text << "\n" << (same ? "  " : "! ") << std::setw(3) << from << " want";
-        row(want, from);
-        text << "\n       got";
-        row(got, from);
-    }
-    return text.str();
-}
 
 CpioHeaderBytes HeaderOf(const std::string& bytes)
 {
@@ -57,13 +35,13 @@ TEST(BuildCpioHeader, WritesTheReadmeMemberByteForByte)
 {
     std::string got;
     ASSERT_EQ(BuildCpioHeader("docs/readme.txt", ReadmeStat(), got), CpioBuildResult::Ok);
-    EXPECT_TRUE(got == kReadmeHeader) << HexDump(kReadmeHeader, got);
+    EXPECT_TRUE(got == kReadmeHeader) << test::HexDiff(kReadmeHeader, got);
 
     // A mode without the regular-file bit gets it.
     MemberStat plain = ReadmeStat();
     plain.mode = 0666;
     ASSERT_EQ(BuildCpioHeader("docs/readme.txt", plain, got), CpioBuildResult::Ok);
-    EXPECT_TRUE(got == kReadmeHeader) << HexDump(kReadmeHeader, got);
+    EXPECT_TRUE(got == kReadmeHeader) << test::HexDiff(kReadmeHeader, got);
 }
 
 TEST(ReadCpioHeader, ReadsEveryFieldWithinItsWidth)
@@ -182,7 +160,7 @@ TEST(CpioTrailer, IsTheEightySevenBytesThatEndAnArchive)
         "070707" "000000" "000000" "000000" "000000" "000000" "000000" "000000"
         "00000000000" "000013" "00000000000" "TRAILER!!!") + '\0';
     ASSERT_EQ(CpioTrailer().size(), 87u);
-    EXPECT_TRUE(CpioTrailer() == want) << HexDump(want, CpioTrailer());
+    EXPECT_TRUE(CpioTrailer() == want) << test::HexDiff(want, CpioTrailer());
 }
 
 // GNU cpio writes the mode with its file-type bits and real device numbers.

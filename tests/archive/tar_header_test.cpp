@@ -1,35 +1,16 @@
 #include "archive/tar_header.h"
 
 #include <filesystem>
-#include <iomanip>
-#include <sstream>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "archive/number_field.h"
 #include "support/fixtures.h"
+#include "support/hex_diff.h"
 
 namespace ostrel {
 namespace {
-
-// The 16-byte rows where two records differ, as offset, wanted and got bytes.
-std::string HexDiff(const TarRecord& want, const TarRecord& got)
-{
-    std::ostringstream text;
-    text << std::hex << std::setfill('0');
-    for (size_t row = 0; row < want.size(); row += 16) {
-        if (std::equal(want.begin() + row, want.begin() + row + 16, got.begin() + row))
-            continue;
-        text << "\n" << std::setw(3) << row << " want";
-        for (size_t i = row; i < row + 16; ++i)
-            text << ' ' << std::setw(2) << int(want[i]);
-        text << "\n    got";
-        for (size_t i = row; i < row + 16; ++i)
-            text << ' ' << std::setw(2) << int(got[i]);
-    }
-    return text.str();
-}
 
 void Put(TarRecord& record, size_t offset, std::string_view bytes)
 {
@@ -78,7 +59,7 @@ TEST(BuildTarHeader, WritesTheReadmeMemberByteForByte)
         TarRecord got{};
         ASSERT_EQ(BuildTarHeader("docs/readme.txt", ReadmeStat(), ustar, got), TarBuildResult::Ok);
         const TarRecord want = ReadmeRecord(ustar);
-        EXPECT_TRUE(got == want) << (ustar ? "ustar" : "old tar") << HexDiff(want, got);
+        EXPECT_TRUE(got == want) << (ustar ? "ustar" : "old tar") << test::HexDiff(test::AsBytes(want), test::AsBytes(got));
     }
     EXPECT_EQ(TarHeaderSum(ReadmeRecord(true)), 5223u);
     EXPECT_EQ(TarHeaderSum(ReadmeRecord(false)), 3928u);
