@@ -123,7 +123,7 @@ BOOL COstrelDoc::TarList(ArchiveStream& stream)
         if (TarIsEndRecord(record))
             return 1;
         const MemberStat st = TarMemberStat(record);
-        std::string name = TarMemberName(record);
+        const std::string name = TarMemberName(record);
         stream.Skip(TarDataRecords(st.size) * kTarRecordSize);
         if (View()->AddListingLine(name, st) == LB_ERRSPACE) {
             ThePlatform().MessageBox(msg::kListboxFullTar);

@@ -71,9 +71,8 @@ void COstrelView::OnSize(int kind, int, int)
         FitListBox(true);
 }
 
-int COstrelView::AddListingLine(std::string& name, const MemberStat& st)
+int COstrelView::AddListingLine(const std::string& name, const MemberStat& st)
 {
-    LowerAscii(name);
     return m_listBox->AddString(ListingLine(name, st, GetDocument()->m_bVerbose));
 }
 

@@ -25,9 +25,8 @@ public:
     void OnInitialUpdate() override;
     void OnSize(int kind, int cx, int cy) override;
 
-    // Lower-cases the name in place and appends its line; the list box's
-    // answer (LB_ERRSPACE when full).
-    virtual int AddListingLine(std::string& name, const MemberStat& st);
+    // Appends the member's line; the list box's answer (LB_ERRSPACE when full).
+    virtual int AddListingLine(const std::string& name, const MemberStat& st);
 
 protected:
     void BindControls(FormHost& host) override;
