@@ -26,13 +26,16 @@ COstrelView* COstrelApp::OstrelView() const { return static_cast<COstrelView*>(V
 
 void COstrelApp::InitInstance(const std::string& commandLine)
 {
-    OnFileNew();
-    if (Frame()) {
-        Frame()->ShowWindow();
-        Frame()->DragAcceptFiles();
-    }
-    if (!commandLine.empty())
-        OpenDocumentFile(commandLine);
+    // A close request during the first listing waits for it, as during any command.
+    RunCommand([&] {
+        OnFileNew();
+        if (Frame()) {
+            Frame()->ShowWindow();
+            Frame()->DragAcceptFiles();
+        }
+        if (!commandLine.empty())
+            OpenDocumentFile(commandLine);
+    });
 }
 
 void COstrelApp::OnAppAbout()

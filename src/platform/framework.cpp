@@ -130,21 +130,6 @@ void CWinApp::OnDropFiles(const std::vector<std::string>& paths)
     });
 }
 
-template <typename Step>
-void CWinApp::RunCommand(Step step)
-{
-    ++m_depth;
-    step();
-    if (--m_depth > 0)
-        return;
-    // Commands sent meanwhile run now, in the order they came.
-    while (!m_waiting.empty()) {
-        int id = m_waiting.front();
-        m_waiting.erase(m_waiting.begin());
-        DispatchCommand(id);
-    }
-}
-
 bool CWinApp::DispatchCommand(int id)
 {
     if (m_depth > 0) {

@@ -162,10 +162,12 @@ public:
     void UpdateCommand(CCmdUI& ui);
     bool InCommand() const { return m_depth > 0; }
 
-private:
+protected:
+    // Runs a step as a command: what is sent meanwhile waits for its end.
     template <typename Step>
     void RunCommand(Step step);
 
+private:
     std::string m_strAppTitle;
     std::unique_ptr<CDocument> m_document;
     std::unique_ptr<CFormView> m_view;
@@ -173,5 +175,20 @@ private:
     int m_depth = 0;
     std::vector<int> m_waiting;
 };
+
+template <typename Step>
+void CWinApp::RunCommand(Step step)
+{
+    ++m_depth;
+    step();
+    if (--m_depth > 0)
+        return;
+    // Commands sent meanwhile run now, in the order they came.
+    while (!m_waiting.empty()) {
+        int id = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        DispatchCommand(id);
+    }
+}
 
 }  // namespace ostrel
