@@ -70,6 +70,22 @@ protected:
     QTemporaryDir dir;
 };
 
+TEST_F(HelpPages, PreviousAndNextFollowTheContents)
+{
+    QtHelpWindow help(dir.path());
+    help.ShowContents();
+    EXPECT_FALSE(help.HasPrevious());
+    help.ShowNext();
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("write.html"));
+    help.ShowNext();
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("read.html"));
+    EXPECT_FALSE(help.HasNext());
+    help.ShowNext();
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("read.html"));
+    help.ShowPrevious();
+    EXPECT_EQ(help.CurrentPage(), QLatin1String("write.html"));
+}
+
 TEST_F(HelpPages, SearchKeepsPagesWithEveryWordInTitleOrText)
 {
     QtHelpWindow help(dir.path());

@@ -73,6 +73,13 @@ QWidget* QtHelpWindow::CreateContentsPane()
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
     back->setEnabled(false);
 
+    m_previous = new QToolButton;
+    m_previous->setText(tr("Previous"));
+    connect(m_previous, &QToolButton::clicked, this, &QtHelpWindow::ShowPrevious);
+    m_next = new QToolButton;
+    m_next->setText(tr("Next"));
+    connect(m_next, &QToolButton::clicked, this, &QtHelpWindow::ShowNext);
+
     m_search = new QLineEdit;
     m_search->setPlaceholderText(tr("Search"));
     m_search->setClearButtonEnabled(true);
@@ -86,6 +93,8 @@ QWidget* QtHelpWindow::CreateContentsPane()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);
     buttons->addWidget(back);
+    buttons->addWidget(m_previous);
+    buttons->addWidget(m_next);
     buttons->addStretch();
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
@@ -159,9 +168,38 @@ void QtHelpWindow::ShowPage(const QString& file)
     OnSourceChanged(PageUrl(file));
 }
 
+int QtHelpWindow::CurrentIndex() const
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i].file == m_current)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool QtHelpWindow::HasNext() const
+{
+    const int index = CurrentIndex();
+    return index >= 0 && index + 1 < static_cast<int>(m_pages.size());
+}
+
+void QtHelpWindow::Step(int by)
+{
+    const int index = CurrentIndex();
+    const int to = index + by;
+    if (index >= 0 && to >= 0 && to < static_cast<int>(m_pages.size()))
+        ShowPage(m_pages[static_cast<size_t>(to)].file);
+}
+
+void QtHelpWindow::UpdateSteps()
+{
+    m_previous->setEnabled(HasPrevious());
+    m_next->setEnabled(HasNext());
+}
+
 void QtHelpWindow::OnSourceChanged(const QUrl& url)
 {
     m_current = url.fileName();
+    UpdateSteps();
     for (int row = 0; row < m_contents->count(); ++row) {
         if (m_contents->item(row)->data(kFileRole).toString() == m_current) {
             m_contents->setCurrentRow(row);

@@ -11,6 +11,7 @@
 class QLineEdit;
 class QListWidget;
 class QTextBrowser;
+class QToolButton;
 
 namespace ostrel {
 
@@ -37,6 +38,11 @@ public:
     QStringList ListedPages() const;
     QLineEdit* SearchField() const { return m_search; }
     QTextBrowser* Browser() const { return m_browser; }
+    // The pages before and after this one in the contents.
+    void ShowPrevious() { Step(-1); }
+    void ShowNext() { Step(+1); }
+    bool HasPrevious() const { return CurrentIndex() > 0; }
+    bool HasNext() const;
 
 private:
     struct Page {
@@ -50,6 +56,10 @@ private:
     void Filter(const QString& words);
     void OnSourceChanged(const QUrl& url);
     QUrl PageUrl(const QString& file) const;
+    // The shown page's place in the contents, or -1.
+    int CurrentIndex() const;
+    void Step(int by);
+    void UpdateSteps();
 
     QString m_root;
     QString m_current;
@@ -57,6 +67,8 @@ private:
     QLineEdit* m_search = nullptr;
     QListWidget* m_contents = nullptr;
     QTextBrowser* m_browser = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
 };
 
 }  // namespace ostrel
