@@ -1,7 +1,6 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 
 #include "app/resources.h"

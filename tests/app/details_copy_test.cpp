@@ -6,6 +6,7 @@
 #include "app/resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
+#include "support/time_zone.h"
 
 namespace ostrel::test {
 namespace {
@@ -47,16 +48,13 @@ TEST(Details, ShowsTheListingsLinesAndTheFilesSizeAndDate)
     for (const char* name : {"a", "b", "c"})
         WriteFile(dir / name, std::string(600, 'x'));
     ASSERT_EQ(RunIn(dir.Path(), "printf 'a\\nb\\nc\\n' | cpio --quiet -o -H odc > x.cpio"), 0);
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    TimeZone utc("UTC");
     SetMtime(dir / "x.cpio", 883731907);  // Fri Jan 02 09:05:07 1998 UTC
 
     AppHarness h(2);  // the listing stops at two lines
     h.platform.ExpectMessage(msg::kListboxFullCpio);
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "x.cpio"));
     const Details d = ShowDetails(h);
-    ::unsetenv("TZ");
-    ::tzset();
     EXPECT_EQ(d.format, "cpio");
     EXPECT_EQ(d.members, "2") << "the lines the listing holds, not the archive's members";
     EXPECT_EQ(d.size, std::to_string(ReadFile(dir / "x.cpio").size()));

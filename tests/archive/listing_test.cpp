@@ -9,6 +9,7 @@
 #include "app/resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
+#include "support/time_zone.h"
 
 namespace ostrel::test {
 namespace {
@@ -213,8 +214,7 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
 
 TEST(Listing, SizesPast2GiBAndTimesPast2038ListWhole)
 {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    TimeZone utc("UTC");
     TempDir dir;
     std::string tar = TarHeader("big", "30000000000 ");  // 3 GiB, its data cut off
     tar.replace(136, 12, "20000000000 ");                // 2^31 s: 19 January 2038
@@ -236,8 +236,6 @@ TEST(Listing, SizesPast2GiBAndTimesPast2038ListWhole)
         h.Doc().ListArchive();
         EXPECT_EQ(h.Lines(), std::vector<std::string>{c.want});
     }
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)

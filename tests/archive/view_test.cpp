@@ -1,35 +1,14 @@
 #include "archive/ostrel_view.h"
 
-#include <cstdlib>
-#include <ctime>
 
 #include <gtest/gtest.h>
+
+#include "support/time_zone.h"
 
 namespace ostrel {
 namespace {
 
-// Runs a test body in one time zone and restores the one before.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old.empty())
-            ::unsetenv("TZ");
-        else
-            ::setenv("TZ", m_old.c_str(), 1);
-        ::tzset();
-    }
-
-private:
-    std::string m_old;
-};
+using test::TimeZone;
 
 MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
 {

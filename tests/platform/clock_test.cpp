@@ -5,33 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/time_zone.h"
+
 namespace ostrel {
 namespace {
 
-// Sets the time zone for as long as it lives; the one before comes back.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    TimeZone(const TimeZone&) = delete;
-    TimeZone& operator=(const TimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
+using test::TimeZone;
 
 std::tm Date(int year, int month, int day, int hour, int minute, int second)
 {
