@@ -27,130 +27,123 @@ void ReportProgress(int members, const ArchiveStream& stream)
         ThePlatform().ShowProgress(stream.Tell(), stream.Length());
 }
 
-// Reads a header, and the name after it when `name` is given.
-enum class CpioRead { Ok, End, Corrupt };
+// One member as the listing and the skip routines see it once its header
+// (and, when asked for, its name) has been read.
+struct Member {
+    std::string name;
+    MemberStat stat;
+    int64_t rest = 0;  // the bytes of the member that follow what was read
+    bool end = false;  // the cpio trailer or the tar end record
+};
 
-CpioRead ReadCpioMember(ArchiveStream& stream, CpioHeader& header, std::string* name)
+enum class MemberRead { Ok, End, Corrupt };
+
+using ReadMember = MemberRead (*)(ArchiveStream&, Member&, bool withName);
+
+MemberRead ReadCpioMember(ArchiveStream& stream, Member& member, bool withName)
 {
     std::array<unsigned char, kCpioHeaderSize> bytes{};
     if (stream.Read(bytes.data(), bytes.size()) < bytes.size())
-        return CpioRead::End;
-    header = ReadCpioHeader(bytes);
+        return MemberRead::End;
+    const CpioHeader header = ReadCpioHeader(bytes);
     if (!CpioSizesSound(header))
-        return CpioRead::Corrupt;
-    if (!name)
-        return CpioRead::Ok;
+        return MemberRead::Corrupt;
+    member.stat = header.stat;
+    member.rest = header.namesize + header.filesize;
+    if (!withName)
+        return MemberRead::Ok;
     // The name size is six octal digits at most, so this buffer is bounded.
     std::vector<unsigned char> nameBytes(static_cast<size_t>(header.namesize));
     if (stream.Read(nameBytes.data(), nameBytes.size()) < nameBytes.size())
-        return CpioRead::Corrupt;
-    *name = CpioMemberName(nameBytes);
-    return CpioRead::Ok;
+        return MemberRead::Corrupt;
+    member.name = CpioMemberName(nameBytes);
+    member.rest = header.filesize;
+    member.end = member.name == kCpioTrailerName;
+    return MemberRead::Ok;
+}
+
+MemberRead ReadTarMember(ArchiveStream& stream, Member& member, bool withName)
+{
+    TarRecord record;
+    if (stream.Read(record.data(), record.size()) < record.size())
+        return MemberRead::End;
+    member.end = TarIsEndRecord(record);
+    member.stat = TarMemberStat(record);
+    // A negative size would step backwards and never end.
+    if (!member.end && member.stat.size < 0)
+        return MemberRead::Corrupt;
+    // Members of every type take their data records.
+    member.rest = TarDataRecords(member.stat.size) * static_cast<int64_t>(kTarRecordSize);
+    if (withName)
+        member.name = TarMemberName(record);
+    return MemberRead::Ok;
+}
+
+BOOL ListMembers(COstrelView& view, ArchiveStream& stream, ReadMember read,
+                 const std::string& fullMessage)
+{
+    for (int members = 0;; ++members) {
+        Member member;
+        switch (read(stream, member, true)) {
+        case MemberRead::End: return 1;
+        case MemberRead::Corrupt:
+            ThePlatform().MessageBox(msg::kCorruptArchive);
+            return 0;
+        case MemberRead::Ok: break;
+        }
+        if (member.end)
+            return 1;
+        stream.Skip(member.rest);
+        if (view.AddListingLine(member.name, member.stat) == LB_ERRSPACE) {
+            ThePlatform().MessageBox(fullMessage);
+            return 0;
+        }
+        ReportProgress(members, stream);
+    }
+}
+
+// Passes one whole member; the skip routines know no trailer or end record.
+BOOL SkipMember(ArchiveStream& stream, ReadMember read, const std::string& shortMessage)
+{
+    Member member;
+    switch (read(stream, member, false)) {
+    case MemberRead::End:
+        ThePlatform().MessageBox(shortMessage);
+        return 0;
+    case MemberRead::Corrupt:
+        ThePlatform().MessageBox(msg::kCorruptArchive);
+        return 0;
+    case MemberRead::Ok: break;
+    }
+    stream.Skip(member.rest);
+    return 1;
 }
 
 }  // namespace
 
 BOOL COstrelDoc::CpioList(ArchiveStream& stream)
 {
-    for (int members = 0;; ++members) {
-        CpioHeader header;
-        std::string name;
-        switch (ReadCpioMember(stream, header, &name)) {
-        case CpioRead::End: return 1;
-        case CpioRead::Corrupt:
-            ThePlatform().MessageBox(msg::kCorruptArchive);
-            return 0;
-        case CpioRead::Ok: break;
-        }
-        if (name == kCpioTrailerName)
-            return 1;
-        stream.Skip(header.filesize);
-        if (View()->AddListingLine(name, header.stat) == LB_ERRSPACE) {
-            ThePlatform().MessageBox(msg::kListboxFullCpio);
-            return 0;
-        }
-        ReportProgress(members, stream);
-    }
+    return ListMembers(*View(), stream, ReadCpioMember, msg::kListboxFullCpio);
 }
 
 BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
 {
-    if (count >= 0) {
-        stream.Skip(count);
-        return 1;
-    }
-    CpioHeader header;
-    switch (ReadCpioMember(stream, header, nullptr)) {
-    case CpioRead::End:
-        ThePlatform().MessageBox(msg::kIoErrorCpioHeader);
-        return 0;
-    case CpioRead::Corrupt:
-        ThePlatform().MessageBox(msg::kCorruptArchive);
-        return 0;
-    case CpioRead::Ok: break;
-    }
-    stream.Skip(header.namesize + header.filesize);
+    if (count < 0)
+        return SkipMember(stream, ReadCpioMember, msg::kIoErrorCpioHeader);
+    stream.Skip(count);
     return 1;
 }
 
-namespace {
-
-enum class TarRead { Ok, End, Corrupt };
-
-TarRead ReadTarHeader(ArchiveStream& stream, TarRecord& record)
-{
-    if (stream.Read(record.data(), record.size()) < record.size())
-        return TarRead::End;
-    // A negative size would step backwards and never end.
-    if (!TarIsEndRecord(record) && TarMemberStat(record).size < 0)
-        return TarRead::Corrupt;
-    return TarRead::Ok;
-}
-
-}  // namespace
-
 BOOL COstrelDoc::TarList(ArchiveStream& stream)
 {
-    for (int members = 0;; ++members) {
-        TarRecord record;
-        switch (ReadTarHeader(stream, record)) {
-        case TarRead::End: return 1;
-        case TarRead::Corrupt:
-            ThePlatform().MessageBox(msg::kCorruptArchive);
-            return 0;
-        case TarRead::Ok: break;
-        }
-        if (TarIsEndRecord(record))
-            return 1;
-        const MemberStat st = TarMemberStat(record);
-        const std::string name = TarMemberName(record);
-        stream.Skip(TarDataRecords(st.size) * kTarRecordSize);
-        if (View()->AddListingLine(name, st) == LB_ERRSPACE) {
-            ThePlatform().MessageBox(msg::kListboxFullTar);
-            return 0;
-        }
-        ReportProgress(members, stream);
-    }
+    return ListMembers(*View(), stream, ReadTarMember, msg::kListboxFullTar);
 }
 
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
 {
-    if (count >= 0) {
-        stream.Skip(count * kTarRecordSize);
-        return 1;
-    }
-    TarRecord record;
-    switch (ReadTarHeader(stream, record)) {
-    case TarRead::End:
-        ThePlatform().MessageBox(msg::kIoErrorTarHeader);
-        return 0;
-    case TarRead::Corrupt:
-        ThePlatform().MessageBox(msg::kCorruptArchive);
-        return 0;
-    case TarRead::Ok: break;
-    }
-    // Members of every type take their data records, as in the listing.
-    stream.Skip(TarDataRecords(TarMemberStat(record).size) * kTarRecordSize);
+    if (count < 0)
+        return SkipMember(stream, ReadTarMember, msg::kIoErrorTarHeader);
+    stream.Skip(count * static_cast<int64_t>(kTarRecordSize));
     return 1;
 }
 
