@@ -8,6 +8,19 @@
 
 namespace ostrel {
 
+namespace {
+
+BOOL WriteHeaderBytes(ArchiveStream& stream, const void* bytes, size_t size,
+                      const std::string& failure)
+{
+    if (stream.Write(bytes, size))
+        return 1;
+    ThePlatform().MessageBox(failure);
+    return 0;
+}
+
+}  // namespace
+
 BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const std::string& name,
                                 const MemberStat& st)
 {
@@ -22,11 +35,7 @@ BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const std::string& name,
         ThePlatform().MessageBox(msg::kFieldTooWide + name);
         return 0;
     }
-    if (!stream.Write(record.data(), record.size())) {
-        ThePlatform().MessageBox(msg::kErrorWritingTarHeader);
-        return 0;
-    }
-    return 1;
+    return WriteHeaderBytes(stream, record.data(), record.size(), msg::kErrorWritingTarHeader);
 }
 
 BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const std::string& name,
@@ -40,11 +49,7 @@ BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const std::string& name,
         ThePlatform().MessageBox(msg::kFieldTooWide + name);
         return 0;
     }
-    if (!stream.Write(bytes.data(), bytes.size())) {
-        ThePlatform().MessageBox(msg::kErrorWritingCpioHeader);
-        return 0;
-    }
-    return 1;
+    return WriteHeaderBytes(stream, bytes.data(), bytes.size(), msg::kErrorWritingCpioHeader);
 }
 
 }  // namespace ostrel
