@@ -213,26 +213,31 @@ int ScriptedPlatform::DoModal(CDialog& dialog)
     return shown.Result();
 }
 
-std::optional<FileChoice> ScriptedPlatform::ChooseNewArchive()
+namespace {
+
+// The user's next answer to a chooser; a chooser nobody expected fails the test.
+template <typename Answer>
+Answer NextAnswer(std::deque<Answer>& answers, const char* chooser)
 {
-    if (m_newArchive.empty()) {
-        ADD_FAILURE() << "unexpected new-archive chooser";
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected " << chooser;
         return std::nullopt;
     }
-    auto choice = m_newArchive.front();
-    m_newArchive.pop_front();
-    return choice;
+    Answer answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+std::optional<FileChoice> ScriptedPlatform::ChooseNewArchive()
+{
+    return NextAnswer(m_newArchive, "new-archive chooser");
 }
 
 std::optional<std::string> ScriptedPlatform::ChooseArchiveToOpen()
 {
-    if (m_openArchive.empty()) {
-        ADD_FAILURE() << "unexpected open chooser";
-        return std::nullopt;
-    }
-    auto path = m_openArchive.front();
-    m_openArchive.pop_front();
-    return path;
+    return NextAnswer(m_openArchive, "open chooser");
 }
 
 bool ScriptedPlatform::OpenClipboard()
