@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(OSTREL_DATA_DIR ${CMAKE_CURRENT_LIST_DIR}/../data)
-set(OSTREL_ICON_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/app/resources/icons)
+set(OSTREL_ICON_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/resources/icons)
 set(OSTREL_HICOLOR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 install(TARGETS ostrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

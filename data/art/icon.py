@@ -241,7 +241,7 @@ def svg_text():
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    resources = os.path.join(root, "src", "app", "resources", "icons")
+    resources = os.path.join(root, "src", "resources", "icons")
     data = os.path.join(root, "data", "icons")
     os.makedirs(resources, exist_ok=True)
     os.makedirs(data, exist_ok=True)

@@ -234,7 +234,7 @@ def write_strip(path, rows):
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    out = os.path.join(root, "src", "app", "resources", "toolbar")
+    out = os.path.join(root, "src", "resources", "toolbar")
     os.makedirs(out, exist_ok=True)
     rows = strip_rows()
     write_strip(os.path.join(out, "toolbar.png"), rows)

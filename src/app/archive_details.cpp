@@ -1,6 +1,6 @@
 #include "app/archive_details.h"
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "platform/clock.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "platform/platform.h"
@@ -18,6 +18,9 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    COstrelDoc& doc = *Doc();
+    doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
+    doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
 }
 
 COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }

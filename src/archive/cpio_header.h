@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/member_stat.h"
+#include "platform/member_stat.h"
 
 namespace ostrel {
 

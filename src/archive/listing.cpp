@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"

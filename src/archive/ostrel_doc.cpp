@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_view.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
@@ -14,8 +14,6 @@ COstrelDoc::COstrelDoc()
 {
     OnCommand(ID_FILE_CLOSEARCHIVE, [this] { OnCloseArchive(); });
     OnCommand(ID_VIEW_VERBOSE, [this] { OnVerbose(); });
-    OnCommand(ID_FILE_DETAILS, [this] { OnDetails(); });
-    OnCommand(ID_ACTIONS_COPYALL, [this] { OnCopyAll(); });
     OnUpdate(ID_VIEW_VERBOSE, [this](CCmdUI& ui) {
         ui.Enable(true);
         ui.SetCheck(m_bVerbose ? 1 : 0);

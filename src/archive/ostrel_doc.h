@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/archive_type.h"
-#include "archive/member_stat.h"
+#include "platform/member_stat.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"
 
@@ -56,9 +56,12 @@ public:
     COstrelView* View() const;
     bool ArchiveOpen() const { return !m_strArchive.empty(); }
 
-    // Command handlers defined beside their dialogs.
+    // Command handlers defined beside their dialogs, in the layers above;
+    // those layers route their commands here.
     void OnDetails();
     void OnCopyAll();
+    using CCmdTarget::OnCommand;
+    using CCmdTarget::OnUpdate;
 
 private:
     void OnVerbose();

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "platform/clock.h"
 

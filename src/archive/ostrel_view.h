@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "archive/member_stat.h"
+#include "platform/member_stat.h"
 #include "platform/framework.h"
 #include "platform/listbox.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/member_stat.h"
+#include "platform/member_stat.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 // Emitting one member header into an archive being written.
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
 #include "archive/tar_header.h"

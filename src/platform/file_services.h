@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/member_stat.h"
+#include "platform/member_stat.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/archive_details.h"
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
 #include "support/time_zone.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ostrel_app.h"
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "platform/qt/main_frame.h"
 #include "platform/qt/qt_form_view.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "archive/cpio_header.h"
 #include "archive/tar_header.h"
 #include "support/app_harness.h"

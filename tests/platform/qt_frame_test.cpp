@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_listbox.h"
 

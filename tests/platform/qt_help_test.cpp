@@ -8,7 +8,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "platform/qt/help_window.h"
 
 namespace ostrel {

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "platform/qt/template_controls.h"
 
 namespace ostrel {

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/template_controls.h"

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/resources.h"
+#include "resources/resources.h"
 #include "platform/framework.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/qt_dialog.h"
