@@ -41,14 +41,18 @@ bool ArchiveStream::Refill()
     if (!Flush())
         return false;
     if (m_fdPosition != m_position) {
-        if (::lseek(m_fd, m_position, SEEK_SET) < 0)
+        if (::lseek(m_fd, m_position, SEEK_SET) < 0) {
+            m_readFailed = true;
             return false;
+        }
         m_fdPosition = m_position;
     }
     ssize_t got;
     do {
         got = ::read(m_fd, m_buffer.data(), m_buffer.size());
     } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        m_readFailed = true;
     m_begin = 0;
     m_end = got > 0 ? static_cast<size_t>(got) : 0;
     m_fdPosition += static_cast<int64_t>(m_end);

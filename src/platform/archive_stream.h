@@ -25,8 +25,11 @@ public:
     ArchiveStream(const ArchiveStream&) = delete;
     ArchiveStream& operator=(const ArchiveStream&) = delete;
 
-    // Bytes read: fewer than asked only at the end of the file or on an error.
+    // Bytes read: fewer than asked only at the end of the file or on an
+    // error, which ReadFailed tells apart.
     size_t Read(void* buffer, size_t count);
+    // Whether a read of the file failed; the end of the file is no failure.
+    bool ReadFailed() const { return m_readFailed; }
     // Moves forward without reading; a position past the end is allowed and
     // makes the next read come up short.
     void Skip(int64_t count);
@@ -52,6 +55,7 @@ private:
     int64_t m_fdPosition = 0; // where the descriptor stands
     int64_t m_length = 0;
     bool m_failed = false;
+    bool m_readFailed = false;
 };
 
 }  // namespace ostrel

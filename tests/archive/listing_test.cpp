@@ -8,44 +8,12 @@
 
 #include "resources/resources.h"
 #include "support/app_harness.h"
+#include "support/archive_bytes.h"
 #include "support/fixtures.h"
 #include "support/time_zone.h"
 
 namespace ostrel::test {
 namespace {
-
-// A tar header record by hand, so that fields can hold anything.
-std::string TarHeader(const std::string& name, const std::string& size, char type = '0')
-{
-    std::string record(512, '\0');
-    record.replace(0, std::min<size_t>(name.size(), 100), name.substr(0, 100));
-    record.replace(100, 8, std::string("0000644\0", 8));
-    record.replace(124, size.size(), size);
-    record[156] = type;
-    record.replace(257, 6, std::string("ustar\0", 6));
-    return record;
-}
-
-std::string TarData(size_t bytes) { return std::string((bytes + 511) / 512 * 512, 'd'); }
-const std::string kTarEnd(1024, '\0');
-
-// A portable ASCII cpio header by hand; fields are put in as given.
-std::string CpioHeader(const std::string& namesize, const std::string& filesize,
-                       const std::string& mode = "100644")
-{
-    return "070707" "000001" "000002" + mode + "000000" "000000" "000001" "000000"
-           "06263750000" + namesize + filesize;
-}
-
-std::string CpioMember(const std::string& name, const std::string& data)
-{
-    char namesize[8], filesize[16];
-    std::snprintf(namesize, sizeof namesize, "%06o", static_cast<unsigned>(name.size() + 1));
-    std::snprintf(filesize, sizeof filesize, "%011o", static_cast<unsigned>(data.size()));
-    return CpioHeader(namesize, filesize) + name + '\0' + data;
-}
-
-const std::string kCpioTrailer = CpioHeader("000013", "00000000000", "000000") + "TRAILER!!!" + '\0';
 
 struct HostileCase {
     const char* what;
@@ -101,8 +69,9 @@ std::vector<HostileCase> HostileCases()
          CpioHeader("000002", "77777777777") + "a" + '\0' + "data", {"a"}, ""},
         {"cpio: trailer ends it", ARCHIVE_CPIO, CpioMember("a", "") + kCpioTrailer + CpioMember("b", ""),
          {"a"}, ""},
-        {"cpio: a later magic is not looked at", ARCHIVE_CPIO,
-         CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6) + kCpioTrailer, {"a", "b"}, ""},
+        {"cpio: a later header without its magic", ARCHIVE_CPIO,
+         CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6) + kCpioTrailer, {"a"},
+         msg::kCorruptArchive},
     };
 }
 
