@@ -21,6 +21,9 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     COstrelDoc& doc = *Doc();
     doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
     doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
+    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite([](std::string&) { return false; }); }); // FIXME-BROWSE
+    doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
+    doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }
 
 COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }

@@ -55,12 +55,16 @@ BOOL COstrelDoc::OnNewDocument()
         return 1;
     }
     m_strArchive = choice->path;
-    std::FILE* file = OpenForWrite(m_strArchive, "wb");
+    // An existing file is not cut short: the queued Write replaces it only
+    // once the new archive is complete.
+    const bool existed = PathExists(m_strArchive);
+    std::FILE* file = OpenForWrite(m_strArchive, "ab");
     if (!file || std::fclose(file) != 0) {
         ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
         NoArchive();
         return 1;
     }
+    m_newArchive = existed ? NewArchive::OverExisting : NewArchive::MadeEmpty;
     SetTitle(choice->title);
     m_nArchiveType = ARCHIVE_USTAR;
     if (View())
@@ -98,12 +102,15 @@ void COstrelDoc::OnCloseArchive()
     ClearListing();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
+    m_newArchive = NewArchive::None;
     SetPathName("NULL");
     SetTitle("[No Archive]");
 }
 
 void COstrelDoc::ListArchive()
 {
+    if (m_newArchive != NewArchive::None)
+        return;  // what lies at the path is not the new archive
     const size_t buffer = m_nArchiveType == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize;
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, buffer);
     if (!stream) {

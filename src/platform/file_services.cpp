@@ -257,4 +257,43 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
     return found;
 }
 
+// ---- reading source files and entering directories for a write ----
+
+bool EnterDirNoFollow(const std::string& name)
+{
+    // O_PATH: a directory that may be entered but not read is entered too.
+    const int fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool entered = ::fchdir(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return entered;
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InputFile::Open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int error = statted ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    m_status = FromStat(st);
+    return true;
+}
+
 }  // namespace ostrel
