@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
