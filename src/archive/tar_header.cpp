@@ -15,9 +15,10 @@ namespace {
 // follows them.
 constexpr size_t kShortDigits = 6;
 constexpr size_t kLongDigits = 11;
-constexpr uint64_t kLongFieldMax = (uint64_t{1} << (3 * kLongDigits)) - 1;
 
 constexpr std::string_view kUstarMagic{"ustar\0", 6};
+// The letters of the magic, without the NUL that ustar writes after them.
+constexpr size_t kUstarMagicLetters = 5;
 constexpr std::string_view kUstarVersion = "00";
 
 std::span<const unsigned char> Field(const TarRecord& record, size_t offset, size_t width)
@@ -119,6 +120,18 @@ MemberStat TarMemberStat(const TarRecord& record)
 bool TarIsEndRecord(const TarRecord& record)
 {
     return record[0] == 0;
+}
+
+bool TarHasUstarMagic(const TarRecord& record)
+{
+    const auto magic = Field(record, kTarMagicOffset, kUstarMagicLetters);
+    return std::equal(magic.begin(), magic.end(), kUstarMagic.begin());
+}
+
+bool TarHasNoMagic(const TarRecord& record)
+{
+    const auto magic = Field(record, kTarMagicOffset, kUstarMagicLetters);
+    return std::all_of(magic.begin(), magic.end(), [](unsigned char c) { return c == 0; });
 }
 
 int64_t TarDataRecords(int64_t size)
