@@ -80,14 +80,14 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     }
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
+    const bool failed = file->ReadFailed();
     file.reset();
-    switch (DetectArchiveType(std::span(block.data(), got))) {
-    case Detected::Cpio: m_nArchiveType = ARCHIVE_CPIO; return 1;
-    case Detected::Ustar: m_nArchiveType = ARCHIVE_USTAR; return 1;
-    case Detected::Tar: m_nArchiveType = ARCHIVE_TAR; return 1;
-    case Detected::TooShort: ThePlatform().MessageBox(msg::kCantReadArchive); break;
-    case Detected::Unknown: ThePlatform().MessageBox(msg::kUnknownArchiveType); break;
+    if (const ArchiveFormat* format = DetectFormat(std::span(block.data(), got)); format && !failed) {
+        m_nArchiveType = format->type;
+        return 1;
     }
+    ThePlatform().MessageBox(failed || got < kDetectBlockSize ? msg::kCantReadArchive
+                                                              : msg::kUnknownArchiveType);
     OnCloseArchive();
     return 0;
 }
@@ -104,19 +104,18 @@ void COstrelDoc::OnCloseArchive()
 
 void COstrelDoc::ListArchive()
 {
-    const size_t buffer = m_nArchiveType == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize;
-    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, buffer);
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (!format) {
+        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        return;
+    }
+    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream) {
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return;
     }
     CWaitCursor wait;
-    switch (m_nArchiveType) {
-    case ARCHIVE_CPIO: CpioList(*stream); break;
-    case ARCHIVE_USTAR:
-    case ARCHIVE_TAR: TarList(*stream); break;
-    default: ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand); break;
-    }
+    (this->*format->list)(*stream);
     ThePlatform().EndProgress();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/archive_type.h"
+#include "archive/archive_format.h"
 #include "platform/member_stat.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"

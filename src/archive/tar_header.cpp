@@ -51,11 +51,6 @@ void PutNumber(TarRecord& record, size_t offset, size_t digits, uint64_t value)
     record[offset + digits] = ' ';
 }
 
-bool FitsLongField(int64_t value)
-{
-    return value >= 0 && static_cast<uint64_t>(value) <= kLongFieldMax;
-}
-
 // Puts the name into the name field, or a long ustar name into prefix and
 // name split at a "/". A part that does not fit is never cut: that would
 // store another name than the file's.
@@ -180,7 +175,7 @@ TarBuildResult BuildTarHeader(const std::string& name, const MemberStat& st, boo
     TarRecord record{};
     if (const TarBuildResult named = PutName(record, name, ustar); named != TarBuildResult::Ok)
         return named;
-    if (!FitsLongField(st.size) || !FitsLongField(st.mtime))
+    if (!FitsOctalDigits(st.size, kLongDigits) || !FitsOctalDigits(st.mtime, kLongDigits))
         return TarBuildResult::FieldTooWide;
 
     PutNumber(record, kTarModeOffset, kShortDigits, st.mode & 0777);

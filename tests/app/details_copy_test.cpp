@@ -61,12 +61,27 @@ TEST(Details, ShowsTheListingsLinesAndTheFilesSizeAndDate)
     EXPECT_EQ(d.updated, "Fri Jan 02 09:05:07 1998");
 }
 
-TEST(Details, FormatNames)
+TEST(Details, NamesTheFormatOfTheOpenArchive)
 {
-    EXPECT_EQ(FormatName(ARCHIVE_CPIO), "cpio");
-    EXPECT_EQ(FormatName(ARCHIVE_USTAR), "ustar");
-    EXPECT_EQ(FormatName(ARCHIVE_TAR), "tar");
-    EXPECT_EQ(FormatName(7), "tar");
+    TempDir dir;
+    WriteFile(dir / "f", "data");
+    const struct {
+        const char* command;
+        const char* format;
+    } cases[] = {
+        {"printf 'f\\n' | cpio --quiet -o -H odc > out", "cpio"},
+        {"tar --format=ustar -cf out f", "ustar"},
+        {"tar --format=v7 -cf out f", "tar"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunIn(dir.Path(), c.command), 0) << c.command;
+        AppHarness h;
+        ASSERT_TRUE(h.app.OpenDocumentFile(dir / "out"));
+        EXPECT_EQ(ShowDetails(h).format, c.format) << c.command;
+        // A code that no format has is shown as old tar.
+        h.Doc().m_nArchiveType = 7;
+        EXPECT_EQ(ShowDetails(h).format, "tar");
+    }
 }
 
 // An open archive whose listing holds exactly these lines.

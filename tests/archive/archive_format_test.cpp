@@ -1,4 +1,4 @@
-#include "archive/archive_type.h"
+#include "archive/archive_format.h"
 
 #include <string>
 
@@ -15,38 +15,42 @@ std::string WithAt(std::string bytes, size_t offset, const std::string& text)
     return bytes;
 }
 
+// No format: the document says the file is too short or of no known type.
+constexpr int16_t kNone = -1;
+
 struct DetectCase {
     const char* what;
     std::string bytes;
-    Detected want;
+    int16_t want;
 };
 
-TEST(DetectArchiveType, TellsFormatsApartByTheFirstBlock)
+TEST(DetectFormat, TellsFormatsApartByTheFirstBlock)
 {
     const std::string anything(512, 'x');
     const DetectCase cases[] = {
-        {"empty file", "", Detected::TooShort},
-        {"511 zero bytes", Block(511), Detected::TooShort},
-        {"short text", "hello", Detected::TooShort},
-        {"512 zero bytes is old tar", Block(512), Detected::Tar},
-        {"cpio magic", WithAt(anything, 0, "070707"), Detected::Cpio},
-        {"small cpio with one whole header", WithAt(Block(87), 0, "070707"), Detected::Cpio},
-        {"cpio magic but no whole header", WithAt(Block(75), 0, "070707"), Detected::TooShort},
-        {"ustar and NUL", WithAt(Block(512), 257, std::string("ustar\0", 6)), Detected::Ustar},
-        {"ustar and 00", WithAt(Block(512), 257, "ustar00"), Detected::Ustar},
-        {"ustar and two blanks (GNU)", WithAt(Block(512), 257, "ustar  "), Detected::Ustar},
-        {"ustar on a non-zero block", WithAt(anything, 257, "ustar"), Detected::Ustar},
+        {"empty file", "", kNone},
+        {"511 zero bytes", Block(511), kNone},
+        {"short text", "hello", kNone},
+        {"512 zero bytes is old tar", Block(512), ARCHIVE_TAR},
+        {"cpio magic", WithAt(anything, 0, "070707"), ARCHIVE_CPIO},
+        {"small cpio with one whole header", WithAt(Block(87), 0, "070707"), ARCHIVE_CPIO},
+        {"cpio magic but no whole header", WithAt(Block(75), 0, "070707"), kNone},
+        {"ustar and NUL", WithAt(Block(512), 257, std::string("ustar\0", 6)), ARCHIVE_USTAR},
+        {"ustar and 00", WithAt(Block(512), 257, "ustar00"), ARCHIVE_USTAR},
+        {"ustar and two blanks (GNU)", WithAt(Block(512), 257, "ustar  "), ARCHIVE_USTAR},
+        {"ustar on a non-zero block", WithAt(anything, 257, "ustar"), ARCHIVE_USTAR},
         {"cpio wins over ustar", WithAt(WithAt(Block(512), 257, "ustar"), 0, "070707"),
-         Detected::Cpio},
+         ARCHIVE_CPIO},
         {"new ascii cpio with zero magic area is taken for tar", WithAt(Block(512), 0, "070701"),
-         Detected::Tar},
-        {"new ascii cpio otherwise unknown", WithAt(anything, 0, "070701"), Detected::Unknown},
-        {"text file", anything, Detected::Unknown},
-        {"one byte in the magic area", WithAt(Block(512), 261, "x"), Detected::Unknown},
+         ARCHIVE_TAR},
+        {"new ascii cpio otherwise unknown", WithAt(anything, 0, "070701"), kNone},
+        {"text file", anything, kNone},
+        {"one byte in the magic area", WithAt(Block(512), 261, "x"), kNone},
     };
     for (const auto& c : cases) {
         auto bytes = std::span(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
-        EXPECT_EQ(DetectArchiveType(bytes), c.want) << c.what;
+        const ArchiveFormat* format = DetectFormat(bytes);
+        EXPECT_EQ(format ? format->type : kNone, c.want) << c.what;
     }
 }
 
