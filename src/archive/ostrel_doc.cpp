@@ -1,11 +1,9 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
-#include <cstdio>
 
 #include "resources/resources.h"
 #include "archive/ostrel_view.h"
-#include "platform/file_services.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -55,8 +53,8 @@ BOOL COstrelDoc::OnNewDocument()
         return 1;
     }
     m_strArchive = choice->path;
-    std::FILE* file = OpenForWrite(m_strArchive, "wb");
-    if (!file || std::fclose(file) != 0) {
+    auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
+    if (!file || !file->Close()) {
         ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
         NoArchive();
         return 1;
