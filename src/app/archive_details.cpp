@@ -4,7 +4,6 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "platform/clock.h"
-#include "platform/file_services.h"
 #include "resources/resources.h"
 
 namespace ostrel {
@@ -22,19 +21,17 @@ void CInfoDlg::DoDataExchange(CDataExchange& dx)
 
 void COstrelDoc::OnDetails()
 {
+    const auto archive = OpenListedArchive(ArchiveStream::Mode::Read);
+    if (!archive)
+        return;
     CInfoDlg dialog;
     dialog.m_strName = m_strArchive;
     // A code outside the table is shown as old tar.
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
     dialog.m_nMembers = static_cast<unsigned long>(View()->m_listBox->GetCount());
-    if (auto status = StatPath(m_strArchive)) {
-        dialog.m_lSize = status->size;
-        dialog.m_strUpdated = CtimeText(status->mtime);
-    } else {
-        // The file went away after it was opened.
-        dialog.m_strUpdated = "unknown";
-    }
+    dialog.m_lSize = archive->Identity().size;
+    dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);
     dialog.DoModal();
 }
 

@@ -94,6 +94,7 @@ void COstrelDoc::OnCloseArchive()
 {
     SetModifiedFlag(false);
     ClearListing();
+    m_listedArchive.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
     SetPathName("NULL");
@@ -107,14 +108,33 @@ void COstrelDoc::ListArchive()
         ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
         return;
     }
+    m_listedArchive.reset();
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream) {
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return;
     }
+    m_listedArchive = stream->Identity();
     CWaitCursor wait;
     (this->*format->list)(*stream);
     ThePlatform().EndProgress();
+}
+
+std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode mode)
+{
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    auto stream = ArchiveStream::Open(m_strArchive, mode, format ? format->bufferSize : kTarBufferSize);
+    if (!stream) {
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        return nullptr;
+    }
+    if (m_listedArchive == stream->Identity())
+        return stream;
+    stream.reset();
+    ThePlatform().MessageBox(msg::kArchiveChanged);
+    ClearListing();
+    ListArchive();
+    return nullptr;
 }
 
 void COstrelDoc::OnVerbose()
