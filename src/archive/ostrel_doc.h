@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "archive/archive_type.h"
+#include "archive/archive_format.h"
 #include "platform/member_stat.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"
@@ -38,7 +40,8 @@ public:
     BOOL m_bWriteLog = 0;
 
     // What New found at the chosen path. It stays as it was until the Write
-    // that New queued has made the new archive; until then nothing is listed.
+    // that New queued has made the new archive; until then a file that was
+    // there is not listed.
     enum class NewArchive { None, MadeEmpty, OverExisting };
     NewArchive m_newArchive = NewArchive::None;
 
@@ -67,6 +70,15 @@ public:
     virtual BOOL MatchMtime(const std::string& text, const MemberStat& st);
     virtual BOOL MatchSize(const std::string& text, const MemberStat& st);
 
+    // Opens the archive for a pass that relies on the listing (Details,
+    // Read, Write), with the format's buffer. When the file is no longer the
+    // one the listing was read from (another file in its place, or the same
+    // one grown or changed), it says "The archive has changed since it was
+    // listed", lists the archive afresh and gives nothing: the pass must not
+    // go on with lines that no longer stand for the members. Nothing either,
+    // after "cant open", when the file cannot be opened.
+    std::unique_ptr<ArchiveStream> OpenListedArchive(ArchiveStream::Mode mode);
+
     COstrelView* View() const;
     bool ArchiveOpen() const { return !m_strArchive.empty(); }
 
@@ -87,6 +99,9 @@ private:
     void EnableWhenOpen(CCmdUI& ui) { ui.Enable(ArchiveOpen()); }
     void ClearListing();
     void NoArchive();
+
+    // The file the listing was read from; nothing before a listing.
+    std::optional<FileIdentity> m_listedArchive;
 };
 
 }  // namespace ostrel

@@ -27,22 +27,13 @@ std::string EndRecords(int16_t type)
     return type == ARCHIVE_CPIO ? CpioTrailer() : std::string(2 * kTarRecordSize, '\0');
 }
 
-size_t BufferSize(int16_t type) { return type == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize; }
-
-std::unique_ptr<MemberReader> ReaderFor(ArchiveStream& stream, int16_t type)
-{
-    if (type == ARCHIVE_CPIO)
-        return std::make_unique<CpioMemberReader>(stream);
-    return std::make_unique<TarMemberReader>(stream);
-}
-
 // Where Append puts the first new member: the start of the end record or
 // trailer, or the end of a file that stops where a header would begin.
 // Nothing, with the message shown, when the archive has no sound end.
-std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, int16_t type,
+std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat& format,
                                       const std::string& path)
 {
-    const auto reader = ReaderFor(stream, type);
+    const auto reader = format.MakeReader(stream);
     ArchiveMember member;
     for (;;) {
         ReadOutcome outcome = reader->SkipRest();
@@ -70,13 +61,13 @@ std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, int16_t type,
 // Whether the file holds anything but the end of an archive: a Write that
 // adds nothing removes only an archive without members. Anything that
 // cannot be read counts as members.
-bool HasMembers(const std::string& path, int16_t type)
+bool HasMembers(const std::string& path, const ArchiveFormat& format)
 {
-    auto stream = ArchiveStream::Open(path, ArchiveStream::Mode::Read, BufferSize(type));
+    auto stream = ArchiveStream::Open(path, ArchiveStream::Mode::Read, format.bufferSize);
     if (!stream)
         return PathExists(path);
     ArchiveMember member;
-    const ReadOutcome first = ReaderFor(*stream, type)->Next(member);
+    const ReadOutcome first = format.MakeReader(*stream)->Next(member);
     return first != ReadOutcome::End && first != ReadOutcome::EndOfFile;
 }
 
@@ -93,13 +84,13 @@ void NoteArchive(WriteSession& session, const std::string& path)
 }
 
 // A new archive, made beside the file it is to replace.
-std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, int16_t type,
+std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const ArchiveFormat& format,
                                             ReplacementFile& replacement, WriteSession& session)
 {
     std::unique_ptr<ArchiveStream> stream;
     if (replacement.Create(path))
         stream = ArchiveStream::Open(replacement.Path(), ArchiveStream::Mode::ReadWrite,
-                                     BufferSize(type));
+                                     format.bufferSize);
     if (!stream) {
         ThePlatform().MessageBox(msg::kCantCreate + path);
         return nullptr;
@@ -109,23 +100,21 @@ std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, int16_t typ
     return stream;
 }
 
-// The archive itself, at the end of its members.
-std::unique_ptr<ArchiveStream> OpenAtEnd(const std::string& path, int16_t type, AppendUndo& undo,
-                                         WriteSession& session)
+// The archive as it was listed, at the end of its members.
+std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& format,
+                                         AppendUndo& undo, WriteSession& session)
 {
-    auto stream = ArchiveStream::Open(path, ArchiveStream::Mode::ReadWrite, BufferSize(type));
-    if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(path));
+    auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
+    if (!stream)
         return nullptr;
-    }
-    const auto end = FindArchiveEnd(*stream, type, path);
+    const auto end = FindArchiveEnd(*stream, format, doc.m_strArchive);
     if (!end)
         return nullptr;
-    if (!undo.Save(path, *end) || !stream->Seek(*end)) {
-        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, path));
+    if (!undo.Save(doc.m_strArchive, *end) || !stream->Seek(*end)) {
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, doc.m_strArchive));
         return nullptr;
     }
-    NoteArchive(session, path);
+    NoteArchive(session, doc.m_strArchive);
     return stream;
 }
 
@@ -180,11 +169,17 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     if (!m_bAppend)
         m_nArchiveType = static_cast<int16_t>(dialog.m_nFormat);
 
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (!format) {
+        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        m_nArchiveType = oldType;
+        return;
+    }
     WriteSession session;
     ReplacementFile replacement;
     AppendUndo undo;
-    auto stream = fresh ? CreateBeside(m_strArchive, m_nArchiveType, replacement, session)
-                        : OpenAtEnd(m_strArchive, m_nArchiveType, undo, session);
+    auto stream = fresh ? CreateBeside(m_strArchive, *format, replacement, session)
+                        : OpenAtEnd(*this, *format, undo, session);
     if (!stream) {
         m_nArchiveType = oldType;
         return;
@@ -199,12 +194,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     bool removed = false;
     {
         CWaitCursor wait;
-        switch (m_nArchiveType) {
-        case ARCHIVE_CPIO: written = CpioWriteFiles(*stream); break;
-        case ARCHIVE_USTAR:
-        case ARCHIVE_TAR: written = TarWriteFiles(*stream); break;
-        default: ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand); break;
-        }
+        written = format->type == ARCHIVE_CPIO ? CpioWriteFiles(*stream) : TarWriteFiles(*stream);
         // A writer that failed has shown why.
         const BOOL membersWritten = written;
         end = stream->Tell();
@@ -214,7 +204,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         }
         session.m_log.Close();
         if (written)
-            written = stream->Flush() ? 1 : 0;
+            written = stream->Close() ? 1 : 0;
         if (membersWritten && !written)
             ReportWriteError(m_strArchive);
         stream.reset();
@@ -222,7 +212,8 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         if (written && end == 0) {
             ThePlatform().MessageBox(msg::kNoFilesWritten);
             m_nArchiveType = oldType;
-            if (!pending && !HasMembers(m_strArchive, oldType))
+            const ArchiveFormat* oldFormat = FindFormat(oldType);
+            if (!pending && oldFormat && !HasMembers(m_strArchive, *oldFormat))
                 removed = RemoveFile(m_strArchive);
         } else if (written && fresh && !replacement.Commit()) {
             ReportWriteError(m_strArchive);

@@ -15,9 +15,9 @@
 namespace ostrel {
 
 // A file by its full device and inode numbers.
-using FileIdentity = std::pair<uint64_t, uint64_t>;
+using FileKey = std::pair<uint64_t, uint64_t>;
 
-inline FileIdentity IdentityOf(const FileStatus& status) { return {status.dev, status.ino}; }
+inline FileKey IdentityOf(const FileStatus& status) { return {status.dev, status.ino}; }
 
 class WriteSession {
 public:
@@ -34,7 +34,7 @@ public:
     // "/" after each part; empty in the source directory itself.
     std::string m_prefix;
     // The archive being written and the file it replaces.
-    std::vector<FileIdentity> m_archives;
+    std::vector<FileKey> m_archives;
     WriteLog m_log;
 
     bool IsArchive(const FileStatus& status) const;
@@ -44,7 +44,7 @@ public:
     uint64_t CpioFileNumber(const FileStatus& status);
 
 private:
-    std::map<FileIdentity, uint64_t> m_numbers;
+    std::map<FileKey, uint64_t> m_numbers;
     WriteSession* m_outer;
 };
 

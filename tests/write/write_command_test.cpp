@@ -195,6 +195,7 @@ TEST_F(SmallTree, WriteOfNothingRemovesAnArchiveWithoutMembers)
         EXPECT_FALSE(PathExists(archive));
         EXPECT_TRUE(h.Lines().empty());
         EXPECT_EQ(h.Doc().m_strArchive, archive);
+        h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
     }
 }
 
