@@ -74,17 +74,22 @@ bool ReplacementFile::Create(const std::string& target)
     if (fd.Get() < 0)
         return false;
     m_path = path;
+    m_replacesData = old && old->size > 0;
     const mode_t permissions = old ? static_cast<mode_t>(old->mode & 07777) : NewFilePermissions();
     return ::fchmod(fd.Get(), permissions) == 0;
 }
 
 bool ReplacementFile::Commit()
 {
-    {
+    if (m_replacesData) {
         Fd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
             return false;
     }
+    // A file system may write out the whole new file when it is renamed over
+    // another, to keep the old one's data safe; an empty file has none.
+    if (const auto now = StatPath(m_target); !m_replacesData && now && now->size == 0)
+        ::unlink(m_target.c_str());
     if (::rename(m_path.c_str(), m_target.c_str()) != 0)
         return false;
     m_committed = true;

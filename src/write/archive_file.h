@@ -24,13 +24,15 @@ public:
     // cannot (errno tells why).
     bool Create(const std::string& target);
     const std::string& Path() const { return m_path; }
-    // Puts the complete file, written out to the disk, in place of the
-    // target. False when it cannot (errno tells why).
+    // Puts the complete file in place of the target, written out to the
+    // disk first when the target holds anything that would be lost. False
+    // when it cannot (errno tells why).
     bool Commit();
 
 private:
     std::string m_path;
     std::string m_target;
+    bool m_replacesData = false;
     bool m_committed = false;
 };
 
