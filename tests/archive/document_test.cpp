@@ -59,6 +59,8 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
     WriteFile(dir / "short", std::string(100, 'x'));
     WriteFile(dir / "empty", "");
     WriteFile(dir / "text", std::string(600, 'x'));
+    // Nobody writes to it: an open that waited, or a read, would hang.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     const struct {
         std::string path;
         std::string message;
@@ -68,6 +70,8 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         {dir / "text", msg::kUnknownArchiveType},
         {dir / "missing", "cant open " + dir / "missing"},
         {dir.Path(), "cant open " + dir.Path()},
+        {dir / "fifo", "cant open " + dir / "fifo"},
+        {"/dev/null", "cant open /dev/null"},
     };
     for (const auto& c : cases) {
         AppHarness h;
@@ -76,6 +80,22 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         EXPECT_TRUE(h.Doc().m_strArchive.empty());
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
     }
+}
+
+// A FIFO put in the archive's place after it was opened is refused by
+// every later open of it too.
+TEST(Document, LaterOpensRefuseAFifoInTheArchivesPlace)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    ASSERT_EQ(::unlink(tar.c_str()), 0);
+    ASSERT_EQ(::mkfifo(tar.c_str(), 0644), 0);
+    h.platform.ExpectMessage("cant open " + tar);
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);
+    EXPECT_TRUE(h.Lines().empty());
+    h.platform.ExpectMessage("cant open " + tar);
+    h.app.DispatchCommand(ID_FILE_DETAILS);
 }
 
 TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)
