@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
@@ -224,6 +227,24 @@ TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
     EXPECT_EQ(h.platform.m_waitDepth, 0);
 }
 
+// A read that fails is no end of the archive: the listing says so.
+TEST(Listing, AReadThatFailsIsReported)
+{
+    TempDir dir;
+    WriteFile(dir / "t", TarHeader("a", "0") + kTarEnd);
+    WriteFile(dir / "c", CpioMember("a", "") + kCpioTrailer);
+    for (const auto& [file, type] : {std::pair{dir / "t", ARCHIVE_USTAR}, std::pair{dir / "c", ARCHIVE_CPIO}}) {
+        AppHarness h;
+        h.Doc().m_nArchiveType = type;
+        // Opened for writing only, so that every read fails.
+        auto stream = ArchiveStream::FromDescriptor(::open(file.c_str(), O_WRONLY | O_CLOEXEC), 512);
+        ASSERT_TRUE(stream);
+        h.platform.ExpectMessage(msg::kCantReadArchive);
+        EXPECT_FALSE(type == ARCHIVE_CPIO ? h.Doc().CpioList(*stream) : h.Doc().TarList(*stream));
+        EXPECT_TRUE(h.Lines().empty());
+    }
+}
+
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
 {
     TempDir dir;
@@ -236,6 +257,31 @@ TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
     again->Skip(50);
     h.platform.ExpectMessage(msg::kIoErrorCpioHeader);
     EXPECT_FALSE(h.Doc().CpioSkipMember(*again, -1));
+}
+
+// Counts as a header can claim them, up to the largest: the stream ends up
+// past the end, never wrapped round to a header before it.
+TEST(Listing, SkipCountsNearTheLimitPassTheEnd)
+{
+    TempDir dir;
+    WriteFile(dir / "t", TarHeader("a", "0") + TarHeader("b", "0") + kTarEnd);
+    WriteFile(dir / "c", CpioMember("a", "") + CpioMember("b", "") + kCpioTrailer);
+    for (const int64_t count : {INT64_MAX / 256, INT64_MAX / 512 + 1, INT64_MAX}) {
+        SCOPED_TRACE(count);
+        AppHarness h;
+        auto tar = ArchiveStream::Open(dir / "t", ArchiveStream::Mode::Read, kTarBufferSize);
+        ASSERT_TRUE(h.Doc().TarSkipMember(*tar, 1));
+        ASSERT_TRUE(h.Doc().TarSkipMember(*tar, count));
+        h.platform.ExpectMessage(msg::kIoErrorTarHeader);
+        EXPECT_FALSE(h.Doc().TarSkipMember(*tar, -1));
+
+        auto cpio = ArchiveStream::Open(dir / "c", ArchiveStream::Mode::Read, kCpioBufferSize);
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, 78));
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, count));
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, count));
+        h.platform.ExpectMessage(msg::kIoErrorCpioHeader);
+        EXPECT_FALSE(h.Doc().CpioSkipMember(*cpio, -1));
+    }
 }
 
 }  // namespace
