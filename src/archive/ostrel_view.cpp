@@ -55,7 +55,7 @@ void COstrelView::OnInitialUpdate()
 
 void COstrelView::OnSize(int kind, int, int)
 {
-    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED || kind == SIZE_MAXSHOW))
+    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED))
         FitListBox(true);
 }
 

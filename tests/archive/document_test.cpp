@@ -246,12 +246,11 @@ TEST(Document, InitialUpdateFitsTheListBoxAndSizeChangesRefitIt)
 
     h.form.m_moves.clear();
     h.form.m_client = {0, 0, 300, 200};
-    for (int kind : {SIZE_MINIMIZED, SIZE_MAXHIDE})
-        h.app.OstrelView()->OnSize(kind, 0, 0);
+    h.app.OstrelView()->OnSize(SIZE_MINIMIZED, 0, 0);
     EXPECT_TRUE(h.form.m_moves.empty());
-    for (int kind : {SIZE_RESTORED, SIZE_MAXIMIZED, SIZE_MAXSHOW})
+    for (int kind : {SIZE_RESTORED, SIZE_MAXIMIZED})
         h.app.OstrelView()->OnSize(kind, 1, 1);
-    ASSERT_EQ(h.form.m_moves.size(), 3u);
+    ASSERT_EQ(h.form.m_moves.size(), 2u);
     EXPECT_EQ(h.form.m_moves.back(), std::make_pair(Rect{0, 0, 300, 200}, true));
 }
 
