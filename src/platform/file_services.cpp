@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
+
 namespace ostrel {
 
 // ---- current directory ----
@@ -177,11 +179,6 @@ int OpenForWrite(const std::string& path)
 
 namespace {
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Bytes of the character that begins at name[at]: a UTF-8 lead byte takes
 // its continuation bytes with it; any other byte stands alone.
 size_t CharLength(const std::string& name, size_t at)
@@ -223,7 +220,7 @@ bool MatchDosPattern(const std::string& pattern, const std::string& name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharLength(name, n);
-        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+        } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
