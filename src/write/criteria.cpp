@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/ostrel_doc.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace ostrel {
@@ -70,17 +71,9 @@ void RewriteComparison(std::string& text)
         text[0] = '+';
 }
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void EmptyWhenAny(std::string& text)
 {
-    std::string lower = text;
-    for (char& c : lower)
-        c = LowerAscii(c);
-    if (lower == "any")
+    if (LowerAscii(text) == "any")
         text.clear();
 }
 
