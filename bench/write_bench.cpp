@@ -21,27 +21,19 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_listbox.h"
 #include "write/write_dialog.h"
+#include "bench_platform.h"
 
 namespace ostrel {
 namespace {
 
 // Plays the user: the new archive's path, and the Write Archive dialog.
-// Messages are printed.
-class BenchPlatform : public Platform {
+class WritingPlatform : public BenchPlatform {
 public:
     std::string m_archive;
     std::string m_source;
     int m_format = ARCHIVE_USTAR;
     std::vector<int> m_posted;
 
-    int MessageBox(const std::string& text, MsgType) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return IDOK;
-    }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void SetMessageText(const std::string&) override {}
     int DoModal(CDialog& dialog) override
     {
         // The dialog's OK step would turn "Any" into no criterion.
@@ -54,23 +46,7 @@ public:
         return IDOK;
     }
     std::optional<FileChoice> ChooseNewArchive() override { return FileChoice{m_archive, "bench"}; }
-    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
     void PostCommand(int id) override { m_posted.push_back(id); }
-    void OpenTextViewer(const std::string&) override {}
-    void WinHelp(int, HelpCommand) override {}
-    bool OpenClipboard() override { return false; }
-    void EmptyClipboard() override {}
-    bool SetClipboardText(const std::string&) override { return false; }
-    void CloseClipboard() override {}
-};
-
-class BenchForm : public FormHost {
-public:
-    QtListBox listBox;
-    CListBox* ListBox(int) override { return &listBox; }
-    Rect ClientRect() const override { return {0, 0, 800, 600}; }
-    void MoveItem(int, const Rect& r, bool) override { listBox.setGeometry(r.x, r.y, r.cx, r.cy); }
-    void SetFixedFont(int) override {}
 };
 
 int FormatCode(const char* name)
@@ -92,7 +68,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
-    BenchPlatform platform;
+    WritingPlatform platform;
     // The chooser and the dialog give full paths.
     platform.m_source = std::filesystem::absolute(argv[1]).string();
     platform.m_archive = std::filesystem::absolute(argv[2]).string();

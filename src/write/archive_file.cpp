@@ -42,6 +42,22 @@ std::string FinalPath(const std::string& path)
     return real ? std::string(real.get()) : path;
 }
 
+// Moves `size` bytes between `data` and the file at `offset` with pread or
+// pwrite, going on after a part.
+template <typename Transfer>
+bool TransferWhole(Transfer transfer, unsigned char* data, size_t size, int64_t offset)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t moved = transfer(data + done, size - done, offset + static_cast<int64_t>(done));
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
 mode_t NewFilePermissions()
 {
     const mode_t mask = ::umask(0);
@@ -106,35 +122,20 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
         return false;
     m_length = st.st_size;
     m_tail.resize(static_cast<size_t>(m_length - end));
-    size_t done = 0;
-    while (done < m_tail.size()) {
-        const ssize_t got = ::pread(fd.Get(), m_tail.data() + done, m_tail.size() - done,
-                                    end + static_cast<int64_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return TransferWhole(
+        [&fd](unsigned char* data, size_t size, int64_t at) { return ::pread(fd.Get(), data, size, at); },
+        m_tail.data(), m_tail.size(), end);
 }
 
-bool AppendUndo::Restore() const
+bool AppendUndo::Restore()
 {
     Fd fd(::open(m_path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.Get() < 0 || ::ftruncate(fd.Get(), m_length) != 0)
         return false;
-    size_t done = 0;
-    while (done < m_tail.size()) {
-        const ssize_t put = ::pwrite(fd.Get(), m_tail.data() + done, m_tail.size() - done,
-                                     m_end + static_cast<int64_t>(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return ::fsync(fd.Get()) == 0;
+    return TransferWhole(
+               [&fd](unsigned char* data, size_t size, int64_t at) { return ::pwrite(fd.Get(), data, size, at); },
+               m_tail.data(), m_tail.size(), m_end) &&
+           ::fsync(fd.Get()) == 0;
 }
 
 }  // namespace ostrel

@@ -42,7 +42,7 @@ public:
     // cannot be read.
     bool Save(const std::string& path, int64_t end);
     // Cuts the file back to its old length and rewrites those bytes.
-    bool Restore() const;
+    bool Restore();
 
 private:
     std::string m_path;
