@@ -104,6 +104,11 @@ std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const Archi
 std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& format,
                                          AppendUndo& undo, WriteSession& session)
 {
+    // A read-only archive is not written, also by root, as on DOS.
+    if (IsReadOnly(doc.m_strArchive)) {
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        return nullptr;
+    }
     auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
     if (!stream)
         return nullptr;

@@ -266,6 +266,18 @@ TEST_F(SmallTree, CancelLeavesAnOpenArchiveAlone)
     EXPECT_EQ(h.Names().size(), 3u);
 }
 
+TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path()});
+    ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
+    h.platform.ExpectMessage("cant open " + archive);
+    h.Write({.directory = src.Path(), .append = true});
+    h.platform.ExpectMessage("cant create " + archive);
+    h.Write({.directory = src.Path()});
+    EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
+}
+
 TEST_F(SmallTree, DialogStartsFromItsDefaults)
 {
     const std::string archive = out / "a.cpio";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resources/resources.h"
+#include "platform/file_services.h"
 #include "resources/write_resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
@@ -53,6 +54,8 @@ struct WriteHarness : AppHarness {
     std::vector<std::string> Names() const;
 
     StateHome state;
+    // A Write that cannot open its archive stays in the source directory.
+    CurrentDirSaver back;
 };
 
 // Octal digits with leading zeros, as the header fields hold them.
