@@ -131,112 +131,157 @@ std::string NormalDirectory(std::string directory)
     return directory;
 }
 
+// Shows the dialog, with its defaults each time, until the source directory
+// it names is entered; false when it was cancelled.
+bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
+{
+    for (;;) {
+        dialog.m_strDirectory = GetCurrentDir().value_or("");
+        dialog.m_strFilePattern = "*.*";
+        dialog.m_bDescend = 1;
+        dialog.m_nFormat = doc.m_nArchiveType;
+        dialog.m_nAction = 0;
+        dialog.m_strMtime = "Any";
+        dialog.m_strSize = "Any";
+        dialog.m_bWriteLog = 1;
+        if (dialog.DoModal() != IDOK)
+            return false;
+        doc.m_strDirectory = NormalDirectory(dialog.m_strDirectory);
+        doc.m_strFilePattern = dialog.m_strFilePattern;
+        doc.m_bDescend = dialog.m_bDescend;
+        doc.m_bAppend = dialog.m_nAction == 1 ? 1 : 0;
+        doc.m_strMtime = dialog.m_strMtime;
+        doc.m_strSize = dialog.m_strSize;
+        doc.m_bWriteLog = dialog.m_bWriteLog;
+        if (ChangeDir(doc.m_strDirectory))
+            return true;
+        ThePlatform().MessageBox(msg::kCantAccessDirectory);
+    }
+}
+
+// One Write from the opening of the archive to its end. The new archive of
+// a New, and every Create, is written beside the file at the path; Append
+// writes into the archive and is undone when it fails. The format a Create
+// chose holds only once its archive is in place.
+class WriteRun {
+public:
+    WriteRun(COstrelDoc& doc, int16_t format)
+        : m_doc(doc),
+          m_oldType(doc.m_nArchiveType),
+          m_pending(doc.m_newArchive != COstrelDoc::NewArchive::None),
+          m_fresh(m_pending || !doc.m_bAppend)
+    {
+        if (!doc.m_bAppend)
+            doc.m_nArchiveType = format;
+    }
+
+    // False, with the message shown, when the archive cannot be had.
+    bool Open()
+    {
+        m_format = FindFormat(m_doc.m_nArchiveType);
+        if (!m_format)
+            ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        else
+            m_stream = m_fresh ? CreateBeside(m_doc.m_strArchive, *m_format, m_replacement, m_session)
+                               : OpenAtEnd(m_doc, *m_format, m_undo, m_session);
+        if (!m_stream)
+            m_doc.m_nArchiveType = m_oldType;
+        return m_stream != nullptr;
+    }
+
+    void Write()
+    {
+        if (m_doc.m_bWriteLog && !m_session.m_log.Start(m_doc.m_strArchive, Now())) {
+            ThePlatform().MessageBox(msg::kCantOpenLog);
+            m_doc.m_bWriteLog = 0;
+        }
+        // A writer that failed has shown why.
+        m_written = m_format->type == ARCHIVE_CPIO ? m_doc.CpioWriteFiles(*m_stream)
+                                                   : m_doc.TarWriteFiles(*m_stream);
+        m_end = m_stream->Tell();
+        m_session.m_log.Close();
+        if (m_written && !Finish())
+            ReportWriteError(m_doc.m_strArchive);
+        m_stream.reset();
+        if (m_written && m_end == 0)
+            NothingWritten();
+        if (!m_written)
+            Undo();
+        ThePlatform().EndProgress();
+    }
+
+    bool Pending() const { return m_pending; }
+    // The archive holds the new members.
+    bool Made() const { return m_written && m_end > 0; }
+    bool Removed() const { return m_removed; }
+
+private:
+    // The end records, the stream closed and a new archive put in place.
+    bool Finish()
+    {
+        const std::string records = m_end > 0 ? EndRecords(m_doc.m_nArchiveType) : "";
+        m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
+                    (!m_fresh || m_end == 0 || m_replacement.Commit());
+        return m_written;
+    }
+
+    // An archive without members goes; one with members stays as it was.
+    void NothingWritten()
+    {
+        ThePlatform().MessageBox(msg::kNoFilesWritten);
+        m_doc.m_nArchiveType = m_oldType;
+        const ArchiveFormat* old = FindFormat(m_oldType);
+        if (!m_pending && old && !HasMembers(m_doc.m_strArchive, *old))
+            m_removed = RemoveFile(m_doc.m_strArchive);
+    }
+
+    void Undo()
+    {
+        m_doc.m_nArchiveType = m_oldType;
+        if (!m_fresh && !m_undo.Restore())
+            ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, m_doc.m_strArchive));
+    }
+
+    COstrelDoc& m_doc;
+    const int16_t m_oldType;
+    const bool m_pending;
+    const bool m_fresh;
+    const ArchiveFormat* m_format = nullptr;
+    WriteSession m_session;
+    ReplacementFile m_replacement;
+    AppendUndo m_undo;
+    std::unique_ptr<ArchiveStream> m_stream;
+    BOOL m_written = 0;
+    int64_t m_end = 0;
+    bool m_removed = false;
+};
+
 }  // namespace
 
 void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& browse)
 {
     const auto saved = GetCurrentDir();
     CWriteDlg dialog(browse);
-    for (;;) {
-        dialog.m_strDirectory = GetCurrentDir().value_or("");
-        dialog.m_strFilePattern = "*.*";
-        dialog.m_bDescend = 1;
-        dialog.m_nFormat = m_nArchiveType;
-        dialog.m_nAction = 0;
-        dialog.m_strMtime = "Any";
-        dialog.m_strSize = "Any";
-        dialog.m_bWriteLog = 1;
-        if (dialog.DoModal() != IDOK) {
-            // Nothing is written: what New made goes again.
-            if (m_newArchive == NewArchive::MadeEmpty || m_newArchive == NewArchive::None)
-                RemoveIfEmpty(m_strArchive);
-            if (m_newArchive != NewArchive::None)
-                OnCloseArchive();
-            return;
-        }
-        m_strDirectory = NormalDirectory(dialog.m_strDirectory);
-        m_strFilePattern = dialog.m_strFilePattern;
-        m_bDescend = dialog.m_bDescend;
-        m_bAppend = dialog.m_nAction == 1 ? 1 : 0;
-        m_strMtime = dialog.m_strMtime;
-        m_strSize = dialog.m_strSize;
-        m_bWriteLog = dialog.m_bWriteLog;
-        if (ChangeDir(m_strDirectory))
-            break;
-        ThePlatform().MessageBox(msg::kCantAccessDirectory);
-    }
-
-    // The new archive of a New, and every Create, is written beside the
-    // file at the path; the format a Create chose holds once it is in place.
-    const bool pending = m_newArchive != NewArchive::None;
-    const bool fresh = pending || !m_bAppend;
-    const int16_t oldType = m_nArchiveType;
-    if (!m_bAppend)
-        m_nArchiveType = static_cast<int16_t>(dialog.m_nFormat);
-
-    const ArchiveFormat* format = FindFormat(m_nArchiveType);
-    if (!format) {
-        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
-        m_nArchiveType = oldType;
+    if (!AskWriteOptions(*this, dialog)) {
+        // Nothing is written: an empty file goes, but not one New found.
+        if (m_newArchive != NewArchive::OverExisting)
+            RemoveIfEmpty(m_strArchive);
+        if (m_newArchive != NewArchive::None)
+            OnCloseArchive();
         return;
     }
-    WriteSession session;
-    ReplacementFile replacement;
-    AppendUndo undo;
-    auto stream = fresh ? CreateBeside(m_strArchive, *format, replacement, session)
-                        : OpenAtEnd(*this, *format, undo, session);
-    if (!stream) {
-        m_nArchiveType = oldType;
+    WriteRun run(*this, static_cast<int16_t>(dialog.m_nFormat));
+    if (!run.Open())
         return;
-    }
-    if (m_bWriteLog && !session.m_log.Start(m_strArchive, Now())) {
-        ThePlatform().MessageBox(msg::kCantOpenLog);
-        m_bWriteLog = 0;
-    }
-
-    BOOL written = 0;
-    int64_t end = 0;
-    bool removed = false;
     {
         CWaitCursor wait;
-        written = format->type == ARCHIVE_CPIO ? CpioWriteFiles(*stream) : TarWriteFiles(*stream);
-        // A writer that failed has shown why.
-        const BOOL membersWritten = written;
-        end = stream->Tell();
-        if (written && end > 0) {
-            const std::string records = EndRecords(m_nArchiveType);
-            written = stream->Write(records.data(), records.size()) ? 1 : 0;
-        }
-        session.m_log.Close();
-        if (written)
-            written = stream->Close() ? 1 : 0;
-        if (membersWritten && !written)
-            ReportWriteError(m_strArchive);
-        stream.reset();
-
-        if (written && end == 0) {
-            ThePlatform().MessageBox(msg::kNoFilesWritten);
-            m_nArchiveType = oldType;
-            const ArchiveFormat* oldFormat = FindFormat(oldType);
-            if (!pending && oldFormat && !HasMembers(m_strArchive, *oldFormat))
-                removed = RemoveFile(m_strArchive);
-        } else if (written && fresh && !replacement.Commit()) {
-            ReportWriteError(m_strArchive);
-            written = 0;
-        }
-        if (!written) {
-            m_nArchiveType = oldType;
-            if (!fresh && !undo.Restore())
-                ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, m_strArchive));
-        }
-        ThePlatform().EndProgress();
+        run.Write();
     }
     ThePlatform().SetMessageText(msg::kFinished);
     ClearListing();
     if (saved)
         ChangeDir(*saved);
-
-    if (pending && (!written || end == 0)) {
+    if (run.Pending() && !run.Made()) {
         // The file New found stays as it was; one New made goes again.
         if (m_newArchive == NewArchive::MadeEmpty)
             RemoveIfEmpty(m_strArchive);
@@ -244,7 +289,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         return;
     }
     m_newArchive = NewArchive::None;
-    if (!removed)
+    if (!run.Removed())
         ListArchive();
 }
 
