@@ -23,11 +23,6 @@ namespace {
 // window painted and its progress shown.
 constexpr int64_t kCopyPiece = int64_t{64} << 20;
 
-// The cpio header's device and inode fields together name the file within
-// the archive: six octal digits each.
-constexpr int kCpioFieldBits = 18;
-constexpr uint64_t kCpioFieldMask = (uint64_t{1} << kCpioFieldBits) - 1;
-
 enum class Format { Cpio, Tar };
 
 enum class Outcome { Written, LeftOut, Failed };
@@ -91,9 +86,7 @@ Outcome WriteMember(COstrelDoc& doc, ArchiveStream& stream, Format format,
             ThePlatform().MessageBox(msg::kTrailerNameLeftOut + member);
             return Outcome::LeftOut;
         }
-        const uint64_t number = session.CpioFileNumber(file.Status());
-        st.ino = static_cast<uint32_t>(number & kCpioFieldMask);
-        st.dev = static_cast<uint32_t>((number >> kCpioFieldBits) & kCpioFieldMask);
+        session.SetCpioIdentity(file.Status(), st);
     }
 
     // With nothing left in the buffer the header goes to the file whole

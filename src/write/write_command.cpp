@@ -29,9 +29,10 @@ std::string EndRecords(int16_t type)
 
 // Where Append puts the first new member: the start of the end record or
 // trailer, or the end of a file that stops where a header would begin.
-// Nothing, with the message shown, when the archive has no sound end.
+// Nothing, with the message shown, when the archive has no sound end. The
+// cpio numbers of the new members follow those of the old ones.
 std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat& format,
-                                      const std::string& path)
+                                      const std::string& path, WriteSession& session)
 {
     const auto reader = format.MakeReader(stream);
     ArchiveMember member;
@@ -42,7 +43,9 @@ std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat
             outcome = reader->Next(member);
         switch (outcome) {
         case ReadOutcome::Member:
-        case ReadOutcome::BadChecksum: continue;
+        case ReadOutcome::BadChecksum:
+            session.NoteCpioMember(member.stat);
+            continue;
         case ReadOutcome::End:
         case ReadOutcome::EndOfFile: return here;
         case ReadOutcome::CutShort:
@@ -112,7 +115,7 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
     auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
     if (!stream)
         return nullptr;
-    const auto end = FindArchiveEnd(*stream, format, doc.m_strArchive);
+    const auto end = FindArchiveEnd(*stream, format, doc.m_strArchive, session);
     if (!end)
         return nullptr;
     if (!undo.Save(doc.m_strArchive, *end) || !stream->Seek(*end)) {

@@ -38,13 +38,17 @@ public:
     WriteLog m_log;
 
     bool IsArchive(const FileStatus& status) const;
-    // A number of its own for each distinct file, in the order met, so that
-    // no two files look like links to each other; a file met again, or
-    // another link to it, gets the same one. Counts from 1.
-    uint64_t CpioFileNumber(const FileStatus& status);
+    // The device and inode fields of a cpio header, which together name the
+    // file in the archive: a number of its own for each distinct file, in the
+    // order met, so that no two files look like links to each other; a file
+    // met again, or another link to it, gets the same one.
+    void SetCpioIdentity(const FileStatus& status, MemberStat& st);
+    // A member already in the archive: the new numbers follow its.
+    void NoteCpioMember(const MemberStat& st);
 
 private:
     std::map<FileKey, uint64_t> m_numbers;
+    uint64_t m_lastNumber = 0;
     WriteSession* m_outer;
 };
 

@@ -417,14 +417,19 @@ TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
     EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", member + "long"}));
 }
 
+// GNU cpio makes a member with more than one link a link to an earlier
+// member of the same device and inode, and drops its data.
 TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
 {
-    TempDir src, out;
+    TempDir src, more, out;
     WriteFile(src / "a", "first");
     WriteFile(src / "c", "other");
     ASSERT_EQ(::link((src / "a").c_str(), (src / "b").c_str()), 0);
+    WriteFile(more / "x", "appended");
+    ASSERT_EQ(::link((more / "x").c_str(), (more / "y").c_str()), 0);
     WriteHarness h;
     h.New(out / "a.cpio", {.directory = src.Path(), .format = IDC_WRITE_CPIO});
+    h.Write({.directory = more.Path(), .append = true});  // numbered after the members there
     const std::string bytes = ReadFile(out / "a.cpio");
     std::vector<std::string> identities;  // device and inode fields of each member
     for (size_t at = 0; at + 76 <= bytes.size(); ) {
@@ -434,7 +439,13 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
         at += 76 + namesize + filesize;
     }
     EXPECT_EQ(identities, (std::vector<std::string>{"000000000001", "000000000001", "000000000002",
+                                                    "000000000003", "000000000003",
                                                     "000000000000"}));
+    TempDir into;
+    ASSERT_EQ(RunIn(into.Path(), "cpio --quiet -i < " + Quote(out / "a.cpio")), 0);
+    for (const auto& [name, data] : {std::pair{"a", "first"}, {"b", "first"}, {"c", "other"},
+                                     {"x", "appended"}, {"y", "appended"}})
+        EXPECT_EQ(ReadFile(into / name), data) << name;
 }
 
 }  // namespace
