@@ -133,10 +133,10 @@ TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
     const std::string main(600, 'm');
     const std::string tarAdded = TarMemberOf("a.txt", 0644, "hello", kTime, true) +
                                  TarMemberOf("src/main.c", 0755, main, kTime + 2, true);
-    // Numbered as met in this Write: the same files, so the same numbers.
+    // Numbered after the members already there.
     const std::string cpioAdded =
-        CpioMemberOf("a.txt", 0644, "hello", kTime, 1, src / "a.txt") +
-        CpioMemberOf("src/main.c", 0755, main, kTime + 2, 2, src / "src/main.c");
+        CpioMemberOf("a.txt", 0644, "hello", kTime, 4, src / "a.txt") +
+        CpioMemberOf("src/main.c", 0755, main, kTime + 2, 5, src / "src/main.c");
     const std::string tar = Tar(true), cpio = Cpio();
     const std::pair<int, std::string> cases[] = {
         {IDC_WRITE_USTAR, tar.substr(0, tar.size() - 1024) + tarAdded + kTarEndRecords},
