@@ -1,7 +1,8 @@
-// Writes a new archive from a directory through the same code as the
-// window: New, then the Write that New queues, with the Write Archive
-// dialog answered as a user would (no log, every file, subdirectories
-// too), ending with the listing of the new archive. Prints the time taken.
+// Writes a new archive from a directory the way the program does: the Qt
+// platform and the main window on the offscreen platform, New, then the
+// Write that New queues, with the Write Archive dialog answered as a user
+// would (no log, every file, subdirectories too), ending with the listing of
+// the new archive. Prints the time taken.
 //
 //   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio
 
@@ -10,30 +11,33 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <QApplication>
 
 #include "app/ostrel_app.h"
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
-#include "platform/framework.h"
-#include "platform/platform.h"
-#include "platform/qt/qt_listbox.h"
+#include "archive/ostrel_view.h"
+#include "platform/qt/main_frame.h"
+#include "platform/qt/qt_platform.h"
 #include "write/write_dialog.h"
-#include "bench_platform.h"
 
 namespace ostrel {
 namespace {
 
-// Plays the user: the new archive's path, and the Write Archive dialog.
-class WritingPlatform : public BenchPlatform {
+// Plays the user: the new archive's path and the Write Archive dialog.
+// Messages are printed and answered.
+class BenchPlatform : public QtPlatform {
 public:
     std::string m_archive;
     std::string m_source;
     int m_format = ARCHIVE_USTAR;
-    std::vector<int> m_posted;
 
+    int MessageBox(const std::string& text, MsgType) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return IDOK;
+    }
     int DoModal(CDialog& dialog) override
     {
         // The dialog's OK step would turn "Any" into no criterion.
@@ -46,7 +50,6 @@ public:
         return IDOK;
     }
     std::optional<FileChoice> ChooseNewArchive() override { return FileChoice{m_archive, "bench"}; }
-    void PostCommand(int id) override { m_posted.push_back(id); }
 };
 
 int FormatCode(const char* name)
@@ -68,26 +71,23 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
-    WritingPlatform platform;
+    BenchPlatform platform;
     // The chooser and the dialog give full paths.
     platform.m_source = std::filesystem::absolute(argv[1]).string();
     platform.m_archive = std::filesystem::absolute(argv[2]).string();
     platform.m_format = FormatCode(argv[3]);
     SetPlatform(&platform);
     COstrelApp app;
-    BenchForm form;
-    form.listBox.show();
-    app.View()->Attach(&form);
+    QtMainFrame frame(app);
+    platform.SetMainFrame(&frame);
     app.InitInstance("");
     QCoreApplication::processEvents();
 
     const auto start = std::chrono::steady_clock::now();
-    app.DispatchCommand(ID_FILE_NEW);
-    for (int id : platform.m_posted)
-        app.DispatchCommand(id);
-    form.listBox.Sync();
+    frame.RunCommand(ID_FILE_NEW);
+    QCoreApplication::processEvents();  // the Write that New queued
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("members %d\nseconds %.3f\n", form.listBox.GetCount(), seconds);
+    std::printf("members %d\nseconds %.3f\n", app.OstrelView()->m_listBox->GetCount(), seconds);
     return 0;
 }
