@@ -9,6 +9,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ostrel {
 
@@ -255,6 +256,162 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
     std::sort(found.begin(), found.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return found;
+}
+
+// ---- making below a directory, never following a link ----
+
+namespace {
+
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int OpenNoFollow(int dirFd, const char* name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// An existing file may be written over only when it is a regular file that
+// its owner may write.
+bool WritableRegular(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+        return false;
+    }
+    if (!(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DirHandle::~DirHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+DirHandle::DirHandle(DirHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+DirHandle& DirHandle::operator=(DirHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+DirHandle DirHandle::Current() { return DirHandle(::open(".", kDirFlags)); }
+
+DirHandle DirHandle::Root() { return DirHandle(::open("/", kDirFlags)); }
+
+DirHandle DirHandle::Duplicate() const
+{
+    return DirHandle(Valid() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+DirHandle DirHandle::Enter(const std::string& name) const
+{
+    if (!Valid() || name.empty()) {
+        errno = ENOENT;
+        return DirHandle();
+    }
+    return DirHandle(OpenNoFollow(m_fd, name.c_str(), kDirFlags));
+}
+
+bool DirHandle::MakeDir(const std::string& name) const
+{
+    return Valid() && ::mkdirat(m_fd, name.c_str(), 0777) == 0;
+}
+
+std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& path)
+{
+    DirHandle at = !path.empty() && path[0] == '/' ? DirHandle::Root() : dir.Duplicate();
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+        if (slash > start)
+            at = at.Enter(path.substr(start, slash - start));
+    }
+    const std::string leaf = path.substr(start);
+    if (!at.Valid())
+        return std::nullopt;
+    if (leaf.empty()) {
+        errno = EISDIR;
+        return std::nullopt;
+    }
+    // A new file is ours from the start; an existing one is checked as opened.
+    int fd = OpenNoFollow(at.Fd(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        return NewFile(fd);
+    if (errno != EEXIST)
+        return std::nullopt;
+    // Non-blocking, so that a FIFO put there cannot hang the program.
+    fd = OpenNoFollow(at.Fd(), leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    if (!WritableRegular(fd) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+    }
+    return NewFile(fd);
+}
+
+NewFile::~NewFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+bool NewFile::Write(const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        const ssize_t put = ::write(m_fd, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool NewFile::SetTimes(int64_t atime, int64_t mtime)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(atime), 0},
+                                      {static_cast<time_t>(mtime), 0}};
+    return ::futimens(m_fd, times) == 0;
+}
+
+bool NewFile::SetReadOnly()
+{
+    struct stat st {};
+    return ::fstat(m_fd, &st) == 0 && ::fchmod(m_fd, st.st_mode & 07777 & ~mode_t{0222}) == 0;
+}
+
+bool NewFile::Close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    return ::close(fd) == 0;
 }
 
 }  // namespace ostrel

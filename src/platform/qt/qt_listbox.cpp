@@ -85,26 +85,13 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
 
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
 
-namespace {
-
-bool LessIgnoringCase(const std::string& a, const std::string& b)
-{
-    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return fold(static_cast<unsigned char>(x)) <
-                                     fold(static_cast<unsigned char>(y)); });
-}
-
-}  // namespace
-
 int QtListBox::SortedPosition(const std::string& line) const
 {
     // After the lines that compare equal, so equal lines keep their order.
     int low = 0, high = m_model->Count();
     while (low < high) {
         int mid = low + (high - low) / 2;
-        if (LessIgnoringCase(line, m_model->Line(mid)))
+        if (SortsBefore(line, m_model->Line(mid)))
             high = mid;
         else
             low = mid + 1;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
 
 #include "resources/resources.h"
@@ -249,6 +250,32 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
     help.show();
     help.raise();
     help.activateWindow();
+}
+
+namespace {
+
+// ~/.config/ostrel/ostrel.conf
+QSettings ProgramSettings() { return QSettings(QSettings::UserScope, "ostrel", "ostrel"); }
+
+QString SettingKey(const std::string& section, const std::string& entry)
+{
+    return ToQString(section) + QLatin1Char('/') + ToQString(entry);
+}
+
+}  // namespace
+
+int QtPlatform::GetProfileInt(const std::string& section, const std::string& entry,
+                              int defaultValue)
+{
+    bool ok = false;
+    const int value = ProgramSettings().value(SettingKey(section, entry)).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void QtPlatform::WriteProfileInt(const std::string& section, const std::string& entry,
+                                 int value)
+{
+    ProgramSettings().setValue(SettingKey(section, entry), value);
 }
 
 void QtPlatform::EmptyClipboard() { QGuiApplication::clipboard()->clear(); }

@@ -48,6 +48,10 @@ public:
     void PostCommand(int id) override;
     void OpenTextViewer(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
+    int GetProfileInt(const std::string& section, const std::string& entry,
+                      int defaultValue) override;
+    void WriteProfileInt(const std::string& section, const std::string& entry,
+                         int value) override;
     bool OpenClipboard() override { return true; }
     void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
