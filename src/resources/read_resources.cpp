@@ -10,7 +10,9 @@ namespace ostrel {
 const DialogTemplate& ReadTemplate()
 {
     // "Keep long names" stands under the four options; the Options box and
-    // the dialog grow by its line.
+    // the dialog grow by its line. The option boxes and their group boxes
+    // are a little wider, so that "Do not overwrite existing files" shows
+    // whole in the desktop fonts, whose small letters run wider.
     static const DialogTemplate t = {
         IDD_READ,
         "Read Archive",
@@ -20,21 +22,21 @@ const DialogTemplate& ReadTemplate()
         {
             {-1, ControlKind::Static, "Target directory:", kNoStyle, {10, 5, 80, 10}},
             {IDC_DIRECTORY, ControlKind::Edit, "", kBorder | kHScroll, {10, 15, 120, 13}},
-            {-1, ControlKind::GroupBox, "Extract", kNoStyle, {10, 35, 120, 35}},
+            {-1, ControlKind::GroupBox, "Extract", kNoStyle, {10, 35, 125, 35}},
             {IDC_ALL_FILES, ControlKind::RadioButton, "All files", kGroupStart, {15, 45, 75, 10}},
             {IDC_SELECTED_ONLY, ControlKind::RadioButton, "Selected files only", kNoStyle,
              {15, 55, 75, 10}},
-            {-1, ControlKind::GroupBox, "Options", kNoStyle, {10, 75, 120, 65}},
+            {-1, ControlKind::GroupBox, "Options", kNoStyle, {10, 75, 125, 65}},
             {IDC_RENAME_INTERACTIVELY, ControlKind::CheckBox, "Interactively rename files",
-             kNoStyle, {15, 85, 100, 10}},
+             kNoStyle, {15, 85, 118, 10}},
             {IDC_NO_OVERWRITE, ControlKind::CheckBox, "Do not overwrite existing files", kNoStyle,
-             {15, 95, 110, 10}},
+             {15, 95, 118, 10}},
             {IDC_IGNORE_OLDER, ControlKind::CheckBox, "Ignore older files", kNoStyle,
-             {15, 105, 110, 10}},
+             {15, 105, 118, 10}},
             {IDC_RESTORE_TIMES, ControlKind::CheckBox, "Restore access times", kNoStyle,
-             {15, 115, 110, 10}},
+             {15, 115, 118, 10}},
             {IDC_KEEP_LONG_NAMES, ControlKind::CheckBox, "Keep &long names", kNoStyle,
-             {15, 125, 110, 10}},
+             {15, 125, 118, 10}},
             {IDC_BROWSE, ControlKind::PushButton, "Browse...", kNoStyle, {145, 15, 50, 14}},
             {IDC_READ_HELP, ControlKind::PushButton, "Help...", kNoStyle, {145, 39, 50, 14}},
             {IDC_CREATE_DIR, ControlKind::PushButton, "Create Dir...", kNoStyle,
