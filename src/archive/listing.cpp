@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "archive/archive_format.h"
 #include "archive/member_reader.h"
 #include "archive/tar_header.h"
 #include "archive/ostrel_doc.h"
@@ -82,12 +83,22 @@ BOOL SkipMember(MemberReader& reader, const std::string& headerMessage)
     return 0;
 }
 
+// The listing and the skip routine of a format, with its reader and messages.
+BOOL List(COstrelView& view, const ArchiveFormat& format, ArchiveStream& stream)
+{
+    return ListMembers(view, *format.MakeReader(stream), format.listboxFull);
+}
+
+BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
+{
+    return SkipMember(*format.MakeReader(stream), format.noHeader);
+}
+
 }  // namespace
 
 BOOL COstrelDoc::CpioList(ArchiveStream& stream)
 {
-    CpioMemberReader reader(stream);
-    return ListMembers(*View(), reader, msg::kListboxFullCpio);
+    return List(*View(), *FindFormat(ARCHIVE_CPIO), stream);
 }
 
 BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
@@ -96,14 +107,12 @@ BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
         stream.Skip(count);
         return 1;
     }
-    CpioMemberReader reader(stream);
-    return SkipMember(reader, msg::kIoErrorCpioHeader);
+    return Skip(*FindFormat(ARCHIVE_CPIO), stream);
 }
 
 BOOL COstrelDoc::TarList(ArchiveStream& stream)
 {
-    TarMemberReader reader(stream);
-    return ListMembers(*View(), reader, msg::kListboxFullTar);
+    return List(*View(), *FindFormat(ARCHIVE_USTAR), stream);
 }
 
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
@@ -112,8 +121,7 @@ BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
         stream.Skip(count * static_cast<int64_t>(kTarRecordSize));
         return 1;
     }
-    TarMemberReader reader(stream);
-    return SkipMember(reader, msg::kIoErrorTarHeader);
+    return Skip(*FindFormat(ARCHIVE_USTAR), stream);
 }
 
 }  // namespace ostrel

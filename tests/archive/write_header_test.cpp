@@ -1,6 +1,9 @@
 // The document's header writers: what reaches the archive, and the message
 // when a file cannot be stored.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
@@ -84,7 +87,8 @@ TEST(WriteHeader, AShortWriteIsReported)
     AppHarness h;
     h.Doc().m_nArchiveType = ARCHIVE_USTAR;
     // 20 headers overflow the stream's buffer, so the device is written.
-    auto stream = ArchiveStream::Open("/dev/full", ArchiveStream::Mode::ReadWrite, kTarBufferSize);
+    // A device is no archive to Open; the stream is made over it by hand.
+    auto stream = ArchiveStream::FromDescriptor(::open("/dev/full", O_WRONLY | O_CLOEXEC), kTarBufferSize);
     ASSERT_TRUE(stream);
     h.platform.ExpectMessage(msg::kErrorWritingTarHeader);
     BOOL ok = 1;
