@@ -97,20 +97,17 @@ void COstrelDoc::OnRead()
         ThePlatform().WriteProfileInt(kSettingsRead, kSettingKeepLongNames, m_bKeepLongNames);
     } while (!EnterDirectory(m_strDirectory));
 
-    const size_t buffer = m_nArchiveType == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize;
-    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, buffer);
-    if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+    auto stream = OpenListedArchive(ArchiveStream::Mode::Read);
+    if (!stream)
+        return;
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (!format) {
+        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
         return;
     }
     CWaitCursor wait;
     m_nNextMember = 0;
-    switch (m_nArchiveType) {
-    case ARCHIVE_CPIO: CpioExtract(*stream); break;
-    case ARCHIVE_USTAR:
-    case ARCHIVE_TAR: TarExtract(*stream); break;
-    default: ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand); break;
-    }
+    (this->*format->extract)(*stream);
     ThePlatform().EndProgress();
 }
 

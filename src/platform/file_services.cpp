@@ -152,9 +152,12 @@ bool SetReadOnly(const std::string& path, bool readOnly)
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-int OpenForWrite(const std::string& path)
+namespace {
+
+// OpenForWrite of `name` relative to the directory `dirFd`.
+int OpenForWriteAt(int dirFd, const char* name)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -173,6 +176,10 @@ int OpenForWrite(const std::string& path)
     errno = error;
     return -1;
 }
+
+}  // namespace
+
+int OpenForWrite(const std::string& path) { return OpenForWriteAt(AT_FDCWD, path.c_str()); }
 
 // ---- directory search ----
 
@@ -273,36 +280,7 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
 // ---- making below a directory, never following a link ----
 
 namespace {
-
 constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-int OpenNoFollow(int dirFd, const char* name, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = ::openat(dirFd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// An existing file may be written over only when it is a regular file that
-// its owner may write.
-bool WritableRegular(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
-        return false;
-    }
-    if (!(st.st_mode & S_IWUSR)) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 DirHandle::~DirHandle()
@@ -338,7 +316,7 @@ DirHandle DirHandle::Enter(const std::string& name) const
         errno = ENOENT;
         return DirHandle();
     }
-    return DirHandle(OpenNoFollow(m_fd, name.c_str(), kDirFlags));
+    return DirHandle(::openat(m_fd, name.c_str(), kDirFlags));
 }
 
 bool DirHandle::MakeDir(const std::string& name) const
@@ -361,23 +339,9 @@ std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& 
         errno = EISDIR;
         return std::nullopt;
     }
-    // A new file is ours from the start; an existing one is checked as opened.
-    int fd = OpenNoFollow(at.Fd(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0)
-        return NewFile(fd);
-    if (errno != EEXIST)
-        return std::nullopt;
-    // Non-blocking, so that a FIFO put there cannot hang the program.
-    fd = OpenNoFollow(at.Fd(), leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenForWriteAt(at.Fd(), leaf.c_str());
     if (fd < 0)
         return std::nullopt;
-    if (!WritableRegular(fd) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return std::nullopt;
-    }
     return NewFile(fd);
 }
 

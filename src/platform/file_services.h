@@ -168,13 +168,9 @@ public:
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
 
-    // Creates `path` below `dir`, or truncates the regular file of that name.
-    // The path is walked one real directory at a time from `dir` (an absolute
-    // one from "/"); no symbolic link is followed, on the way or at its end.
-    // Refused: a directory or other non-regular file of that name, and an
-    // existing read-only file, also for root, as on DOS. The checks are made
-    // on the file opened, so nothing can be put in its place between check
-    // and open.
+    // OpenForWrite of `path` below `dir`. The path is walked one real
+    // directory at a time from `dir` (an absolute one from "/"), so no
+    // symbolic link is followed on the way either.
     static std::optional<NewFile> Create(const DirHandle& dir, const std::string& path);
 
     // False when not every byte was written (a full disk).

@@ -112,11 +112,11 @@ TEST_F(Extract, SelectedLinesThreeAndSevenReadNothingAfterSeven)
     ASSERT_EQ(Listing().GetCount(), 10);
     Listing().SetSel(3, true);
     Listing().SetSel(7, true);
-    const auto before = StatPath(tar);
+    const auto listedTime = std::filesystem::last_write_time(tar);
     std::string bytes = ReadFile(tar);
     bytes.replace(8 * 1024 + 124, 3, std::string("-1\0", 3));
     WriteFile(tar, bytes);
-    SetMtime(tar, before->mtime);
+    std::filesystem::last_write_time(tar, listedTime);
 
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_SELECTED_ONLY), 1);

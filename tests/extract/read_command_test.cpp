@@ -203,6 +203,18 @@ TEST_F(ReadCommand, AnArchiveThatCannotBeOpenedIsReported)
     EXPECT_TRUE(Tree(target).empty());
 }
 
+// Lines that no longer stand for the members are never extracted by.
+TEST_F(ReadCommand, AnArchiveChangedSinceItWasListedIsListedAgain)
+{
+    WriteFile(source + "/b", "b");
+    ASSERT_EQ(RunIn(source, "tar -rf ../a.tar b"), 0);
+    ExpectReadDialog();
+    platform().ExpectMessage(msg::kArchiveChanged);
+    RunRead();
+    EXPECT_TRUE(Tree(target).empty());
+    EXPECT_EQ(Listing().GetCount(), 2);
+}
+
 TEST_F(ReadCommand, RenameHelpShowsTheReadTopic)
 {
     ExpectReadDialog({.rename = true});
