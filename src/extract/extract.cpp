@@ -90,6 +90,7 @@ private:
     bool ExtractFile(std::string name, const ArchiveMember& member);
     enum class Copy { Done, ReadFailed, WriteFailed };
     Copy CopyData(NewFile& file);
+    std::optional<NewFile> Create(const std::string& name);
     void ReportProgress();
     bool Finish()
     {
@@ -104,6 +105,10 @@ private:
     CRenameDlg m_rename;
     std::vector<unsigned char> m_buffer;
     int64_t m_lastProgress = 0;
+    // The directory of the last file made, held open: members come grouped
+    // by directory.
+    std::string m_parentPath;
+    DirHandle m_parent;
 };
 
 bool Extraction::Take(int index)
@@ -161,7 +166,7 @@ bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
     }
     if (const size_t slash = name.rfind('/'); slash != std::string::npos)
         m_doc.MakeMemberDirectories(name.substr(0, slash));
-    std::optional<NewFile> file = NewFile::Create(m_target, name);
+    std::optional<NewFile> file = Create(name);
     if (!file) {
         ThePlatform().MessageBox(name + msg::kCreateFileFails);
         return true;
@@ -185,6 +190,19 @@ bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
         return Finish();
     }
     return true;
+}
+
+// Reached from the target one real directory at a time, so that no link in
+// the target leads a member out of it.
+std::optional<NewFile> Extraction::Create(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    if (!m_parent.Valid() || parent != m_parentPath) {
+        m_parent = m_target.Walk(parent);
+        m_parentPath = parent;
+    }
+    return NewFile::Create(m_parent, name.substr(parent.size()));
 }
 
 Extraction::Copy Extraction::CopyData(NewFile& file)

@@ -168,7 +168,7 @@ int OpenForWriteAt(int dirFd, const char* name)
         error = EINVAL;
     else if ((st.st_mode & S_IWUSR) == 0)
         error = EACCES;  // root could write it regardless of the bits
-    else if (::ftruncate(fd, 0) != 0)
+    else if (st.st_size > 0 && ::ftruncate(fd, 0) != 0)  // costly even on an empty file
         error = errno;
     if (error == 0)
         return fd;
@@ -324,22 +324,30 @@ bool DirHandle::MakeDir(const std::string& name) const
     return Valid() && ::mkdirat(m_fd, name.c_str(), 0777) == 0;
 }
 
-std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& path)
+DirHandle DirHandle::Walk(const std::string& path) const
 {
-    DirHandle at = !path.empty() && path[0] == '/' ? DirHandle::Root() : dir.Duplicate();
+    DirHandle at = !path.empty() && path[0] == '/' ? Root() : Duplicate();
     size_t start = 0;
-    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+    while (start < path.size() && at.Valid()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
         if (slash > start)
             at = at.Enter(path.substr(start, slash - start));
+        start = slash + 1;
     }
-    const std::string leaf = path.substr(start);
-    if (!at.Valid())
+    return at;
+}
+
+std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name)
+{
+    if (!dir.Valid())
         return std::nullopt;
-    if (leaf.empty()) {
+    if (name.empty()) {
         errno = EISDIR;
         return std::nullopt;
     }
-    const int fd = OpenForWriteAt(at.Fd(), leaf.c_str());
+    const int fd = OpenForWriteAt(dir.Fd(), name.c_str());
     if (fd < 0)
         return std::nullopt;
     return NewFile(fd);

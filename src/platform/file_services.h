@@ -149,6 +149,10 @@ public:
     // The directory `name` (one component) inside this one; invalid when it
     // is missing, not a directory, or a symbolic link.
     DirHandle Enter(const std::string& name) const;
+    // The directory at the end of `path`, entered one real directory at a
+    // time from this one (an absolute path from "/"); invalid when any
+    // component is missing, not a directory, or a symbolic link.
+    DirHandle Walk(const std::string& path) const;
     // Makes the directory `name` (one component) inside this one, with
     // permissions 0777 less the umask.
     bool MakeDir(const std::string& name) const;
@@ -168,10 +172,8 @@ public:
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
 
-    // OpenForWrite of `path` below `dir`. The path is walked one real
-    // directory at a time from `dir` (an absolute one from "/"), so no
-    // symbolic link is followed on the way either.
-    static std::optional<NewFile> Create(const DirHandle& dir, const std::string& path);
+    // OpenForWrite of `name`, one component, inside `dir`.
+    static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name);
 
     // False when not every byte was written (a full disk).
     bool Write(const void* data, size_t count);
