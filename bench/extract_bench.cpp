@@ -10,8 +10,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include "platform/framework.h"
 #include "platform/platform.h"
 #include "platform/qt/main_frame.h"
-#include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_listbox.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/resources.h"
@@ -30,58 +29,32 @@
 namespace ostrel {
 namespace {
 
-// The user's answer to the Read dialog: all files into the target.
-int AnswerRead(CDialog& dialog, const std::string& target)
-{
-    auto* read = dynamic_cast<CReadDlg*>(&dialog);
-    if (!read)
-        return IDCANCEL;
-    read->m_strDirectory = target;
-    read->m_bSelectedOnly = 0;
-    return IDOK;
-}
-
-int PrintMessage(const std::string& text)
-{
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return IDOK;
-}
-
-// No window: a benchmark has no one else to ask.
-class BenchPlatform : public Platform {
+// The window's platform, with the Read dialog answered "All files" into the
+// target and messages printed: a benchmark has no user.
+class BenchPlatform : public QtPlatform {
 public:
     explicit BenchPlatform(std::string target) : m_target(std::move(target)) {}
 
-    int MessageBox(const std::string& text, MsgType) override { return PrintMessage(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void SetMessageText(const std::string&) override {}
-    int DoModal(CDialog& dialog) override { return AnswerRead(dialog, m_target); }
-    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
-    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
-    void PostCommand(int) override {}
-    void OpenTextViewer(const std::string&) override {}
-    void WinHelp(int, HelpCommand) override {}
-    bool OpenClipboard() override { return false; }
-    void EmptyClipboard() override {}
-    bool SetClipboardText(const std::string&) override { return false; }
-    void CloseClipboard() override {}
+    int MessageBox(const std::string& text, MsgType) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return IDOK;
+    }
+    int DoModal(CDialog& dialog) override
+    {
+        auto* read = dynamic_cast<CReadDlg*>(&dialog);
+        if (!read)
+            return IDCANCEL;
+        read->m_strDirectory = m_target;
+        read->m_bSelectedOnly = 0;
+        return IDOK;
+    }
 
 private:
     std::string m_target;
 };
 
-// The window's platform, with the dialog answered and messages printed.
-class WindowBenchPlatform : public QtPlatform {
-public:
-    explicit WindowBenchPlatform(std::string target) : m_target(std::move(target)) {}
-    int MessageBox(const std::string& text, MsgType) override { return PrintMessage(text); }
-    int DoModal(CDialog& dialog) override { return AnswerRead(dialog, m_target); }
-
-private:
-    std::string m_target;
-};
-
+// The listing alone, for a Read without the window.
 class BenchForm : public FormHost {
 public:
     QtListBox listBox;
@@ -111,15 +84,14 @@ int main(int argc, char** argv)
     const bool window = argc > 3 && std::string(argv[3]) == "--window";
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
-    BenchPlatform bare(argv[2]);
-    WindowBenchPlatform windowed(argv[2]);
-    SetPlatform(window ? static_cast<Platform*>(&windowed) : &bare);
+    BenchPlatform platform(argv[2]);
+    SetPlatform(&platform);
     COstrelApp app;
     std::unique_ptr<QtMainFrame> frame;
     BenchForm form;
     if (window) {
         frame = std::make_unique<QtMainFrame>(app);
-        windowed.SetMainFrame(frame.get());
+        platform.SetMainFrame(frame.get());
     } else {
         app.View()->Attach(&form);
     }

@@ -363,6 +363,45 @@ TEST_F(ListingSelection, ToolbarAndMenuCommandsSelectInTheRealList)
     EXPECT_EQ(ReadSelected(), (std::map<std::string, std::string>{{"m7", "7"}}));
 }
 
+// The window's own platform, the Read dialog answered: all files into `target`.
+class ReadingPlatform : public QtPlatform {
+public:
+    explicit ReadingPlatform(std::string target) : m_target(std::move(target)) {}
+    int DoModal(CDialog& dialog) override
+    {
+        auto& read = dynamic_cast<CReadDlg&>(dialog);
+        read.m_strDirectory = m_target;
+        read.m_bSelectedOnly = 0;
+        return IDOK;
+    }
+
+private:
+    std::string m_target;
+};
+
+// Status texts of a pass are painted at most every so often; the last one
+// is shown when the pass ends.
+TEST(ReadInTheWindow, EndsShowingFinished)
+{
+    TempDir dir;
+    CurrentDirSaver saved;
+    for (const char* name : {"a", "b", "c"})
+        WriteFile(dir / name, name);
+    ASSERT_EQ(RunIn(dir.Path(), "mkdir out && tar -cf three.tar a b c"), 0);
+    ReadingPlatform platform(dir / "out");
+    SetPlatform(&platform);
+    {
+        COstrelApp app;
+        QtMainFrame frame(app);
+        platform.SetMainFrame(&frame);
+        app.InitInstance(dir / "three.tar");
+        frame.RunCommand(ID_ACTIONS_READ);
+        EXPECT_EQ(frame.MessageText().toStdString(), msg::kFinished);
+        EXPECT_EQ(ReadFile(dir / "out/c"), "c");
+    }
+    SetPlatform(nullptr);
+}
+
 // The remembered choice lives in the desktop's settings, kept between runs.
 TEST(QtSettings, KeepLongNamesIsKeptBetweenRuns)
 {

@@ -121,6 +121,7 @@ QWidget* QtPlatform::ModalParent() const
 
 int QtPlatform::MessageBox(const std::string& text, MsgType type)
 {
+    ShowMessageText();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
@@ -153,6 +154,7 @@ void QtPlatform::EndWaitCursor()
 {
     if (m_waitDepth == 0)
         return;
+    ShowMessageText();
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
 }
@@ -168,9 +170,24 @@ void QtPlatform::KeepWindowAlive()
 
 void QtPlatform::SetMessageText(const std::string& text)
 {
-    if (m_frame)
-        m_frame->SetMessageText(ToQString(text));
+    // During a pass a new text is painted at most every kRepaintInterval:
+    // painting each one would cost a pass of many small members more than
+    // its work. The last one is shown when the pass ends or asks the user.
+    m_messageText = ToQString(text);
+    m_messagePending = true;
+    if (m_waitDepth == 0 || !m_sinceMessage.isValid() || m_sinceMessage.elapsed() >= kRepaintInterval)
+        ShowMessageText();
     KeepWindowAlive();
+}
+
+void QtPlatform::ShowMessageText()
+{
+    if (!m_messagePending)
+        return;
+    m_messagePending = false;
+    if (m_frame)
+        m_frame->SetMessageText(m_messageText);
+    m_sinceMessage.start();
 }
 
 void QtPlatform::ShowProgress(int64_t done, int64_t total)
@@ -188,6 +205,7 @@ void QtPlatform::EndProgress()
 
 int QtPlatform::DoModal(CDialog& dialog)
 {
+    ShowMessageText();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     return RunModal(dialog, ModalParent());
 }

@@ -66,6 +66,7 @@ protected:
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
     void KeepWindowAlive();
+    void ShowMessageText();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -73,6 +74,9 @@ private:
     QObject m_postTarget;  // posted commands die with the platform
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
+    QString m_messageText;  // the last text set, shown or not yet
+    bool m_messagePending = false;
+    QElapsedTimer m_sinceMessage;
 };
 
 }  // namespace ostrel
