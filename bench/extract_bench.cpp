@@ -1,17 +1,16 @@
-// Extracts an archive through the same code as the window: the application
-// opens and lists it into the Qt list box, then the Read command runs with
-// its dialog answered "All files" into the target directory. Prints the
-// times of the listing and of the Read, and the peak memory of the process.
-// With --window the main window is there too, offscreen, and shows the
-// status text and the progress of the Read.
+// Extracts an archive the way the program does in its window, on the
+// offscreen platform: the application opens and lists the archive, then the
+// Read command runs with its dialog answered "All files" into the target
+// directory, its status texts and progress going through the window's own
+// path. Prints the times of the listing and of the Read, and the peak memory
+// of the process.
 //
-//   ostrel_extract_bench ARCHIVE TARGET_DIR [--window]
+//   ostrel_extract_bench ARCHIVE TARGET_DIR
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include "platform/framework.h"
 #include "platform/platform.h"
 #include "platform/qt/main_frame.h"
-#include "platform/qt/qt_listbox.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/resources.h"
 
@@ -54,16 +52,6 @@ private:
     std::string m_target;
 };
 
-// The listing alone, for a Read without the window.
-class BenchForm : public FormHost {
-public:
-    QtListBox listBox;
-    CListBox* ListBox(int) override { return &listBox; }
-    Rect ClientRect() const override { return {0, 0, 800, 600}; }
-    void MoveItem(int, const Rect& r, bool) override { listBox.setGeometry(r.x, r.y, r.cx, r.cy); }
-    void SetFixedFont(int) override {}
-};
-
 long PeakKiB()
 {
     rusage usage {};
@@ -78,23 +66,17 @@ int main(int argc, char** argv)
 {
     using namespace ostrel;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ARCHIVE TARGET_DIR [--window]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ARCHIVE TARGET_DIR\n", argv[0]);
         return 2;
     }
-    const bool window = argc > 3 && std::string(argv[3]) == "--window";
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
     BenchPlatform platform(argv[2]);
     SetPlatform(&platform);
     COstrelApp app;
-    std::unique_ptr<QtMainFrame> frame;
-    BenchForm form;
-    if (window) {
-        frame = std::make_unique<QtMainFrame>(app);
-        platform.SetMainFrame(frame.get());
-    } else {
-        app.View()->Attach(&form);
-    }
+    QtMainFrame frame(app);
+    platform.SetMainFrame(&frame);
     app.InitInstance("");
     QCoreApplication::processEvents();
     using Clock = std::chrono::steady_clock;

@@ -31,43 +31,12 @@
 #include "platform/qt/qt_platform.h"
 #include "resources/read_resources.h"
 #include "resources/resources.h"
+#include "support/dialog_script.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 
 namespace ostrel::test {
 namespace {
-
-// Runs the dialog modally and plays the user once it is shown.
-int RunWith(CDialog& dialog, std::function<void(QtDialog&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        auto* window = qobject_cast<QtDialog*>(QApplication::activeModalWidget());
-        if (!window) {
-            ADD_FAILURE() << "no modal dialog shown";
-            return;
-        }
-        script(*window);
-        if (window->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            window->done(-1);
-        }
-    });
-    return RunModal(dialog, nullptr);
-}
-
-template <typename Widget>
-Widget* ControlOf(QtDialog& window, int id)
-{
-    auto* widget = qobject_cast<Widget*>(window.Control(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
-
-// Check boxes and radio buttons take clicks on their mark.
-void ClickMark(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
 
 void Press(QtDialog& window, int id)
 {
