@@ -371,6 +371,31 @@ TEST(ReadInTheWindow, EndsShowingFinished)
     SetPlatform(nullptr);
 }
 
+// The scripted list box answers as the real one does, so that a dialog
+// script that passes on it also holds in the window.
+TEST(ScriptedListBox, KeepsTheRealOnesRules)
+{
+    const unsigned styles[] = {kBorder | kSorted | kMultiColumn | kNotify, kBorder | kExtendedSel,
+                               kSorted | kExtendedSel};
+    for (unsigned style : styles) {
+        SCOPED_TRACE(style);
+        QtListBox real(QtListBox::kDefaultCapacity, style);
+        FakeListBox fake(1 << 24, style);
+        for (const char* line : {"[beta]", "[..]", "[Alpha]", "[alpha]", "[Beta]", "[gamma]"})
+            EXPECT_EQ(fake.AddString(line), real.AddString(line)) << line;
+        const std::pair<int, bool> steps[] = {{1, true}, {4, true}, {-1, true}, {2, false},
+                                              {5, true}, {-1, false}, {3, true}, {0, true}};
+        for (auto [index, select] : steps) {
+            real.SetSel(index, select);
+            fake.SetSel(index, select);
+            EXPECT_EQ(fake.GetSelItems(), real.GetSelItems()) << index << " " << select;
+            EXPECT_EQ(fake.GetSelCount(), real.GetSelCount());
+        }
+        for (int i = 0; i < real.GetCount(); ++i)
+            EXPECT_EQ(fake.GetText(i), real.GetText(i)) << i;
+    }
+}
+
 // The remembered choice lives in the desktop's settings, kept between runs.
 TEST(QtSettings, KeepLongNamesIsKeptBetweenRuns)
 {
