@@ -3,7 +3,6 @@
 // below the current directory. Tar and cpio differ only in how a member's
 // kind is told and in their messages.
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>

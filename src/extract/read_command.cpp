@@ -3,7 +3,6 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
-
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
