@@ -322,7 +322,7 @@ TEST_F(ListingSelection, ToolbarAndMenuCommandsSelectInTheRealList)
     EXPECT_TRUE(select->isEnabled());
     EXPECT_TRUE(frame.ToolBar()->actions().contains(frame.Action(ID_ACTIONS_READ)));
     platform.ExpectDialog(IDD_SELECT, [](ScriptedDialog& d) {
-        d.Type(IDC_PATTERN, "7");
+        d.Type(IDC_PATTERN, "  m7");
         d.Press(IDOK);
     });
     select->trigger();
