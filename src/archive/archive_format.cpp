@@ -36,10 +36,13 @@ bool IsUstar(std::span<const unsigned char> block)
     return record && TarHasUstarMagic(*record);
 }
 
+// Binary and newc cpio archives and compressed files have zeros where the
+// magic would be too: only a header whose checksum passes is old tar. A
+// first record that ends the archive is an old tar archive with no members.
 bool IsOldTar(std::span<const unsigned char> block)
 {
     const auto record = FirstRecord(block);
-    return record && TarHasNoMagic(*record);
+    return record && TarHasNoMagic(*record) && (TarIsEndRecord(*record) || TarChecksumOk(*record));
 }
 
 template <typename Reader>

@@ -1,6 +1,7 @@
 // The listing and the skip routines, both walking the archive with the
 // member reader of its format.
 
+#include <cstdint>
 #include <string>
 
 #include "archive/archive_format.h"
@@ -118,7 +119,9 @@ BOOL COstrelDoc::TarList(ArchiveStream& stream)
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
 {
     if (count >= 0) {
-        stream.Skip(count * static_cast<int64_t>(kTarRecordSize));
+        // A count from a header may reach past any file; no product may overflow.
+        constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
+        stream.Skip(count > INT64_MAX / kRecord ? INT64_MAX : count * kRecord);
         return 1;
     }
     return Skip(*FindFormat(ARCHIVE_USTAR), stream);

@@ -5,26 +5,14 @@
 
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace ostrel {
 
-namespace {
-
-// Only A to Z: bytes of UTF-8 names stay as they are.
-void LowerAscii(std::string& name)
-{
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-}
-
-}  // namespace
-
 std::string ListingLine(const std::string& name, const MemberStat& st, bool verbose)
 {
-    std::string lower = name;
-    LowerAscii(lower);
+    const std::string lower = LowerAscii(name);
     if (!verbose)
         return lower;
     char date[64];
@@ -67,7 +55,7 @@ void COstrelView::OnInitialUpdate()
 
 void COstrelView::OnSize(int kind, int, int)
 {
-    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED || kind == SIZE_MAXSHOW))
+    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED))
         FitListBox(true);
 }
 

@@ -88,22 +88,18 @@ bool ArchiveStream::Refill()
 {
     if (!Flush())
         return false;
-    if (m_fdPosition != m_position) {
-        if (::lseek(m_fd, m_position, SEEK_SET) < 0) {
-            m_readFailed = true;
-            return false;
-        }
-        m_fdPosition = m_position;
-    }
+    // Read where the stream stands, however far past the end of the file a
+    // skip went: there is only the end of the file, never a failed seek.
+    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
+    const auto want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(m_buffer.size())));
     ssize_t got;
     do {
-        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        got = ::pread(m_fd, m_buffer.data(), want, m_position);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         m_readFailed = true;
     m_begin = 0;
     m_end = got > 0 ? static_cast<size_t>(got) : 0;
-    m_fdPosition += static_cast<int64_t>(m_end);
     return m_end > 0;
 }
 

@@ -82,7 +82,7 @@ private:
     size_t m_end = 0;         // end of the bytes read into the buffer
     size_t m_pending = 0;     // bytes written into the buffer, not yet to the file
     int64_t m_position = 0;   // logical position in the file
-    int64_t m_fdPosition = 0; // where the descriptor stands
+    int64_t m_fdPosition = 0; // where the descriptor stands; reads do not move it
     int64_t m_length = 0;
     FileIdentity m_identity;
     bool m_failed = false;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace ostrel {
 
 // ---- current directory ----
@@ -185,11 +187,6 @@ int OpenForWrite(const std::string& path) { return OpenForWriteAt(AT_FDCWD, path
 
 namespace {
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Bytes of the character that begins at name[at]: a UTF-8 lead byte takes
 // its continuation bytes with it; any other byte stands alone.
 size_t CharLength(const std::string& name, size_t at)
@@ -231,7 +228,7 @@ bool MatchDosPattern(const std::string& pattern, const std::string& name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharLength(name, n);
-        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+        } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archive_bytes.h"
+
 namespace ostrel {
 namespace {
 
@@ -27,6 +29,8 @@ struct DetectCase {
 TEST(DetectFormat, TellsFormatsApartByTheFirstBlock)
 {
     const std::string anything(512, 'x');
+    const std::string oldTar = test::SealTar(WithAt(test::TarHeader("f", "00000000001 "), 257,
+                                                    std::string(8, '\0')));
     const DetectCase cases[] = {
         {"empty file", "", kNone},
         {"511 zero bytes", Block(511), kNone},
@@ -41,8 +45,11 @@ TEST(DetectFormat, TellsFormatsApartByTheFirstBlock)
         {"ustar on a non-zero block", WithAt(anything, 257, "ustar"), ARCHIVE_USTAR},
         {"cpio wins over ustar", WithAt(WithAt(Block(512), 257, "ustar"), 0, "070707"),
          ARCHIVE_CPIO},
-        {"new ascii cpio with zero magic area is taken for tar", WithAt(Block(512), 0, "070701"),
-         ARCHIVE_TAR},
+        {"new ascii cpio with zero magic area is no tar", WithAt(Block(512), 0, "070701"), kNone},
+        {"sound old tar header", oldTar, ARCHIVE_TAR},
+        {"old tar header whose checksum fails", WithAt(oldTar, 148, "000001"), kNone},
+        {"old tar header without a checksum", WithAt(oldTar, 148, std::string(8, ' ')), kNone},
+        {"an end record first is an empty old tar", WithAt(Block(512), 300, "junk"), ARCHIVE_TAR},
         {"new ascii cpio otherwise unknown", WithAt(anything, 0, "070701"), kNone},
         {"text file", anything, kNone},
         {"one byte in the magic area", WithAt(Block(512), 261, "x"), kNone},

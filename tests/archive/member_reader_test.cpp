@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "archive/member_reader.h"
@@ -63,6 +66,14 @@ std::vector<ReaderCase> ReaderCases()
          {{ReadOutcome::CutShort, ""}}, CutPlace::Name},
         {"cpio: cut inside the data", Format::Cpio, CpioMember("a", "0123456789").substr(0, 80),
          {{kMember, "a"}, {ReadOutcome::CutShort, ""}}, CutPlace::Data},
+        {"tar: the largest size twelve digits hold", Format::Tar,
+         SealTar(TarHeader("huge", "777777777777")) + TarData(512),
+         {{kMember, "huge"}, {ReadOutcome::CutShort, ""}}, CutPlace::Data},
+        {"cpio: the largest file size", Format::Cpio,
+         CpioHeader("000002", "77777777777") + "a" + '\0' + "data",
+         {{kMember, "a"}, {ReadOutcome::CutShort, ""}}, CutPlace::Data},
+        {"cpio: the largest name size", Format::Cpio, CpioHeader("777777", "00000000000") + "abc",
+         {{ReadOutcome::CutShort, ""}}, CutPlace::Name},
         {"cpio: a header without its magic", Format::Cpio,
          CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6),
          {{kMember, "a"}, {ReadOutcome::Corrupt, ""}}},
@@ -157,6 +168,43 @@ TEST(MemberReader, DataCutShortIsToldWhenRead)
     EXPECT_EQ(reader.ReadData(buffer, sizeof buffer, got), ReadOutcome::CutShort);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(reader.Cut(), CutPlace::Data);
+}
+
+// Reads that fail after the first member, in a header and in the data, are
+// told from the end of the archive.
+TEST(MemberReader, AReadThatFailsIsAReadError)
+{
+    TempDir dir;
+    const std::string tarMember = SealTar(TarHeader("a", "00000001750 ")) + TarData(1000);
+    const struct {
+        Format format;
+        std::string bytes;
+    } cases[] = {
+        {Format::Tar, tarMember + tarMember + kTarEnd},
+        {Format::Cpio, CpioMember("a", std::string(1000, 'x')) + CpioMember("b", "") + kCpioTrailer},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "archive", c.bytes);
+        for (bool inData : {false, true}) {
+            SCOPED_TRACE(inData ? "in the data" : "in the next header");
+            const int fd = ::open((dir / "archive").c_str(), O_RDONLY | O_CLOEXEC);
+            // A small buffer, so that every step reads the file.
+            auto stream = ArchiveStream::FromDescriptor(fd, 64);
+            TarMemberReader tar(*stream);
+            CpioMemberReader cpio(*stream);
+            MemberReader& reader = c.format == Format::Tar ? static_cast<MemberReader&>(tar) : cpio;
+            ArchiveMember member;
+            ASSERT_EQ(reader.Next(member), kMember);
+            // From here on the descriptor is one that cannot be read.
+            const int writeOnly = ::open((dir / "archive").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_EQ(::dup2(writeOnly, fd), fd);
+            ::close(writeOnly);
+            char buffer[100];
+            size_t got = 0;
+            EXPECT_EQ(inData ? reader.ReadData(buffer, sizeof buffer, got) : reader.Next(member),
+                      ReadOutcome::ReadError);
+        }
+    }
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ TEST(ArchiveStream, SkipStopsAtTheLargestPosition)
     EXPECT_EQ(stream->Tell(), INT64_MAX);
     stream->Skip(INT64_MAX);
     EXPECT_EQ(stream->Tell(), INT64_MAX);
+    // Beyond what any file can hold there is only the end of the file.
+    char byte;
+    EXPECT_EQ(stream->Read(&byte, 1), 0u);
+    EXPECT_FALSE(stream->ReadFailed());
+
+    auto far = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    far->Skip(INT64_MAX - 100);
+    EXPECT_EQ(far->Read(&byte, 1), 0u);
+    EXPECT_FALSE(far->ReadFailed());
 }
 
 TEST(ArchiveStream, IdentityTellsAChangedOrReplacedFile)

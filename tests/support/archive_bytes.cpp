@@ -53,3 +53,56 @@ std::string SealTar(std::string record)
 }
 
 }  // namespace ostrel::test
+
+namespace ostrel::test {
+
+void Put(TarRecord& record, size_t offset, std::string_view bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
+}
+
+MemberStat ReadmeStat()
+{
+    MemberStat st;
+    st.dev = 2;
+    st.mode = 0100644;
+    st.nlink = 1;
+    st.rdev = 2;
+    st.size = 1234;
+    st.mtime = 852480000;
+    return st;
+}
+
+MemberStat ReadmeCpioStat()
+{
+    MemberStat st = ReadmeStat();
+    st.mode = 0100666;
+    return st;
+}
+
+TarRecord ReadmeTarRecord(bool ustar)
+{
+    TarRecord record{};
+    Put(record, 0, "docs/readme.txt");
+    Put(record, 100, std::string_view("000644 \0", 8));
+    Put(record, 108, std::string_view("000000 \0", 8));
+    Put(record, 116, std::string_view("000000 \0", 8));
+    Put(record, 124, "00000002322 ");
+    Put(record, 136, "06263750000 ");
+    Put(record, 156, "0");
+    if (ustar) {
+        Put(record, 148, std::string_view("012147 \0", 8));
+        Put(record, 257, std::string_view("ustar\0" "00", 8));
+        Put(record, 329, std::string_view("000000 \0", 8));
+        Put(record, 337, std::string_view("000000 \0", 8));
+    } else {
+        Put(record, 148, std::string_view("007530 \0", 8));
+    }
+    return record;
+}
+
+const std::string kReadmeCpioHeader = std::string(
+    "070707" "000002" "000000" "100666" "000000" "000000" "000001" "000002"
+    "06263750000" "000020" "00000002322" "docs/readme.txt") + '\0';
+
+}  // namespace ostrel::test

@@ -2,6 +2,10 @@
 // Archive bytes built by hand, so that a test can put anything into a field.
 
 #include <string>
+#include <string_view>
+
+#include "archive/tar_header.h"
+#include "platform/member_stat.h"
 
 namespace ostrel::test {
 
@@ -26,5 +30,22 @@ namespace ostrel::test {
 
 // The record with its checksum field set to the sum of its bytes.
 std::string SealTar(std::string record);
+
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+
+// Copies `bytes` into the record at `offset`.
+void Put(TarRecord& record, size_t offset, std::string_view bytes);
+
+// The member of the formats' worked examples: docs/readme.txt, a regular
+// file of mode 0644, size 1234, modified at 852480000, with dev 2, ino 0,
+// nlink 1 and rdev 2; the cpio example has mode 0666.
+MemberStat ReadmeStat();
+MemberStat ReadmeCpioStat();
+// Its tar header, byte for byte as the format lays it out.
+TarRecord ReadmeTarRecord(bool ustar);
+// Its cpio header, name and NUL, byte for byte.
+extern const std::string kReadmeCpioHeader;
 
 }  // namespace ostrel::test
