@@ -99,10 +99,11 @@ protected:
         Read({.keepLongNames = keepLongNames}, into);
         for (size_t i = 0; i < std::size(kHostile); ++i) {
             const Hostile& h = kHostile[i];
-            if (keepLongNames ? h.longMade : h.shortMade)
+            if (keepLongNames ? h.longMade : h.shortMade) {
                 EXPECT_EQ(ReadFile(into + "/" + (keepLongNames ? h.longName : h.shortName)),
                           "member " + std::to_string(i))
                     << h.member;
+            }
         }
         EXPECT_EQ(Tree(outside), before);
         EXPECT_EQ(ReadFile(into + "/ro"), "read-only");
