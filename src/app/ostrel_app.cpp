@@ -5,6 +5,7 @@
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "extract/browse_dialog.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -21,7 +22,11 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     COstrelDoc& doc = *Doc();
     doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
     doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
-    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite([](std::string&) { return false; }); }); // FIXME-BROWSE
+    doc.OnCommand(ID_ACTIONS_READ, [&doc] { doc.OnRead(); });
+    doc.OnCommand(ID_ACTIONS_SELECT, [&doc] { doc.OnSelect(); });
+    doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
+    doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
+    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }

@@ -88,14 +88,17 @@ HeaderBuild BuildCpio(const std::string& name, const MemberStat& st, std::string
 // In the order of detection, which is also the order of the codes.
 const ArchiveFormat kFormats[] = {
     {ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio, msg::kIoErrorCpioHeader,
-     msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, &COstrelDoc::CpioSkipMember,
-     &COstrelDoc::CpioWriteHeader, IsCpio, NewReader<CpioMemberReader>, BuildCpio},
+     msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, &COstrelDoc::CpioExtract,
+     &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader,
+     IsCpio, NewReader<CpioMemberReader>, BuildCpio},
     {ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
-     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarSkipMember,
-     &COstrelDoc::TarWriteHeader, IsUstar, NewReader<TarMemberReader>, BuildUstar},
+     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarExtract,
+     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader,
+     IsUstar, NewReader<TarMemberReader>, BuildUstar},
     {ARCHIVE_TAR, "tar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
-     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarSkipMember,
-     &COstrelDoc::TarWriteHeader, IsOldTar, NewReader<TarMemberReader>, BuildOldTar},
+     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarExtract,
+     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader,
+     IsOldTar, NewReader<TarMemberReader>, BuildOldTar},
 };
 
 }  // namespace

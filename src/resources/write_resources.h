@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/dialog.h"
+// "Cant access specified directory" and "Finished" are Read's texts too.
+#include "resources/read_resources.h"
 
 namespace ostrel {
 
@@ -27,12 +29,10 @@ inline constexpr int IDC_WRITE_HELP = 1033;
 const DialogTemplate& WriteTemplate();
 
 namespace msg {
-inline const std::string kCantAccessDirectory = "Cant access specified directory";
 inline const std::string kInvalidTime = "Invalid time specification.\nSee help file for details";
 inline const std::string kCantOpenLog = "Can't open log file - proceeding anyway";
 inline const std::string kNoFilesWritten = "No files written to archive";
 inline const std::string kWriting = "Writing ";                    // + member name
-inline const std::string kFinished = "Finished";
 inline const std::string kCantOpenFile = "cant open file ";        // + member name
 inline const std::string kIoErrorReadingInput = "I/O error reading input file";
 inline const std::string kCantFindLog = "Can't find a log file";

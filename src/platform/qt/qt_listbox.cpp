@@ -3,7 +3,6 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
-#include "platform/ascii.h"
 #include "platform/qt/qt_text.h"
 
 namespace ostrel {
@@ -86,24 +85,13 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
 
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
 
-namespace {
-
-bool LessIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
-    });
-}
-
-}  // namespace
-
 int QtListBox::SortedPosition(const std::string& line) const
 {
     // After the lines that compare equal, so equal lines keep their order.
     int low = 0, high = m_model->Count();
     while (low < high) {
         int mid = low + (high - low) / 2;
-        if (LessIgnoringCase(line, m_model->Line(mid)))
+        if (SortsBefore(line, m_model->Line(mid)))
             high = mid;
         else
             low = mid + 1;

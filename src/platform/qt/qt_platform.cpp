@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
 
 #include "resources/resources.h"
@@ -120,6 +121,7 @@ QWidget* QtPlatform::ModalParent() const
 
 int QtPlatform::MessageBox(const std::string& text, MsgType type)
 {
+    ShowMessageText();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
@@ -152,6 +154,7 @@ void QtPlatform::EndWaitCursor()
 {
     if (m_waitDepth == 0)
         return;
+    ShowMessageText();
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
 }
@@ -167,9 +170,24 @@ void QtPlatform::KeepWindowAlive()
 
 void QtPlatform::SetMessageText(const std::string& text)
 {
-    if (m_frame)
-        m_frame->SetMessageText(ToQString(text));
+    // During a pass a new text is painted at most every kRepaintInterval:
+    // painting each one would cost a pass of many small members more than
+    // its work. The last one is shown when the pass ends or asks the user.
+    m_messageText = ToQString(text);
+    m_messagePending = true;
+    if (m_waitDepth == 0 || !m_sinceMessage.isValid() || m_sinceMessage.elapsed() >= kRepaintInterval)
+        ShowMessageText();
     KeepWindowAlive();
+}
+
+void QtPlatform::ShowMessageText()
+{
+    if (!m_messagePending)
+        return;
+    m_messagePending = false;
+    if (m_frame)
+        m_frame->SetMessageText(m_messageText);
+    m_sinceMessage.start();
 }
 
 void QtPlatform::ShowProgress(int64_t done, int64_t total)
@@ -187,6 +205,7 @@ void QtPlatform::EndProgress()
 
 int QtPlatform::DoModal(CDialog& dialog)
 {
+    ShowMessageText();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     return RunModal(dialog, ModalParent());
 }
@@ -249,6 +268,32 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
     help.show();
     help.raise();
     help.activateWindow();
+}
+
+namespace {
+
+// ~/.config/ostrel/ostrel.conf
+QSettings ProgramSettings() { return QSettings(QSettings::UserScope, "ostrel", "ostrel"); }
+
+QString SettingKey(const std::string& section, const std::string& entry)
+{
+    return ToQString(section) + QLatin1Char('/') + ToQString(entry);
+}
+
+}  // namespace
+
+int QtPlatform::GetProfileInt(const std::string& section, const std::string& entry,
+                              int defaultValue)
+{
+    bool ok = false;
+    const int value = ProgramSettings().value(SettingKey(section, entry)).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void QtPlatform::WriteProfileInt(const std::string& section, const std::string& entry,
+                                 int value)
+{
+    ProgramSettings().setValue(SettingKey(section, entry), value);
 }
 
 void QtPlatform::EmptyClipboard() { QGuiApplication::clipboard()->clear(); }

@@ -48,6 +48,10 @@ public:
     void PostCommand(int id) override;
     void OpenTextViewer(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
+    int GetProfileInt(const std::string& section, const std::string& entry,
+                      int defaultValue) override;
+    void WriteProfileInt(const std::string& section, const std::string& entry,
+                         int value) override;
     bool OpenClipboard() override { return true; }
     void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
@@ -62,6 +66,7 @@ protected:
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
     void KeepWindowAlive();
+    void ShowMessageText();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -69,6 +74,9 @@ private:
     QObject m_postTarget;  // posted commands die with the platform
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
+    QString m_messageText;  // the last text set, shown or not yet
+    bool m_messagePending = false;
+    QElapsedTimer m_sinceMessage;
 };
 
 }  // namespace ostrel
