@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "platform/file_services.h"
 #include "support/hex_diff.h"
@@ -317,6 +318,32 @@ TEST_F(SmallTree, SourceDirectoryIsTakenAsTyped)
     });
     h.app.DispatchCommand(ID_ACTIONS_WRITE);
     EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(SmallTree, BrowseChoosesTheSourceDirectory)
+{
+    h.Doc().m_bVerbose = 0;
+    h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
+        d.Type(IDC_WRITE_DIRECTORY, src / "nowhere");
+        h.platform.ExpectMessage("Cant access specified directory");
+        d.Press(IDC_WRITE_BROWSE);
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), src / "nowhere");
+        d.Type(IDC_WRITE_DIRECTORY, src.Path());
+        h.platform.ExpectDialog(IDD_BROWSE, [&](ScriptedDialog& b) {
+            EXPECT_EQ(b.Text(IDC_CURRENT_DIR), src.Path());
+            const auto& lines = static_cast<FakeListBox*>(b.ListBox(IDC_DIRS))->Lines();
+            EXPECT_EQ(lines, (std::vector<std::string>{"[..]", "[src]"}));
+            b.DoubleClick(IDC_DIRS, 1);
+            b.Press(IDOK);
+        });
+        d.Press(IDC_WRITE_BROWSE);
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), src / "src");
+        d.Press(IDOK);
+    });
+    h.platform.ExpectNewArchive(FileChoice{out / "b.tar", "b.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    h.platform.RunPosted(h.app);
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"empty", "main.c"}));
 }
 
 TEST_F(SmallTree, WriteGoesBackToTheDirectoryItStartedIn)

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimer>
+#include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 #include "platform/file_services.h"
 #include "platform/qt/main_frame.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_listbox.h"
+#include "resources/read_resources.h"
 #include "write/write_dialog.h"
+#include "support/dialog_script.h"
 #include "write/write_harness.h"
 
 namespace ostrel::test {
@@ -77,31 +81,6 @@ public:
     int DoModal(CDialog& dialog) override { return RunModal(dialog, QApplication::activeWindow()); }
 };
 
-// Runs `script` on the modal dialog once it is shown.
-void WhenShown(std::function<void(QtDialog&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        auto* window = qobject_cast<QtDialog*>(QApplication::activeModalWidget());
-        if (!window) {
-            ADD_FAILURE() << "no modal dialog shown";
-            return;
-        }
-        script(*window);
-        if (window->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            window->done(IDCANCEL);
-        }
-    });
-}
-
-template <typename Widget>
-Widget* ControlOf(QtDialog& window, int id)
-{
-    auto* widget = qobject_cast<Widget*>(window.Control(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
-
 // Every control of the template, where the template puts it, in its tab
 // order, with the texts it shows.
 void ExpectTheTemplatesControls(QtDialog& window)
@@ -156,14 +135,17 @@ void ExpectTheTemplatesControls(QtDialog& window)
 
 TEST(WriteDialog, RealWindowShowsTheDefaultsAndTakesWhatIsTyped)
 {
-    TempDir src, out;
-    WriteFile(src / "keep.txt", "kept");
-    WriteFile(src / "big.txt", std::string(200, 'b'));
-    WriteFile(src / "new.txt", "new");
-    for (const char* old : {"keep.txt", "big.txt"})
-        SetMtime(src / old, 852480000);
-    ASSERT_TRUE(MakeDir(src / "sub"));
-    WriteFile(src / "sub/deep.txt", "x");
+    CurrentDirSaver back;
+    TempDir top, out;
+    const std::string src = top / "src";
+    ASSERT_TRUE(MakeDir(src));
+    ASSERT_TRUE(MakeDir(src + "/deeper"));
+    WriteFile(src + "/keep.txt", "kept");
+    WriteFile(src + "/big.txt", std::string(200, 'b'));
+    WriteFile(src + "/new.txt", "new");
+    WriteFile(src + "/deeper/deep.txt", "x");
+    for (const char* old : {"/keep.txt", "/big.txt", "/deeper/deep.txt"})
+        SetMtime(src + old, 852480000);
     StateHome state;
     RealDialogs platform;
     COstrelApp app;
@@ -171,13 +153,14 @@ TEST(WriteDialog, RealWindowShowsTheDefaultsAndTakesWhatIsTyped)
     app.InitInstance("");
     const std::string archive = out / "a.tar";
     platform.ExpectNewArchive(FileChoice{archive, "a.tar"});
-    ASSERT_TRUE(ChangeDir(src.Path()));
+    ASSERT_TRUE(ChangeDir(top.Path()));
     frame.RunCommand(ID_FILE_NEW);
 
     WhenShown([&](QtDialog& window) {
         ExpectTheTemplatesControls(window);
         // What the Write command put in.
-        EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_DIRECTORY)->text().toStdString(), src.Path());
+        auto* directory = ControlOf<QLineEdit>(window, IDC_WRITE_DIRECTORY);
+        EXPECT_EQ(directory->text().toStdString(), top.Path());
         EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->text(), "*.*");
         EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_MTIME)->text(), "Any");
         EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_SIZE)->text(), "Any");
@@ -185,22 +168,34 @@ TEST(WriteDialog, RealWindowShowsTheDefaultsAndTakesWhatIsTyped)
         EXPECT_TRUE(ControlOf<QRadioButton>(window, IDC_WRITE_USTAR)->isChecked());
         EXPECT_TRUE(ControlOf<QRadioButton>(window, IDC_WRITE_CREATE)->isChecked());
         EXPECT_TRUE(ControlOf<QCheckBox>(window, IDC_WRITE_LOG)->isChecked());
+
+        // Browse: the subdirectories of the source directory, one entered.
+        WhenShown([&](QtDialog& browse) {
+            auto* list = ControlOf<QtListBox>(browse, IDC_DIRS);
+            EXPECT_EQ(Rows(*list), (std::vector<std::string>{"[..]", "[src]"}));
+            DoubleClickRow(*list, 1);
+            EXPECT_EQ(ControlOf<QLineEdit>(browse, IDC_CURRENT_DIR)->text().toStdString(), src);
+            QTest::mouseClick(ControlOf<QPushButton>(browse, IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(ControlOf<QPushButton>(window, IDC_WRITE_BROWSE), Qt::LeftButton);
+        EXPECT_EQ(directory->text().toStdString(), src);
+
         // What the user changes.
-        ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->setText("*.TXT");
-        emit ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->textEdited("*.TXT");
+        ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->clear();
+        QTest::keyClicks(ControlOf<QLineEdit>(window, IDC_WRITE_FILES), "*.TXT");
+        EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->text(), "*.txt");
         ControlOf<QLineEdit>(window, IDC_WRITE_MTIME)->setText(">7");
         ControlOf<QLineEdit>(window, IDC_WRITE_SIZE)->setText("<100");
-        ControlOf<QCheckBox>(window, IDC_WRITE_DESCEND)->click();
-        ControlOf<QRadioButton>(window, IDC_WRITE_CPIO)->click();
+        ClickMark(ControlOf<QCheckBox>(window, IDC_WRITE_DESCEND));
+        ClickMark(ControlOf<QRadioButton>(window, IDC_WRITE_CPIO));
         EXPECT_FALSE(ControlOf<QRadioButton>(window, IDC_WRITE_USTAR)->isChecked());
-        ControlOf<QCheckBox>(window, IDC_WRITE_LOG)->click();
-        EXPECT_EQ(ControlOf<QLineEdit>(window, IDC_WRITE_FILES)->text(), "*.txt");
-        ControlOf<QAbstractButton>(window, IDOK)->click();
+        ClickMark(ControlOf<QCheckBox>(window, IDC_WRITE_LOG));
+        QTest::mouseClick(ControlOf<QPushButton>(window, IDOK), Qt::LeftButton);
     });
     platform.RunPosted(app);  // the Write that New queued
 
     COstrelDoc& doc = *app.Doc();
-    EXPECT_EQ(doc.m_strDirectory, src.Path());
+    EXPECT_EQ(doc.m_strDirectory, src);
     EXPECT_EQ(doc.m_strFilePattern, "*.txt");
     EXPECT_EQ(doc.m_strMtime, "+7");
     EXPECT_EQ(doc.m_strSize, "-100");
@@ -209,7 +204,10 @@ TEST(WriteDialog, RealWindowShowsTheDefaultsAndTakesWhatIsTyped)
     EXPECT_EQ(doc.m_bWriteLog, 0);
     EXPECT_EQ(doc.m_nArchiveType, ARCHIVE_CPIO);
     EXPECT_FALSE(PathExists(state.LogPath()));
-    EXPECT_EQ(ReadFile(archive).substr(76 + 9, 4), "kept") << "keep.txt alone is written";
+    // keep.txt alone: the only old, small file at the top.
+    const std::string bytes = ReadFile(archive);
+    EXPECT_EQ(bytes.substr(76, 9), std::string("keep.txt\0", 9));
+    EXPECT_EQ(bytes.size(), 76u + 9 + 4 + 87);
 }
 
 }  // namespace
