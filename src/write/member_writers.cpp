@@ -1,9 +1,8 @@
 // The member writers: each gathered file that passes the criteria becomes
 // one member, header then data; subdirectories follow, depth first.
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "resources/write_resources.h"
