@@ -75,6 +75,8 @@ void CFormView::Attach(FormHost* host)
     m_host = host;
     if (host)
         BindControls(*host);
+    else
+        UnbindControls();
 }
 
 std::string CWinApp::FrameTitle() const

@@ -108,13 +108,15 @@ class CFormView : public CView {
 public:
     explicit CFormView(const DialogTemplate& formTemplate) : m_template(formTemplate) {}
     const DialogTemplate& Template() const { return m_template; }
-    // The backend made the window; the view binds its controls.
+    // The backend made the window and the view binds its controls; nullptr
+    // when the window goes, and the view lets go of them.
     void Attach(FormHost* host);
     FormHost* Host() const { return m_host; }
     virtual void OnSize(int kind, int cx, int cy) { (void)kind, (void)cx, (void)cy; }
 
 protected:
     virtual void BindControls(FormHost&) {}
+    virtual void UnbindControls() {}
 
 private:
     const DialogTemplate& m_template;
