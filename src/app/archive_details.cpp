@@ -33,7 +33,8 @@ void COstrelDoc::OnDetails()
     CInfoDlg dialog;
     dialog.m_strName = m_strArchive;
     dialog.m_strFormat = FormatName(m_nArchiveType);
-    dialog.m_nMembers = static_cast<unsigned long>(View()->m_listBox->GetCount());
+    const CListBox* listBox = View()->m_listBox;
+    dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
     if (auto status = StatPath(m_strArchive)) {
         dialog.m_lSize = status->size;
         dialog.m_strUpdated = CtimeText(status->mtime);

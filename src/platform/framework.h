@@ -156,12 +156,14 @@ public:
     // Files dropped on the main window, opened one after another.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // Routes a command to the view, the document, then the application.
-    // A command sent while another runs waits until that one has ended.
+    // Routes a command to the view, the document, then the application, if
+    // it is enabled when it runs; false when nobody ran it. A command sent
+    // while another runs waits until that one has ended and is checked then.
     bool DispatchCommand(int id);
     // Fills ui from the first target that handles the command; a command
     // that nobody handles is disabled.
     void UpdateCommand(CCmdUI& ui);
+    bool IsEnabled(int id);
     bool InCommand() const { return m_depth > 0; }
 
 protected:

@@ -63,9 +63,9 @@ public:
     // The program's help: its contents page, or the topic of a context number.
     virtual void WinHelp(int data, HelpCommand command) = 0;
 
-    // The clipboard, in the steps the copy command takes.
+    // The clipboard, in the steps the copy command takes; setting the text
+    // replaces what the clipboard held.
     virtual bool OpenClipboard() = 0;
-    virtual void EmptyClipboard() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual void CloseClipboard() = 0;
 };

@@ -8,7 +8,7 @@ std::string LoadString(int id)
 {
     static const std::map<int, std::string> table = {
         {IDR_MAINFRAME,
-         "Ostrel for Windows\nOstrel\nOstrel Document\n\n\nOstrel.Document\nOstrel Document"},
+         "Ostrel\nOstrel\nOstrel Document\n\n\nOstrel.Document\nOstrel Document"},
         {AFX_IDS_APP_TITLE, kAppTitle},
         {AFX_IDS_IDLEMESSAGE, "Ready"},
         {ID_INDICATOR_CAPS, "CAP"},
@@ -124,6 +124,7 @@ const DialogTemplate& AboutTemplate()
 
 const DialogTemplate& ListingFormTemplate()
 {
+    // A line wider than the view scrolls sideways.
     static const DialogTemplate t = {
         IDD_OSTREL_FORM,
         "",
@@ -131,7 +132,7 @@ const DialogTemplate& ListingFormTemplate()
         93,
         true,
         {
-            {IDC_LISTBOX, ControlKind::ListBox, "", kBorder | kExtendedSel | kNotify,
+            {IDC_LISTBOX, ControlKind::ListBox, "", kBorder | kExtendedSel | kNotify | kHScroll,
              {7, 1, 145, 86}},
         },
     };

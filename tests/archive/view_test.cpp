@@ -20,6 +20,14 @@ MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
     return st;
 }
 
+MemberStat Ids(MemberStat st, int32_t nlink, int32_t uid, int32_t gid)
+{
+    st.nlink = nlink;
+    st.uid = uid;
+    st.gid = gid;
+    return st;
+}
+
 TEST(ListingLine, VerboseAndShortForms)
 {
     TimeZone utc("UTC");
@@ -40,9 +48,35 @@ TEST(ListingLine, VerboseAndShortForms)
         {"future", Stat(0644, 0, 4102444800), true,
          "000644 1     0     0         0  01-01-2100 00:00  future"},
         {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
+        {"ids", Ids(Stat(0120777, 0, 857570820), 12, -2, 1234567), true,
+         "120777 12    -2 1234567         0  05-03-1997 14:07  ids"},
+        {"year999", Stat(0644, 0, -30641760000), true,
+         "000644 1     0     0         0  01-01-0999 00:00  year999"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.name;
+}
+
+TEST(ListingLine, ControlCharactersInNamesAreEscapedAsGnuTarShowsThem)
+{
+    TimeZone utc("UTC");
+    const MemberStat st = Stat(0100644, 5, 857570820);
+    const struct {
+        std::string name;
+        bool verbose;
+        std::string want;
+    } cases[] = {
+        {"Two\nLines", false, "two\\nlines"},
+        {"tab\there", false, "tab\\there"},
+        {"cr\r", false, "cr\\r"},
+        {"\033[31mRED", false, "\\033[31mred"},
+        {"del\177", false, "del\\177"},
+        {"\001\037", false, "\\001\\037"},
+        {"back\\slash", false, "back\\slash"},
+        {"A\nB", true, "100644 1     0     0         5  05-03-1997 14:07  a\\nb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListingLine(c.name, st, c.verbose), c.want) << c.want;
 }
 
 TEST(ListingLine, DatesAreLocalTime)

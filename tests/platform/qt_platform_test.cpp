@@ -15,6 +15,7 @@
 
 #include "resources/resources.h"
 #include "platform/qt/help_window.h"
+#include "support/modal.h"
 
 namespace ostrel {
 namespace {
@@ -127,9 +128,9 @@ TEST(QtPlatform, WaitCursorNestsInPairsAndGivesWayToQuestions)
     platform.BeginWaitCursor();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTimer::singleShot(0, [] {
+    test::WhenModalShown([](QWidget& box) {
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-        QApplication::activeModalWidget()->close();
+        box.close();
     });
     platform.MessageBox("question", MsgType::Ok);
     platform.EndWaitCursor();
@@ -167,16 +168,14 @@ TEST(QtPlatform, PostedCommandRunsAfterTheCommandThatPostedIt)
     SetPlatform(nullptr);
 }
 
-TEST(QtPlatform, ClipboardTakesUtf8Text)
+TEST(QtPlatform, ClipboardTakesUtf8TextInPlaceOfWhatItHeld)
 {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QtPlatform platform;
     ASSERT_TRUE(platform.OpenClipboard());
-    platform.EmptyClipboard();
-    EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\r\nb.txt\r\n"));
+    EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\nb.txt\n"));
     platform.CloseClipboard();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\r\nb.txt\r\n"));
-    platform.EmptyClipboard();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\nb.txt\n"));
 }
 
 TEST(QtPlatform, HelpOpensOneWindowAtTheAskedPage)

@@ -140,7 +140,6 @@ public:
     void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
     void WinHelp(int data, HelpCommand command) override { m_help.emplace_back(data, command); }
     bool OpenClipboard() override;
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 

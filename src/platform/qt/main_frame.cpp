@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -17,6 +18,7 @@
 
 #include "resources/resources.h"
 #include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_listbox.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/template_controls.h"
 
@@ -126,6 +128,12 @@ void QtMainFrame::createActions()
     Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
     connect(Action(ID_VIEW_TOOLBAR), &QAction::triggered, this, &QtMainFrame::toggleToolBar);
     connect(Action(ID_VIEW_STATUS_BAR), &QAction::triggered, this, &QtMainFrame::toggleStatusBar);
+    // The desktop's quit key beside the menu's Exit; Ctrl+Q where the
+    // platform names none.
+    QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quit.isEmpty())
+        quit << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    Action(ID_APP_EXIT)->setShortcuts(quit);
     connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
     for (auto [id, action] : m_actions) {
         if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_APP_EXIT)
@@ -255,19 +263,21 @@ void QtMainFrame::UpdateIdle()
 void QtMainFrame::RunCommand(int id)
 {
     // A command disabled since its button was last updated does not run.
-    CCmdUI ui(id);
-    m_app.UpdateCommand(ui);
-    if (ui.m_bEnabled)
-        m_app.DispatchCommand(id);
+    m_app.DispatchCommand(id);
     afterCommand();
+}
+
+void QtMainFrame::updateActions()
+{
+    for (auto [id, action] : m_actions)
+        updateAction(action);
 }
 
 void QtMainFrame::afterCommand()
 {
     if (m_app.InCommand())
         return;
-    for (auto [id, action] : m_actions)
-        updateAction(action);
+    updateActions();
     if (m_closePending) {
         m_closePending = false;
         close();
@@ -307,11 +317,27 @@ void QtMainFrame::ShowProgress(int64_t done, int64_t total)
         m_progress->repaint();
 }
 
-void QtMainFrame::EndProgress() { m_progress->hide(); }
+void QtMainFrame::EndProgress()
+{
+    m_progress->hide();
+    // The last lines of a listing reach the view now rather than in a later batch.
+    if (m_form)
+        for (QtListBox* listBox : m_form->findChildren<QtListBox*>())
+            listBox->Sync();
+}
 
 void QtMainFrame::ShowWindow()
 {
-    afterCommand();  // greyed and checked as the application says before it is seen
+    // Greyed and checked as the application says before it is first
+    // painted, also when a start-up pass runs on.
+    updateActions();
+    if (!m_shown) {
+        // Placed by the program, so a message box of the first listing
+        // opens over the window and not where the window manager will put it.
+        m_shown = true;
+        if (QScreen* where = screen())
+            move(where->availableGeometry().center() - rect().center());
+    }
     show();
 }
 

@@ -71,6 +71,7 @@ private:
     QAction* makeAction(int id, const std::string& text);
     void updateAction(QAction* action);
     void updateMenu(QMenu* menu);
+    void updateActions();
     void afterCommand();
 
     CWinApp& m_app;
@@ -84,6 +85,7 @@ private:
     QTimer m_idleTimer;
     std::vector<std::vector<std::string>> m_droppedFiles;
     bool m_closePending = false;
+    bool m_shown = false;
 };
 
 }  // namespace ostrel

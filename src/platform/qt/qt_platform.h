@@ -49,7 +49,6 @@ public:
     void OpenTextViewer(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
     bool OpenClipboard() override { return true; }
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override {}
 
@@ -61,7 +60,12 @@ protected:
 
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
+    QString ChooserDirectory() const;
+    // The events of a long pass, at most every so often, and at once before
+    // a modal window of the pass.
     void KeepWindowAlive();
+    void RunEventsOfPass();
+    void TakeHeldEvents();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -69,6 +73,7 @@ private:
     QObject m_postTarget;  // posted commands die with the platform
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
+    QString m_lastDirectory;
 };
 
 }  // namespace ostrel
