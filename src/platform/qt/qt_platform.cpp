@@ -212,6 +212,8 @@ void QtPlatform::EndWaitCursor()
 {
     if (m_waitDepth == 0)
         return;
+    if (m_waitDepth == 1)
+        RunEventsOfPass();  // what the user did since the pass last looked goes too
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
 }
