@@ -239,7 +239,7 @@ TEST_F(DesktopWindow, AMessageBoxIsCaptionedOstrelFitsItsCaptionAndOpensOverTheW
     bool canMinimise = true;
     WhenModalShown([&](QWidget& shown) {
         auto& box = static_cast<QMessageBox&>(shown);
-        boxGeometry = box.frameGeometry();
+        boxGeometry = box.geometry();
         caption = box.windowTitle();
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
         // The caption and, beside it, the title bar's icon and close button.
@@ -251,7 +251,7 @@ TEST_F(DesktopWindow, AMessageBoxIsCaptionedOstrelFitsItsCaptionAndOpensOverTheW
     EXPECT_EQ(caption, QStringLiteral("Ostrel"));
     EXPECT_GE(boxGeometry.width(), captionRoom);
     EXPECT_FALSE(canMinimise);
-    const QPoint off = boxGeometry.center() - frame.frameGeometry().center();
+    const QPoint off = boxGeometry.center() - frame.geometry().center();
     EXPECT_LE(off.manhattanLength(), 4) << "box centre " << boxGeometry.center().x() << ","
                                         << boxGeometry.center().y();
 }

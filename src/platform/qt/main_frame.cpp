@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QScreen>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -29,6 +31,7 @@ namespace {
 constexpr int kIdleInterval = 250;  // ms between idle updates of the toolbar
 constexpr QSize kButtonImage(16, 15);
 constexpr int kProgressSteps = 1000;
+constexpr int kPlaceWaitMs = 2000;  // a desktop maps a new window in far less
 
 QKeySequence KeyOf(AccelKey key)
 {
@@ -331,14 +334,25 @@ void QtMainFrame::ShowWindow()
     // Greyed and checked as the application says before it is first
     // painted, also when a start-up pass runs on.
     updateActions();
-    if (!m_shown) {
-        // Placed by the program, so a message box of the first listing
-        // opens over the window and not where the window manager will put it.
-        m_shown = true;
-        if (QScreen* where = screen())
-            move(where->availableGeometry().center() - rect().center());
-    }
     show();
+    if (!m_shown) {
+        m_shown = true;
+        waitUntilPlaced();
+    }
+}
+
+void QtMainFrame::waitUntilPlaced()
+{
+    // The desktop places and maps the window before a first listing runs, so
+    // that the window is painted meanwhile and its message boxes open over
+    // it, not where the window was before the desktop placed it.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kPlaceWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtMainFrame::DragAcceptFiles() { setAcceptDrops(true); }

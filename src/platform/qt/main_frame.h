@@ -72,6 +72,7 @@ private:
     void updateAction(QAction* action);
     void updateMenu(QMenu* menu);
     void updateActions();
+    void waitUntilPlaced();
     void afterCommand();
 
     CWinApp& m_app;

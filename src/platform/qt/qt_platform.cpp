@@ -82,6 +82,21 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
 };
 
+// Centred over the window it belongs to once it has its size: Qt places a
+// box before it sizes it to its text.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+            move(owner->geometry().center() - rect().center());
+    }
+};
+
 // Wide enough for its caption in the title bar; Qt sizes a box for its text.
 void MakeRoomForCaption(QMessageBox& box)
 {
@@ -187,8 +202,8 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
     }
-    QMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
-                    ModalParent());
+    CentredMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
+                          ModalParent());
     box.setWindowFlags(kDialogFlags);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(first);
