@@ -2,7 +2,8 @@
 // line: the Qt platform, the main window and the application's start-up, on
 // the offscreen platform, so the listing reports its progress through the
 // same path as in the window. Prints the time until the listing is complete
-// and shown, the CPU time, the memory the lines hold and the peak memory.
+// and shown, the CPU time, the memory the lines hold, the peak memory and
+// the time one paint of the rows in view takes.
 //
 //   ostrel_list_bench ARCHIVE [--short]
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s ARCHIVE [--short]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // QT_QPA_PLATFORM=xcb measures a real display
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     BenchPlatform platform;
@@ -90,10 +92,16 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
     const long after = StatusKiB("VmRSS:");
+    // One paint of the rows in view, the work of every scroll step.
+    const auto paintStart = std::chrono::steady_clock::now();
+    listBox.viewport()->repaint();
+    const double paintMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - paintStart)
+                               .count();
 
     std::printf("lines %d\nseconds %.3f\ncpu_seconds %.3f\nlisting_memory_mib %.1f\n"
-                "peak_memory_mib %.1f\n",
+                "peak_memory_mib %.1f\npaint_ms %.1f\n",
                 listBox.GetCount(), seconds, cpu, (after - before) / 1024.0,
-                StatusKiB("VmHWM:") / 1024.0);
+                StatusKiB("VmHWM:") / 1024.0, paintMs);
     return 0;
 }

@@ -1,26 +1,30 @@
 #include "platform/line_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ostrel {
 
 namespace {
 
 // Lengths take seven bits a byte, the high bit saying that more follow.
-void PutLength(std::deque<char>& bytes, size_t length)
+constexpr size_t kMostLengthBytes = (sizeof(size_t) * 8 + 6) / 7;
+
+char* PutLength(char* out, size_t length)
 {
     while (length >= 0x80) {
-        bytes.push_back(static_cast<char>((length & 0x7F) | 0x80));
+        *out++ = static_cast<char>((length & 0x7F) | 0x80);
         length >>= 7;
     }
-    bytes.push_back(static_cast<char>(length));
+    *out++ = static_cast<char>(length);
+    return out;
 }
 
-size_t GetLength(const std::deque<char>& bytes, size_t& pos)
+size_t GetLength(const char*& in)
 {
     size_t length = 0;
     for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(bytes[pos++]);
+        const auto byte = static_cast<unsigned char>(*in++);
         length |= static_cast<size_t>(byte & 0x7F) << shift;
         if (!(byte & 0x80))
             return length;
@@ -31,17 +35,27 @@ size_t GetLength(const std::deque<char>& bytes, size_t& pos)
 
 void LineStore::Append(std::string_view line)
 {
+    const bool groupStart = m_count % kGroup == 0;
     size_t shared = 0;
-    if (m_count % kGroup == 0) {
-        m_groupStarts.push_back(m_bytes.size());
-    } else {
+    if (!groupStart) {
         const size_t most = std::min(line.size(), m_last.size());
         while (shared < most && line[shared] == m_last[shared])
             ++shared;
     }
-    PutLength(m_bytes, shared);
-    PutLength(m_bytes, line.size() - shared);
-    m_bytes.insert(m_bytes.end(), line.begin() + static_cast<std::ptrdiff_t>(shared), line.end());
+    const size_t rest = line.size() - shared;
+    const size_t need = 2 * kMostLengthBytes + rest;
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < need) {
+        const size_t capacity = std::max(kBlockSize, need);
+        m_blocks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
+    }
+    Block& block = m_blocks.back();
+    if (groupStart)
+        m_groupStarts.push_back({static_cast<uint32_t>(m_blocks.size() - 1), block.size});
+    char* out = block.bytes.get() + block.size;
+    out = PutLength(out, shared);
+    out = PutLength(out, rest);
+    std::memcpy(out, line.data() + shared, rest);
+    block.size = static_cast<size_t>(out + rest - block.bytes.get());
     m_last.assign(line);
     ++m_count;
 }
@@ -55,7 +69,7 @@ void LineStore::Insert(size_t index, std::string_view line)
     std::vector<std::string> after;
     for (size_t i = index; i < m_count; ++i)
         after.push_back(Line(i));
-    size_t cut = m_groupStarts[index / kGroup];
+    Place cut = m_groupStarts[index / kGroup];
     if (index % kGroup != 0) {
         MoveCursor(index - 1);
         cut = m_cursorNext;
@@ -63,7 +77,10 @@ void LineStore::Insert(size_t index, std::string_view line)
     } else {
         m_last = index > 0 ? Line(index - 1) : std::string();
     }
-    m_bytes.erase(m_bytes.begin() + static_cast<std::ptrdiff_t>(cut), m_bytes.end());
+    // A cut at a block's start leaves no empty block for a record to lead to.
+    m_blocks.resize(cut.offset == 0 ? cut.block : cut.block + 1);
+    if (cut.offset != 0)
+        m_blocks.back().size = cut.offset;
     m_groupStarts.resize((index + kGroup - 1) / kGroup);
     m_count = index;
     m_cursorValid = false;
@@ -80,23 +97,49 @@ std::string LineStore::Line(size_t index) const
     return m_cursorLine;
 }
 
+std::string LineStore::LineStart(size_t index, size_t limit) const
+{
+    if (index >= m_count)
+        return {};
+    if (m_cursorValid && m_cursorIndex == index)
+        return m_cursorLine.substr(0, limit);
+    std::string line;
+    Place at = m_groupStarts[index / kGroup];
+    for (size_t i = index / kGroup * kGroup; i <= index; ++i)
+        at = ReadRecord(at, line, limit);
+    return line;
+}
+
 void LineStore::Clear()
 {
-    std::deque<char>().swap(m_bytes);
-    std::vector<size_t>().swap(m_groupStarts);
+    std::vector<Block>().swap(m_blocks);
+    std::vector<Place>().swap(m_groupStarts);
     m_last.clear();
     m_count = 0;
     m_cursorValid = false;
 }
 
-size_t LineStore::ReadRecord(size_t pos, std::string& line) const
+size_t LineStore::StoredBytes() const
 {
-    const size_t shared = GetLength(m_bytes, pos);
-    const size_t rest = GetLength(m_bytes, pos);
-    line.resize(shared);
-    const auto from = m_bytes.begin() + static_cast<std::ptrdiff_t>(pos);
-    line.append(from, from + static_cast<std::ptrdiff_t>(rest));
-    return pos + rest;
+    size_t bytes = 0;
+    for (const Block& block : m_blocks)
+        bytes += block.size;
+    return bytes;
+}
+
+LineStore::Place LineStore::ReadRecord(Place at, std::string& line, size_t limit) const
+{
+    if (at.offset == m_blocks[at.block].size)
+        at = {at.block + 1, 0};  // the record did not fit the block before
+    const Block& block = m_blocks[at.block];
+    const char* in = block.bytes.get() + at.offset;
+    const size_t shared = GetLength(in);
+    const size_t rest = GetLength(in);
+    // line holds the line before, or as much of it as the limit keeps.
+    line.resize(std::min(shared, limit));
+    if (line.size() < limit)
+        line.append(in, std::min(rest, limit - line.size()));
+    return {at.block, static_cast<size_t>(in + rest - block.bytes.get())};
 }
 
 void LineStore::MoveCursor(size_t index) const

@@ -42,6 +42,9 @@ TEST(LineStore, GivesBackEveryLineInAnyOrder)
     for (size_t i : {17u, 3u, 48u, 16u, 15u, 31u, 0u})
         EXPECT_EQ(store.Line(i), want[i]) << i;
     EXPECT_EQ(store.Line(want.size()), "");
+    for (size_t limit : {0u, 2u, 25u, 69999u, 70001u})
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(store.LineStart(i, limit), want[i].substr(0, limit)) << i << " " << limit;
 }
 
 TEST(LineStore, InsertsAnywhere)

@@ -325,9 +325,12 @@ TEST_F(LongPass, AClickAndACloseDuringAPassRunNothingAndTheWindowClosesWhenItEnd
     QCoreApplication::processEvents();
     ASSERT_EQ(app.m_helps, 1) << "a click between passes runs its command";
 
+    // A pass that ends quietly leaves the user's input for afterwards; one
+    // that shows a message drops it before the message, which would take it.
     for (bool endsWithMessage : {false, true}) {
         SCOPED_TRACE(endsWithMessage ? "ends with a message" : "ends quietly");
         frame.ShowWindow();
+        const int helpsBefore = app.m_helps;
         int helpsDuringPass = -1;
         bool visibleDuringPass = false;
         app.m_onRead = [&] {
@@ -349,10 +352,10 @@ TEST_F(LongPass, AClickAndACloseDuringAPassRunNothingAndTheWindowClosesWhenItEnd
         };
         frame.RunCommand(ID_ACTIONS_READ);
         QCoreApplication::processEvents();
-        EXPECT_EQ(helpsDuringPass, 1);
+        EXPECT_EQ(helpsDuringPass, helpsBefore);
         EXPECT_TRUE(visibleDuringPass);
         EXPECT_FALSE(frame.isVisible()) << "the close held back is carried out";
-        EXPECT_EQ(app.m_helps, 1) << "the click during the pass is dropped";
+        EXPECT_EQ(app.m_helps, helpsBefore + (endsWithMessage ? 0 : 1));
     }
 }
 

@@ -314,10 +314,10 @@ void QtMainFrame::ShowProgress(int64_t done, int64_t total)
 {
     const int64_t steps = total > 0 ? std::clamp<int64_t>(done, 0, total) * kProgressSteps / total
                                     : 0;
+    // Painted with the pass's other events: painting at every call would
+    // cost a long listing more than the listing itself.
     m_progress->setValue(static_cast<int>(steps));
     m_progress->show();
-    if (m_progress->isVisible())
-        m_progress->repaint();
 }
 
 void QtMainFrame::EndProgress()

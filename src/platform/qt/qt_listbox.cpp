@@ -66,7 +66,9 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_published)
         return {};
-    return ShownText(Line(index.row()));
+    // A character takes at most four bytes; the rest of a long line is not read.
+    constexpr size_t kShownBytes = 4 * (kShownCharacters + 1);
+    return ShownText(m_lines.LineStart(static_cast<size_t>(index.row()), kShownBytes));
 }
 
 void ListBoxModel::Widest::Measure(int lineRow, std::string_view line)

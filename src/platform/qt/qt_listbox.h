@@ -19,7 +19,7 @@ namespace ostrel {
 // What the view draws of a line at most, in characters; the rest is elided.
 // A cpio name may be a quarter of a megabyte, and shaping such lines whole
 // at every paint stalls the window. The line itself stays whole.
-inline constexpr int kShownCharacters = 2000;
+inline constexpr int kShownCharacters = 1000;
 
 // The characters of a line that the view draws.
 QString ShownText(std::string_view line);

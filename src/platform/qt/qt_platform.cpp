@@ -73,10 +73,10 @@ bool IsUserInput(QEvent::Type type)
 
 // Drops user input for as long as it lives; close requests pass, and the
 // main window keeps them until the pass has ended.
-class InputHeldBack : public QObject {
+class DropInput : public QObject {
 public:
-    InputHeldBack() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputHeldBack() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DropInput() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DropInput() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
@@ -227,8 +227,6 @@ void QtPlatform::EndWaitCursor()
 {
     if (m_waitDepth == 0)
         return;
-    if (m_waitDepth == 1)
-        RunEventsOfPass();  // what the user did since the pass last looked goes too
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
 }
@@ -242,21 +240,23 @@ void QtPlatform::KeepWindowAlive()
 
 void QtPlatform::RunEventsOfPass()
 {
-    // Paints and answers the desktop. Posted commands wait for the pass to
-    // end, the user's input is dropped, and a close request is noted by the
-    // main window, which closes once the pass has ended.
-    InputHeldBack held;
-    QCoreApplication::processEvents();
+    // Paints and answers the desktop. The user's input and close requests
+    // wait for the pass to end, and so do posted commands.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceEvents.start();
 }
 
 void QtPlatform::TakeHeldEvents()
 {
-    // What came since the last events of a pass, before a window of its own
-    // loop is shown: a close request delivered there would be lost, since
-    // the main window is blocked by the modal one.
-    if (m_waitDepth > 0)
-        RunEventsOfPass();
+    // Before a pass shows a window with its own loop, what the user did
+    // meanwhile is taken out: that loop would drop a close request, as the
+    // main window is blocked by the modal one, and give typed keys to the
+    // new window. The main window notes the close and closes once the pass
+    // has ended; the rest goes.
+    if (m_waitDepth == 0)
+        return;
+    DropInput drop;
+    QCoreApplication::processEvents();
 }
 
 void QtPlatform::SetMessageText(const std::string& text)

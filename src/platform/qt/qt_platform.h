@@ -61,10 +61,10 @@ protected:
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
     QString ChooserDirectory() const;
-    // The events of a long pass, at most every so often, and at once before
-    // a modal window of the pass.
+    // The events of a long pass, at most every so often.
     void KeepWindowAlive();
     void RunEventsOfPass();
+    // What the user did during a pass, before a modal window of the pass.
     void TakeHeldEvents();
 
     QPointer<QtMainFrame> m_frame;
