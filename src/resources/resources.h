@@ -93,6 +93,7 @@ const std::vector<int>& StatusIndicators();
 // About box lines
 inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
 inline const std::string kAboutNoticeLine = "(C) 2026 The Ostrel developers";
+inline const std::string kAboutPlatformLine = "For the Linux desktop";
 
 // The program's version, as the version block gives it.
 inline const std::string kVersion = "1.0.0.1";

@@ -36,8 +36,8 @@ constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 // A file chooser shows this many average characters and lines at least.
-constexpr int kChooserColumns = 90;
-constexpr int kChooserLines = 30;
+constexpr int kChooserColumns = 110;
+constexpr int kChooserLines = 32;
 
 // User input that a long pass keeps away from the window.
 bool IsUserInput(QEvent::Type type)
