@@ -1,7 +1,10 @@
-# Shared by the benchmark scripts: builds Ostrel and times commands.
+# Shared by the benchmark scripts: builds Ostrel, gives a work directory
+# that goes at the end, and times commands.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 driver="$root/build/bench/ostrel_list_bench"
 "$root/scripts/build.sh" >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 best() {  # best wall time of three runs of a command, in seconds
   python3 - "$@" <<'PY'

@@ -7,8 +7,6 @@
 set -euo pipefail
 members="${1:-100000}"
 source "$(dirname "$0")/common.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 # Members of a few hundred bytes in nested directories, names of mixed case.
 python3 - "$work/tree" "$members" <<'PY'

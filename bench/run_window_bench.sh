@@ -10,8 +10,6 @@
 set -euo pipefail
 members="${1:-1000000}"
 source "$(dirname "$0")/common.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 # Headers written directly: a million files would take long to make on disk.
 python3 - "$work/bench.tar" "$members" <<'PY'

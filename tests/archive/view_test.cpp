@@ -52,31 +52,18 @@ TEST(ListingLine, VerboseAndShortForms)
          "120777 12    -2 1234567         0  05-03-1997 14:07  ids"},
         {"year999", Stat(0644, 0, -30641760000), true,
          "000644 1     0     0         0  01-01-0999 00:00  year999"},
+        // Control characters as GNU tar shows them: one member, one line.
+        {"Two\nLines", st, false, "two\\nlines"},
+        {"tab\there", st, false, "tab\\there"},
+        {"cr\r", st, false, "cr\\r"},
+        {"\033[31mRED", st, false, "\\033[31mred"},
+        {"del\177", st, false, "del\\177"},
+        {"\001\037", st, false, "\\001\\037"},
+        {"back\\slash", st, false, "back\\slash"},
+        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  a\\nb"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.name;
-}
-
-TEST(ListingLine, ControlCharactersInNamesAreEscapedAsGnuTarShowsThem)
-{
-    TimeZone utc("UTC");
-    const MemberStat st = Stat(0100644, 5, 857570820);
-    const struct {
-        std::string name;
-        bool verbose;
-        std::string want;
-    } cases[] = {
-        {"Two\nLines", false, "two\\nlines"},
-        {"tab\there", false, "tab\\there"},
-        {"cr\r", false, "cr\\r"},
-        {"\033[31mRED", false, "\\033[31mred"},
-        {"del\177", false, "del\\177"},
-        {"\001\037", false, "\\001\\037"},
-        {"back\\slash", false, "back\\slash"},
-        {"A\nB", true, "100644 1     0     0         5  05-03-1997 14:07  a\\nb"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ListingLine(c.name, st, c.verbose), c.want) << c.want;
+        EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.want;
 }
 
 TEST(ListingLine, DatesAreLocalTime)
