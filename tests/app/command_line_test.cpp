@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -95,7 +96,10 @@ Outcome RunProgram(const TempDir& dir, std::vector<std::string> args,
         return outcome;
     }
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ::inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN);
+    if (watch < 0 || ::inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN) < 0) {
+        ADD_FAILURE() << "cannot watch " << dir.Path() << ": " << std::strerror(errno);
+        return outcome;
+    }
     args.insert(args.begin(), OSTREL_PROGRAM);
     std::vector<std::string> env = Environment(settings);
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
