@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Ostrel needs on Debian.
+# Installs what building, running and testing Ostrel needs on Debian; any
+# arguments name further packages (the fuzzing build's clang).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   googletest libgtest-dev
   tar cpio libarchive-tools
   desktop-file-utils shared-mime-info appstream tzdata
+  "$@"
 )
 
 missing=()

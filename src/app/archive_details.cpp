@@ -1,10 +1,10 @@
 #include "app/archive_details.h"
 
-#include "resources/resources.h"
+#include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "platform/clock.h"
-#include "platform/file_services.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 
@@ -19,29 +19,20 @@ void CInfoDlg::DoDataExchange(CDataExchange& dx)
     DDX_Text(dx, IDC_INFO_UPDATED, m_strUpdated);
 }
 
-std::string FormatName(int archiveType)
-{
-    switch (archiveType) {
-    case ARCHIVE_CPIO: return "cpio";
-    case ARCHIVE_USTAR: return "ustar";
-    default: return "tar";
-    }
-}
-
 void COstrelDoc::OnDetails()
 {
+    const auto archive = OpenListedArchive(ArchiveStream::Mode::Read);
+    if (!archive)
+        return;
     CInfoDlg dialog;
     dialog.m_strName = m_strArchive;
-    dialog.m_strFormat = FormatName(m_nArchiveType);
+    // A code outside the table is shown as old tar.
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
     const CListBox* listBox = View()->m_listBox;
     dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
-    if (auto status = StatPath(m_strArchive)) {
-        dialog.m_lSize = status->size;
-        dialog.m_strUpdated = CtimeText(status->mtime);
-    } else {
-        // The file went away after it was opened.
-        dialog.m_strUpdated = "unknown";
-    }
+    dialog.m_lSize = archive->Identity().size;
+    dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);
     dialog.DoModal();
 }
 

@@ -20,7 +20,4 @@ public:
     void DoDataExchange(CDataExchange& dx) override;
 };
 
-// The format's name as the dialog shows it.
-std::string FormatName(int archiveType);
-
 }  // namespace ostrel

@@ -10,16 +10,10 @@ namespace ostrel {
 namespace {
 
 constexpr uint64_t kSixDigitMask = 0777777;
-constexpr uint64_t kElevenDigitMax = 077777777777;
 
 int64_t NumberAt(CpioHeaderBytes bytes, size_t offset, size_t width)
 {
     return ReadOctalField(bytes.subspan(offset, width));
-}
-
-bool FitsElevenDigits(int64_t value)
-{
-    return value >= 0 && static_cast<uint64_t>(value) <= kElevenDigitMax;
 }
 
 class HeaderBuilder {
@@ -79,7 +73,7 @@ CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, s
     const uint64_t namesize = name.size() + 1;
     if (namesize > kSixDigitMask)
         return CpioBuildResult::NameTooLong;
-    if (!FitsElevenDigits(st.size) || !FitsElevenDigits(st.mtime))
+    if (!FitsOctalDigits(st.size, kCpioFilesizeWidth) || !FitsOctalDigits(st.mtime, kCpioMtimeWidth))
         return CpioBuildResult::FieldTooWide;
 
     // Only regular files are written. Linux ids and inode numbers can be wider

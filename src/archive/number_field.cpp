@@ -44,6 +44,11 @@ int64_t ReadOctalField(std::span<const unsigned char> field)
     return negative ? -magnitude : magnitude;
 }
 
+bool FitsOctalDigits(int64_t value, size_t digits)
+{
+    return value >= 0 && (digits >= 21 || (static_cast<uint64_t>(value) >> (3 * digits)) == 0);
+}
+
 bool FormatOctalField(uint64_t value, std::span<unsigned char> digits)
 {
     if (digits.size() < 22 && (value >> (3 * digits.size())) != 0)

@@ -1,11 +1,9 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
-#include <cstdio>
 
 #include "resources/resources.h"
 #include "archive/ostrel_view.h"
-#include "platform/file_services.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -55,8 +53,8 @@ BOOL COstrelDoc::OnNewDocument()
         return 1;
     }
     m_strArchive = choice->path;
-    std::FILE* file = OpenForWrite(m_strArchive, "wb");
-    if (!file || std::fclose(file) != 0) {
+    auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
+    if (!file || !file->Close()) {
         ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
         NoArchive();
         return 1;
@@ -80,14 +78,14 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     }
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
+    const bool failed = file->ReadFailed();
     file.reset();
-    switch (DetectArchiveType(std::span(block.data(), got))) {
-    case Detected::Cpio: m_nArchiveType = ARCHIVE_CPIO; return 1;
-    case Detected::Ustar: m_nArchiveType = ARCHIVE_USTAR; return 1;
-    case Detected::Tar: m_nArchiveType = ARCHIVE_TAR; return 1;
-    case Detected::TooShort: ThePlatform().MessageBox(msg::kCantReadArchive); break;
-    case Detected::Unknown: ThePlatform().MessageBox(msg::kUnknownArchiveType); break;
+    if (const ArchiveFormat* format = DetectFormat(std::span(block.data(), got)); format && !failed) {
+        m_nArchiveType = format->type;
+        return 1;
     }
+    ThePlatform().MessageBox(failed || got < kDetectBlockSize ? msg::kCantReadArchive
+                                                              : msg::kUnknownArchiveType);
     OnCloseArchive();
     return 0;
 }
@@ -96,6 +94,7 @@ void COstrelDoc::OnCloseArchive()
 {
     SetModifiedFlag(false);
     ClearListing();
+    m_listedArchive.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
     SetPathName("NULL");
@@ -104,20 +103,38 @@ void COstrelDoc::OnCloseArchive()
 
 void COstrelDoc::ListArchive()
 {
-    const size_t buffer = m_nArchiveType == ARCHIVE_CPIO ? kCpioBufferSize : kTarBufferSize;
-    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, buffer);
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (!format) {
+        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        return;
+    }
+    m_listedArchive.reset();
+    auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream) {
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return;
     }
+    m_listedArchive = stream->Identity();
     CWaitCursor wait;
-    switch (m_nArchiveType) {
-    case ARCHIVE_CPIO: CpioList(*stream); break;
-    case ARCHIVE_USTAR:
-    case ARCHIVE_TAR: TarList(*stream); break;
-    default: ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand); break;
-    }
+    (this->*format->list)(*stream);
     ThePlatform().EndProgress();
+}
+
+std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode mode)
+{
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    auto stream = ArchiveStream::Open(m_strArchive, mode, format ? format->bufferSize : kTarBufferSize);
+    if (!stream) {
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        return nullptr;
+    }
+    if (m_listedArchive == stream->Identity())
+        return stream;
+    stream.reset();
+    ThePlatform().MessageBox(msg::kArchiveChanged);
+    ClearListing();
+    ListArchive();
+    return nullptr;
 }
 
 void COstrelDoc::OnVerbose()

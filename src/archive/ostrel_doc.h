@@ -3,9 +3,11 @@
 // the options the Read and Write commands last took from their dialogs.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "archive/archive_type.h"
+#include "archive/archive_format.h"
 #include "platform/member_stat.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"
@@ -53,6 +55,15 @@ public:
     virtual BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name,
                                 const MemberStat& st);
 
+    // Opens the archive for a pass that relies on the listing (Details,
+    // Read, Write), with the format's buffer. When the file is no longer the
+    // one the listing was read from (another file in its place, or the same
+    // one grown or changed), it says "The archive has changed since it was
+    // listed", lists the archive afresh and gives nothing: the pass must not
+    // go on with lines that no longer stand for the members. Nothing either,
+    // after "cant open", when the file cannot be opened.
+    std::unique_ptr<ArchiveStream> OpenListedArchive(ArchiveStream::Mode mode);
+
     COstrelView* View() const;
     bool ArchiveOpen() const { return !m_strArchive.empty(); }
 
@@ -68,6 +79,9 @@ private:
     void EnableWhenOpen(CCmdUI& ui) { ui.Enable(ArchiveOpen()); }
     void ClearListing();
     void NoArchive();
+
+    // The file the listing was read from; nothing before a listing.
+    std::optional<FileIdentity> m_listedArchive;
 };
 
 }  // namespace ostrel

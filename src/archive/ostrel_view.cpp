@@ -4,6 +4,7 @@
 
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace ostrel {
@@ -64,7 +65,7 @@ void AppendName(std::string& line, const std::string& name)
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (!IsControl(byte)) {
-            *out++ = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
+            *out++ = LowerAscii(c);
             continue;
         }
         *out++ = '\\';
@@ -166,7 +167,7 @@ void COstrelView::OnInitialUpdate()
 
 void COstrelView::OnSize(int kind, int, int)
 {
-    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED || kind == SIZE_MAXSHOW))
+    if (m_listBox && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED))
         FitListBox(true);
 }
 

@@ -15,9 +15,10 @@ namespace {
 // follows them.
 constexpr size_t kShortDigits = 6;
 constexpr size_t kLongDigits = 11;
-constexpr uint64_t kLongFieldMax = (uint64_t{1} << (3 * kLongDigits)) - 1;
 
 constexpr std::string_view kUstarMagic{"ustar\0", 6};
+// The letters of the magic, without the NUL that ustar writes after them.
+constexpr size_t kUstarMagicLetters = 5;
 constexpr std::string_view kUstarVersion = "00";
 
 std::span<const unsigned char> Field(const TarRecord& record, size_t offset, size_t width)
@@ -48,11 +49,6 @@ void PutNumber(TarRecord& record, size_t offset, size_t digits, uint64_t value)
 {
     FormatOctalField(value, std::span<unsigned char>(record).subspan(offset, digits));
     record[offset + digits] = ' ';
-}
-
-bool FitsLongField(int64_t value)
-{
-    return value >= 0 && static_cast<uint64_t>(value) <= kLongFieldMax;
 }
 
 // Puts the name into the name field, or a long ustar name into prefix and
@@ -121,6 +117,18 @@ bool TarIsEndRecord(const TarRecord& record)
     return record[0] == 0;
 }
 
+bool TarHasUstarMagic(const TarRecord& record)
+{
+    const auto magic = Field(record, kTarMagicOffset, kUstarMagicLetters);
+    return std::equal(magic.begin(), magic.end(), kUstarMagic.begin());
+}
+
+bool TarHasNoMagic(const TarRecord& record)
+{
+    const auto magic = Field(record, kTarMagicOffset, kUstarMagicLetters);
+    return std::all_of(magic.begin(), magic.end(), [](unsigned char c) { return c == 0; });
+}
+
 int64_t TarDataRecords(int64_t size)
 {
     if (size <= 0)
@@ -167,7 +175,7 @@ TarBuildResult BuildTarHeader(const std::string& name, const MemberStat& st, boo
     TarRecord record{};
     if (const TarBuildResult named = PutName(record, name, ustar); named != TarBuildResult::Ok)
         return named;
-    if (!FitsLongField(st.size) || !FitsLongField(st.mtime))
+    if (!FitsOctalDigits(st.size, kLongDigits) || !FitsOctalDigits(st.mtime, kLongDigits))
         return TarBuildResult::FieldTooWide;
 
     PutNumber(record, kTarModeOffset, kShortDigits, st.mode & 0777);

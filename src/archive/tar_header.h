@@ -46,6 +46,11 @@ MemberStat TarMemberStat(const TarRecord& record);
 // A record whose first byte is zero ends the archive.
 bool TarIsEndRecord(const TarRecord& record);
 
+// The marks that tell the two forms apart: "ustar" at the magic (what
+// follows it is not looked at), or zeros where the magic would be.
+bool TarHasUstarMagic(const TarRecord& record);
+bool TarHasNoMagic(const TarRecord& record);
+
 // Data records that follow a header of this size; 0 for a negative size.
 int64_t TarDataRecords(int64_t size);
 

@@ -1,21 +1,30 @@
 // Emitting one member header into an archive being written.
 
-#include "resources/resources.h"
-#include "archive/cpio_header.h"
+#include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
-#include "archive/tar_header.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 
 namespace {
 
-BOOL WriteHeaderBytes(ArchiveStream& stream, const void* bytes, size_t size,
-                      const std::string& failure)
+BOOL WriteHeader(const ArchiveFormat& format, ArchiveStream& stream, const std::string& name,
+                 const MemberStat& st)
 {
-    if (stream.Write(bytes, size))
+    std::string bytes;
+    switch (format.buildHeader(name, st, bytes)) {
+    case HeaderBuild::Ok: break;
+    case HeaderBuild::NameTooLong:
+        ThePlatform().MessageBox(msg::kTarNameTooLong);
+        return 0;
+    case HeaderBuild::FieldTooWide:
+        ThePlatform().MessageBox(msg::kFieldTooWide + name);
+        return 0;
+    }
+    if (stream.Write(bytes.data(), bytes.size()))
         return 1;
-    ThePlatform().MessageBox(failure);
+    ThePlatform().MessageBox(format.writeFailed);
     return 0;
 }
 
@@ -24,32 +33,15 @@ BOOL WriteHeaderBytes(ArchiveStream& stream, const void* bytes, size_t size,
 BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const std::string& name,
                                 const MemberStat& st)
 {
-    TarRecord record;
-    switch (BuildTarHeader(name, st, m_nArchiveType != ARCHIVE_TAR, record)) {
-    case TarBuildResult::Ok: break;
-    case TarBuildResult::NameTooLong:
-    case TarBuildResult::NameCannotSplit:
-        ThePlatform().MessageBox(msg::kTarNameTooLong);
-        return 0;
-    case TarBuildResult::FieldTooWide:
-        ThePlatform().MessageBox(msg::kFieldTooWide + name);
-        return 0;
-    }
-    return WriteHeaderBytes(stream, record.data(), record.size(), msg::kErrorWritingTarHeader);
+    // Old tar only when the archive is old tar; ustar for every other code.
+    const int16_t type = m_nArchiveType == ARCHIVE_TAR ? ARCHIVE_TAR : ARCHIVE_USTAR;
+    return WriteHeader(*FindFormat(type), stream, name, st);
 }
 
 BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const std::string& name,
                                  const MemberStat& st)
 {
-    std::string bytes;
-    switch (BuildCpioHeader(name, st, bytes)) {
-    case CpioBuildResult::Ok: break;
-    case CpioBuildResult::NameTooLong:
-    case CpioBuildResult::FieldTooWide:
-        ThePlatform().MessageBox(msg::kFieldTooWide + name);
-        return 0;
-    }
-    return WriteHeaderBytes(stream, bytes.data(), bytes.size(), msg::kErrorWritingCpioHeader);
+    return WriteHeader(*FindFormat(ARCHIVE_CPIO), stream, name, st);
 }
 
 }  // namespace ostrel

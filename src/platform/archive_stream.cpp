@@ -1,57 +1,105 @@
 #include "platform/archive_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_services.h"
+
 namespace ostrel {
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Closes the descriptor of a file that is refused, keeping the reason.
+std::nullptr_t Refuse(int fd, int error)
+{
+    ::close(fd);
+    errno = error;
+    return nullptr;
+}
+
+}  // namespace
 
 std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode mode,
                                                    size_t bufferSize)
 {
-    int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags);
+    // Not blocking has no effect on a regular file; anything else goes.
+    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, st.st_size));
+    if (::fstat(fd, &st) != 0)
+        return Refuse(fd, errno);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
 }
 
-ArchiveStream::ArchiveStream(int fd, size_t bufferSize, int64_t length)
-    : m_fd(fd), m_buffer(bufferSize), m_length(length)
+std::unique_ptr<ArchiveStream> ArchiveStream::Create(const std::string& path, size_t bufferSize)
+{
+    const int fd = OpenForWrite(path);
+    return fd < 0 ? nullptr : FromDescriptor(fd, bufferSize);
+}
+
+std::unique_ptr<ArchiveStream> ArchiveStream::FromDescriptor(int fd, size_t bufferSize)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Refuse(fd, errno);
+    return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
+}
+
+ArchiveStream::ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity)
+    : m_fd(fd), m_buffer(bufferSize), m_length(identity.size), m_identity(identity)
 {
 }
 
 ArchiveStream::~ArchiveStream()
 {
-    Flush();
-    ::close(m_fd);
+    if (m_fd >= 0) {
+        Flush();
+        ::close(m_fd);
+    }
+}
+
+bool ArchiveStream::Close()
+{
+    if (m_fd < 0)
+        return false;
+    const bool flushed = Flush();
+    // The descriptor is gone after close whatever it answers.
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    m_failed = true;
+    return flushed && closed;
 }
 
 bool ArchiveStream::Refill()
 {
     if (!Flush())
         return false;
-    if (m_fdPosition != m_position) {
-        if (::lseek(m_fd, m_position, SEEK_SET) < 0)
-            return false;
-        m_fdPosition = m_position;
-    }
+    // Read where the stream stands, however far past the end of the file a
+    // skip went: there is only the end of the file, never a failed seek.
+    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
+    const auto want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(m_buffer.size())));
     ssize_t got;
     do {
-        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        got = ::pread(m_fd, m_buffer.data(), want, m_position);
     } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        m_readFailed = true;
     m_begin = 0;
     m_end = got > 0 ? static_cast<size_t>(got) : 0;
-    m_fdPosition += static_cast<int64_t>(m_end);
     return m_end > 0;
 }
 
@@ -82,7 +130,8 @@ void ArchiveStream::Skip(int64_t count)
     } else {
         m_begin = m_end = 0;  // the next read seeks to the new position
     }
-    m_position += count;
+    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
+    m_position += std::min(count, room);
 }
 
 bool ArchiveStream::Write(const void* data, size_t count)

@@ -14,21 +14,54 @@ namespace ostrel {
 inline constexpr size_t kCpioBufferSize = 5120;
 inline constexpr size_t kTarBufferSize = 10240;
 
+// What tells one file from another, and a file from itself once it has
+// been written to or replaced.
+struct FileIdentity {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    int64_t size = 0;
+    int64_t mtimeSeconds = 0;
+    int64_t mtimeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class ArchiveStream {
 public:
     enum class Mode { Read, ReadWrite };
 
-    // Nothing when the file cannot be opened (errno tells why).
+    // Nothing when the file cannot be opened or is no regular file (errno
+    // tells why). The file is opened without blocking and checked on the
+    // open descriptor, so a FIFO or a device in the archive's place is
+    // refused at once rather than waited for or read for ever.
     static std::unique_ptr<ArchiveStream> Open(const std::string& path, Mode mode,
                                                size_t bufferSize);
+    // A new or emptied file for writing, by the rules of OpenForWrite.
+    static std::unique_ptr<ArchiveStream> Create(const std::string& path, size_t bufferSize);
+    // Takes over a descriptor the caller opened; nothing (and the descriptor
+    // closed) when it has no status.
+    static std::unique_ptr<ArchiveStream> FromDescriptor(int fd, size_t bufferSize);
+
+    // Writes what is buffered and closes the file, telling no one of a
+    // failure: a stream that was written to is ended with Close.
     ~ArchiveStream();
     ArchiveStream(const ArchiveStream&) = delete;
     ArchiveStream& operator=(const ArchiveStream&) = delete;
 
-    // Bytes read: fewer than asked only at the end of the file or on an error.
+    // Writes what is buffered and closes the file; false when that failed
+    // or any write before it did. Nothing can be done with the stream after.
+    bool Close();
+
+    // The file as it was when it was opened.
+    const FileIdentity& Identity() const { return m_identity; }
+
+    // Bytes read: fewer than asked only at the end of the file or on an
+    // error, which ReadFailed tells apart.
     size_t Read(void* buffer, size_t count);
+    // Whether a read of the file failed; the end of the file is no failure.
+    bool ReadFailed() const { return m_readFailed; }
     // Moves forward without reading; a position past the end is allowed and
-    // makes the next read come up short.
+    // makes the next read come up short. The position stops at the largest
+    // one a file can have.
     void Skip(int64_t count);
     int64_t Tell() const { return m_position; }
     // The length of the file when it was opened.
@@ -40,7 +73,7 @@ public:
     bool Flush();
 
 private:
-    ArchiveStream(int fd, size_t bufferSize, int64_t length);
+    ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
     bool Refill();
 
     int m_fd;
@@ -49,9 +82,11 @@ private:
     size_t m_end = 0;         // end of the bytes read into the buffer
     size_t m_pending = 0;     // bytes written into the buffer, not yet to the file
     int64_t m_position = 0;   // logical position in the file
-    int64_t m_fdPosition = 0; // where the descriptor stands
+    int64_t m_fdPosition = 0; // where the descriptor stands; reads do not move it
     int64_t m_length = 0;
+    FileIdentity m_identity;
     bool m_failed = false;
+    bool m_readFailed = false;
 };
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <charconv>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -17,13 +18,7 @@ const ControlTemplate* DialogTemplate::Find(int controlId) const
 
 std::string EditText(unsigned style, const std::string& typed)
 {
-    if (!(style & kLowerCase))
-        return typed;
-    std::string text = typed;
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    return style & kLowerCase ? LowerAscii(typed) : typed;
 }
 
 CDataExchange::CDataExchange(CDialog& dialog, bool saveAndValidate)

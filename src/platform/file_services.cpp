@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
+
 namespace ostrel {
 
 // ---- current directory ----
@@ -151,24 +153,31 @@ bool SetReadOnly(const std::string& path, bool readOnly)
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-std::FILE* OpenForWrite(const std::string& path, const char* mode)
+int OpenForWrite(const std::string& path)
 {
-    // Root could open it regardless of the permission bits.
-    if (IsReadOnly(path)) {
-        errno = EACCES;
-        return nullptr;
-    }
-    return std::fopen(path.c_str(), mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if ((st.st_mode & S_IWUSR) == 0)
+        error = EACCES;  // root could write it regardless of the bits
+    else if (::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error == 0)
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 // ---- directory search ----
 
 namespace {
-
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Bytes of the character that begins at name[at]: a UTF-8 lead byte takes
 // its continuation bytes with it; any other byte stands alone.
@@ -211,7 +220,7 @@ bool MatchDosPattern(const std::string& pattern, const std::string& name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharLength(name, n);
-        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+        } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {

@@ -5,7 +5,6 @@
 // says whether it worked (errno tells why not) and the caller reports.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,10 +91,14 @@ bool IsReadOnly(const std::string& path);
 // the write bit and leaves group and others as they are.
 bool SetReadOnly(const std::string& path, bool readOnly);
 
-// fopen for writing that refuses (nullptr, errno EACCES) when the file
-// already exists and is read-only, also for root: on DOS a read-only file
-// could never be created over, and extraction relies on that.
-std::FILE* OpenForWrite(const std::string& path, const char* mode);
+// Creates a file, or empties an existing one, for writing; its descriptor
+// (the caller closes it), or -1 with errno. Refused, and left as it is: a
+// symbolic link (ELOOP), a read-only file (EACCES), also for root, since on
+// DOS a read-only file could never be created over and extraction relies
+// on that, and anything but a regular file (EINVAL): the file is opened
+// without blocking and checked on the open descriptor, so a FIFO is neither
+// waited for nor written.
+int OpenForWrite(const std::string& path);
 
 // ---- directory search ----
 

@@ -90,8 +90,6 @@ public:
 inline constexpr int SIZE_RESTORED = 0;
 inline constexpr int SIZE_MINIMIZED = 1;
 inline constexpr int SIZE_MAXIMIZED = 2;
-inline constexpr int SIZE_MAXSHOW = 3;
-inline constexpr int SIZE_MAXHIDE = 4;
 
 class CView : public CCmdTarget {
 public:

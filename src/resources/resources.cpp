@@ -116,7 +116,7 @@ const DialogTemplate& AboutTemplate()
             {-1, ControlKind::Icon, "", kNoStyle, {11, 17, 20, 20}},
             {-1, ControlKind::Static, kAboutVersionLine, kCentered, {36, 10, 130, 8}},
             {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {36, 25, 130, 8}},
-            // The program this is: a Linux desktop program, no longer one for Windows.
+            // The desktop the program is made for.
             {-1, ControlKind::Static, kAboutPlatformLine, kCentered, {36, 38, 130, 8}},
             {1, ControlKind::DefPushButton, "OK", kNoStyle, {176, 6, 32, 14}},
         },

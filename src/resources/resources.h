@@ -111,6 +111,8 @@ inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
+// A pass found another file than the one the listing was made from.
+inline const std::string kArchiveChanged = "The archive has changed since it was listed";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
 inline const std::string kListboxFullTar = "Listbox full - try unchecking verbose";
 inline const std::string kIoErrorCpioHeader = "I/O error reading cpio header";

@@ -1,5 +1,7 @@
 // Details and Copy All on the scripted platform with real files.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/archive_details.h"
@@ -61,12 +63,72 @@ TEST(Details, ShowsTheListingsLinesAndTheFilesSizeAndDate)
     EXPECT_EQ(d.updated, "Fri Jan 02 09:05:07 1998");
 }
 
-TEST(Details, FormatNames)
+TEST(Details, NamesTheFormatOfTheOpenArchive)
 {
-    EXPECT_EQ(FormatName(ARCHIVE_CPIO), "cpio");
-    EXPECT_EQ(FormatName(ARCHIVE_USTAR), "ustar");
-    EXPECT_EQ(FormatName(ARCHIVE_TAR), "tar");
-    EXPECT_EQ(FormatName(7), "tar");
+    TempDir dir;
+    WriteFile(dir / "f", "data");
+    const struct {
+        const char* command;
+        const char* format;
+    } cases[] = {
+        {"printf 'f\\n' | cpio --quiet -o -H odc > out", "cpio"},
+        {"tar --format=ustar -cf out f", "ustar"},
+        {"tar --format=v7 -cf out f", "tar"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunIn(dir.Path(), c.command), 0) << c.command;
+        AppHarness h;
+        ASSERT_TRUE(h.app.OpenDocumentFile(dir / "out"));
+        EXPECT_EQ(ShowDetails(h).format, c.format) << c.command;
+        // A code that no format has is shown as old tar.
+        h.Doc().m_nArchiveType = 7;
+        EXPECT_EQ(ShowDetails(h).format, "tar");
+    }
+}
+
+// Details is a pass that relies on the listing: when the archive is no
+// longer the file that was listed, it lists it afresh instead of showing
+// figures that do not belong to the lines.
+TEST(Details, AnArchiveChangedSinceTheListingIsListedAfresh)
+{
+    const struct {
+        const char* what;
+        const char* change;  // a shell command run in the archive's folder
+        size_t lines;        // of the fresh listing
+    } cases[] = {
+        {"another file in its place", "tar --format=ustar -cf new.tar a b c && mv new.tar t.tar", 3},
+        {"grown in place", "tar --format=ustar -rf t.tar c", 3},
+        {"only touched", "touch -d 2001-02-03 t.tar", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const char* name : {"a", "b", "c"})
+            WriteFile(dir / name, name);
+        ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar a b"), 0);
+        AppHarness h;
+        ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
+        ASSERT_EQ(h.Lines().size(), 2u);
+        ASSERT_EQ(RunIn(dir.Path(), c.change), 0);
+
+        h.platform.ExpectMessage(msg::kArchiveChanged);
+        h.app.DispatchCommand(ID_FILE_DETAILS);  // no dialog: the scripted platform would fail
+        EXPECT_EQ(h.Lines().size(), c.lines);
+        const Details d = ShowDetails(h);
+        EXPECT_EQ(d.members, std::to_string(c.lines));
+        EXPECT_EQ(d.size, std::to_string(ReadFile(dir / "t.tar").size()));
+    }
+}
+
+TEST(Details, AnArchiveThatIsGoneCannotBeOpened)
+{
+    TempDir dir;
+    WriteFile(dir / "t.tar", std::string(1024, '\0'));
+    AppHarness h;
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
+    ASSERT_EQ(::unlink((dir / "t.tar").c_str()), 0);
+    h.platform.ExpectMessage("cant open " + dir / "t.tar");
+    h.app.DispatchCommand(ID_FILE_DETAILS);
 }
 
 // An open archive whose listing holds exactly these lines.

@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/ostrel_app.h"
 #include "resources/resources.h"
@@ -138,6 +140,32 @@ TEST_F(MainWindow, TwoDroppedArchivesOpenInTurnAndTheLastStays)
     EXPECT_EQ(app.Doc()->m_strArchive, second);
     EXPECT_EQ(frame.windowTitle(), "Ostrel - second.tar");
     EXPECT_EQ(Lines().size(), 2u);
+}
+
+// Files that are no archive, dropped on the window, are refused at once:
+// the window goes on answering and keeps its title.
+TEST_F(MainWindow, DroppedFifoDeviceAndFolderAreRefusedAtOnce)
+{
+    Start();
+    const QString title = frame.windowTitle();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    ::mkdir((dir / "folder").c_str(), 0755);
+    const std::vector<std::string> paths = {dir / "fifo", "/dev/null", dir / "folder"};
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        platform.ExpectMessage("cant open " + path);
+    }
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.windowTitle(), title);
+    EXPECT_TRUE(app.Doc()->m_strArchive.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(MainWindow, AFullListingKeepsTheLinesThatFit)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archive_bytes.h"
 #include "support/fixtures.h"
 #include "support/hex_diff.h"
 
@@ -15,39 +16,26 @@ CpioHeaderBytes HeaderOf(const std::string& bytes)
     return CpioHeaderBytes(reinterpret_cast<const unsigned char*>(bytes.data()), kCpioHeaderSize);
 }
 
-MemberStat ReadmeStat()
-{
-    MemberStat st;
-    st.dev = 2;
-    st.mode = 0100666;
-    st.nlink = 1;
-    st.rdev = 2;
-    st.mtime = 852480000;
-    st.size = 1234;
-    return st;
-}
-
-const std::string kReadmeHeader = std::string(
-    "070707" "000002" "000000" "100666" "000000" "000000" "000001" "000002"
-    "06263750000" "000020" "00000002322" "docs/readme.txt") + '\0';
+using test::kReadmeCpioHeader;
+using test::ReadmeCpioStat;
 
 TEST(BuildCpioHeader, WritesTheReadmeMemberByteForByte)
 {
     std::string got;
-    ASSERT_EQ(BuildCpioHeader("docs/readme.txt", ReadmeStat(), got), CpioBuildResult::Ok);
-    EXPECT_TRUE(got == kReadmeHeader) << test::HexDiff(kReadmeHeader, got);
+    ASSERT_EQ(BuildCpioHeader("docs/readme.txt", ReadmeCpioStat(), got), CpioBuildResult::Ok);
+    EXPECT_TRUE(got == kReadmeCpioHeader) << test::HexDiff(kReadmeCpioHeader, got);
 
     // A mode without the regular-file bit gets it.
-    MemberStat plain = ReadmeStat();
+    MemberStat plain = ReadmeCpioStat();
     plain.mode = 0666;
     ASSERT_EQ(BuildCpioHeader("docs/readme.txt", plain, got), CpioBuildResult::Ok);
-    EXPECT_TRUE(got == kReadmeHeader) << test::HexDiff(kReadmeHeader, got);
+    EXPECT_TRUE(got == kReadmeCpioHeader) << test::HexDiff(kReadmeCpioHeader, got);
 }
 
 TEST(ReadCpioHeader, ReadsEveryFieldWithinItsWidth)
 {
     // mtime and filesize are full of digits up to the next field.
-    const CpioHeader header = ReadCpioHeader(HeaderOf(kReadmeHeader));
+    const CpioHeader header = ReadCpioHeader(HeaderOf(kReadmeCpioHeader));
     EXPECT_EQ(header.stat.dev, 2u);
     EXPECT_EQ(header.stat.ino, 0u);
     EXPECT_EQ(header.stat.mode, 0100666u);
@@ -76,7 +64,7 @@ TEST(ReadCpioHeader, FlagsSizesThatWouldStepBackwardsOrLoseTheName)
         {"000020", "xxxxxxxxxxx", true},  // no digits reads as an empty member
     };
     for (const Case& c : cases) {
-        std::string bytes = kReadmeHeader;
+        std::string bytes = kReadmeCpioHeader;
         bytes.replace(kCpioNamesizeOffset, kCpioNamesizeWidth, c.namesize);
         bytes.replace(kCpioFilesizeOffset, kCpioFilesizeWidth, c.filesize);
         EXPECT_EQ(CpioSizesSound(ReadCpioHeader(HeaderOf(bytes))), c.sound)
@@ -102,7 +90,7 @@ TEST(CpioMemberName, EndsAtTheNulOrAtTheLastByte)
 // Linux ids and inode numbers are wider than six octal digits.
 TEST(BuildCpioHeader, KeepsTheLowEighteenBitsOfTheSixDigitFields)
 {
-    MemberStat st = ReadmeStat();
+    MemberStat st = ReadmeCpioStat();
     st.dev = 01234567;
     st.ino = 0x12345678;
     st.mode = 0200644;

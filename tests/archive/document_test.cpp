@@ -59,6 +59,8 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
     WriteFile(dir / "short", std::string(100, 'x'));
     WriteFile(dir / "empty", "");
     WriteFile(dir / "text", std::string(600, 'x'));
+    // Nobody writes to it: an open that waited, or a read, would hang.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     const struct {
         std::string path;
         std::string message;
@@ -68,6 +70,8 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         {dir / "text", msg::kUnknownArchiveType},
         {dir / "missing", "cant open " + dir / "missing"},
         {dir.Path(), "cant open " + dir.Path()},
+        {dir / "fifo", "cant open " + dir / "fifo"},
+        {"/dev/null", "cant open /dev/null"},
     };
     for (const auto& c : cases) {
         AppHarness h;
@@ -76,6 +80,48 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         EXPECT_TRUE(h.Doc().m_strArchive.empty());
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
     }
+}
+
+// A FIFO put in the archive's place after it was opened is refused by
+// every later open of it too.
+TEST(Document, LaterOpensRefuseAFifoInTheArchivesPlace)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    ASSERT_EQ(::unlink(tar.c_str()), 0);
+    ASSERT_EQ(::mkfifo(tar.c_str(), 0644), 0);
+    h.platform.ExpectMessage("cant open " + tar);
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);
+    EXPECT_TRUE(h.Lines().empty());
+    h.platform.ExpectMessage("cant open " + tar);
+    h.app.DispatchCommand(ID_FILE_DETAILS);
+}
+
+// Binary cpio (in either byte order) and small newc archives have zeros at
+// 257 to 261, as old tar has; only an old tar header passes its checksum.
+TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
+{
+    TempDir dir;
+    WriteFile(dir / "f", "hello\n");
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'f\\n' | cpio --quiet -o -H bin > bin.cpio"), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "dd if=bin.cpio of=swapped.cpio conv=swab"), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'f\\n' | cpio --quiet -o -H newc > newc.cpio"), 0);
+    ASSERT_EQ(ReadFile(dir / "newc.cpio").size(), 512u);
+    for (const char* name : {"bin.cpio", "swapped.cpio", "newc.cpio"}) {
+        ASSERT_EQ(ReadFile(dir / name).substr(257, 5), std::string(5, '\0')) << name;
+        AppHarness h;
+        h.platform.ExpectMessage(msg::kUnknownArchiveType);
+        EXPECT_FALSE(h.app.OpenDocumentFile(dir / name)) << name;
+        EXPECT_TRUE(h.Lines().empty()) << name;
+    }
+
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=v7 -cf v7.tar f"), 0);
+    AppHarness h;
+    h.Doc().m_bVerbose = 0;
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "v7.tar"));
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_TAR);
+    EXPECT_EQ(h.Lines(), std::vector<std::string>{"f"});
 }
 
 TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)
@@ -200,12 +246,11 @@ TEST(Document, InitialUpdateFitsTheListBoxAndSizeChangesRefitIt)
 
     h.form.m_moves.clear();
     h.form.m_client = {0, 0, 300, 200};
-    for (int kind : {SIZE_MINIMIZED, SIZE_MAXHIDE})
-        h.app.OstrelView()->OnSize(kind, 0, 0);
+    h.app.OstrelView()->OnSize(SIZE_MINIMIZED, 0, 0);
     EXPECT_TRUE(h.form.m_moves.empty());
-    for (int kind : {SIZE_RESTORED, SIZE_MAXIMIZED, SIZE_MAXSHOW})
+    for (int kind : {SIZE_RESTORED, SIZE_MAXIMIZED})
         h.app.OstrelView()->OnSize(kind, 1, 1);
-    ASSERT_EQ(h.form.m_moves.size(), 3u);
+    ASSERT_EQ(h.form.m_moves.size(), 2u);
     EXPECT_EQ(h.form.m_moves.back(), std::make_pair(Rect{0, 0, 300, 200}, true));
 }
 

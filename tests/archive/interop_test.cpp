@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
@@ -77,14 +78,11 @@ TEST_P(Interop, VerboseLinesAgreeWithWhatThePeerStored)
         ASSERT_EQ(::lstat((dir / paths[i]).c_str(), &st), 0);
         const bool isDir = S_ISDIR(st.st_mode);
         const VerboseLine v = Parse(h.Lines()[i]);
-        std::string name = paths[i] + (isDir && !peer.cpio ? "/" : "");
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_EQ(v.name, name);
+        EXPECT_EQ(v.name, LowerAscii(paths[i] + (isDir && !peer.cpio ? "/" : "")));
         EXPECT_EQ(v.mode, Octal(peer.cpio ? st.st_mode : st.st_mode & 07777));
         EXPECT_EQ(v.links, peer.cpio ? std::to_string(st.st_nlink) : "1");
-        EXPECT_EQ(v.uid, std::to_string(st.st_uid));
-        EXPECT_EQ(v.gid, std::to_string(st.st_gid));
+        EXPECT_EQ(v.uid, "1234");
+        EXPECT_EQ(v.gid, "5678");
         EXPECT_EQ(v.size, isDir ? "0" : std::to_string(st.st_size));
         EXPECT_EQ(v.date, Date(st.st_mtime, false));
         EXPECT_EQ(v.time, Date(st.st_mtime, true));
@@ -97,14 +95,19 @@ TEST_P(Interop, VerboseLinesAgreeWithWhatThePeerStored)
 const char kPaths[] = " Docs Docs/Notes.txt README.TXT";
 const char kPathLines[] = "printf 'Docs\\nDocs/Notes.txt\\nREADME.TXT\\n'";
 
+// Every peer stores the owner 1234 and the group 5678, which no file of the
+// tree has, so the listing must show what the header holds.
+const std::string kGnuTar = "tar --owner=1234 --group=5678 --no-recursion ";
+const std::string kBsdtar = "bsdtar --uid 1234 --gid 5678 -n ";
+
 INSTANTIATE_TEST_SUITE_P(
     Peers, Interop,
     ::testing::Values(
-        Peer{"gnu_tar_v7", std::string("tar --format=v7 --no-recursion -cf out") + kPaths, false},
-        Peer{"gnu_tar_ustar", std::string("tar --format=ustar --no-recursion -cf out") + kPaths, false},
-        Peer{"gnu_cpio_odc", std::string(kPathLines) + " | cpio --quiet -o -H odc > out", true},
-        Peer{"bsdtar_ustar", std::string("bsdtar --format ustar -n -cf out") + kPaths, false},
-        Peer{"bsdtar_odc", std::string("bsdtar --format odc -n -cf out") + kPaths, true}),
+        Peer{"gnu_tar_v7", kGnuTar + "--format=v7 -cf out" + kPaths, false},
+        Peer{"gnu_tar_ustar", kGnuTar + "--format=ustar -cf out" + kPaths, false},
+        Peer{"gnu_cpio_odc", std::string(kPathLines) + " | cpio --quiet -o -H odc -R 1234:5678 > out", true},
+        Peer{"bsdtar_ustar", kBsdtar + "--format ustar -cf out" + kPaths, false},
+        Peer{"bsdtar_odc", kBsdtar + "--format odc -cf out" + kPaths, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -4,48 +4,19 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
 #include "support/app_harness.h"
+#include "support/archive_bytes.h"
 #include "support/fixtures.h"
 #include "support/time_zone.h"
 
 namespace ostrel::test {
 namespace {
-
-// A tar header record by hand, so that fields can hold anything.
-std::string TarHeader(const std::string& name, const std::string& size, char type = '0')
-{
-    std::string record(512, '\0');
-    record.replace(0, std::min<size_t>(name.size(), 100), name.substr(0, 100));
-    record.replace(100, 8, std::string("0000644\0", 8));
-    record.replace(124, size.size(), size);
-    record[156] = type;
-    record.replace(257, 6, std::string("ustar\0", 6));
-    return record;
-}
-
-std::string TarData(size_t bytes) { return std::string((bytes + 511) / 512 * 512, 'd'); }
-const std::string kTarEnd(1024, '\0');
-
-// A portable ASCII cpio header by hand; fields are put in as given.
-std::string CpioHeader(const std::string& namesize, const std::string& filesize,
-                       const std::string& mode = "100644")
-{
-    return "070707" "000001" "000002" + mode + "000000" "000000" "000001" "000000"
-           "06263750000" + namesize + filesize;
-}
-
-std::string CpioMember(const std::string& name, const std::string& data)
-{
-    char namesize[8], filesize[16];
-    std::snprintf(namesize, sizeof namesize, "%06o", static_cast<unsigned>(name.size() + 1));
-    std::snprintf(filesize, sizeof filesize, "%011o", static_cast<unsigned>(data.size()));
-    return CpioHeader(namesize, filesize) + name + '\0' + data;
-}
-
-const std::string kCpioTrailer = CpioHeader("000013", "00000000000", "000000") + "TRAILER!!!" + '\0';
 
 struct HostileCase {
     const char* what;
@@ -101,8 +72,9 @@ std::vector<HostileCase> HostileCases()
          CpioHeader("000002", "77777777777") + "a" + '\0' + "data", {"a"}, ""},
         {"cpio: trailer ends it", ARCHIVE_CPIO, CpioMember("a", "") + kCpioTrailer + CpioMember("b", ""),
          {"a"}, ""},
-        {"cpio: a later magic is not looked at", ARCHIVE_CPIO,
-         CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6) + kCpioTrailer, {"a", "b"}, ""},
+        {"cpio: a later header without its magic", ARCHIVE_CPIO,
+         CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6) + kCpioTrailer, {"a"},
+         msg::kCorruptArchive},
     };
 }
 
@@ -138,6 +110,18 @@ size_t ListBytesCount(const TempDir& dir, const std::string& bytes, int16_t type
     return ListBytes(h, dir, bytes, type).size();
 }
 
+// Where each member of the archives below begins and ends, by the formats'
+// layout: a member has its line once its header (and, in cpio, its name) is
+// whole; a cut inside a cpio name is a corrupt archive.
+struct CutArchive {
+    const char* what;
+    std::string bytes;
+    int16_t type;
+    std::vector<size_t> headerStarts;  // a, b, c, then the end of the archive
+    size_t headerSize;
+    size_t nameSize;  // 0 for tar, whose names are inside the header
+};
+
 TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
 {
     TempDir dir;
@@ -146,22 +130,40 @@ TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
     WriteFile(dir / "c", std::string(30, 'c'));
     ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar a b c"), 0);
     ASSERT_EQ(RunIn(dir.Path(), "printf 'a\\nb\\nc\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
-    const struct {
-        std::string archive;
-        int16_t type;
-        int stride;
-    } archives[] = {{ReadFile(dir / "t.tar"), ARCHIVE_USTAR, 7}, {ReadFile(dir / "c.cpio"), ARCHIVE_CPIO, 1}};
-    for (const auto& a : archives) {
-        const size_t whole = ListBytesCount(dir, a.archive, a.type);
-        ASSERT_EQ(whole, 3u);
-        for (size_t cut = 0; cut < a.archive.size(); cut += a.stride) {
+    // tar: a header and two records of data, b a header alone, c a header and
+    // one record, then the end records. cpio: 76-byte headers, two-byte names,
+    // then the data unpadded (700, 0 and 30 bytes), then the trailer with
+    // its eleven-byte name.
+    const CutArchive archives[] = {
+        {"tar", ReadFile(dir / "t.tar"), ARCHIVE_USTAR, {0, 1536, 2048, 3072}, 512, 0},
+        {"cpio", ReadFile(dir / "c.cpio"), ARCHIVE_CPIO, {0, 778, 856, 964}, 76, 2},
+    };
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (const CutArchive& a : archives) {
+        SCOPED_TRACE(a.what);
+        // The offsets are those of the peers' archives.
+        for (size_t i = 0; i < names.size(); ++i) {
+            const size_t nameAt = a.headerStarts[i] + (a.nameSize ? a.headerSize : 0);
+            ASSERT_EQ(a.bytes.substr(nameAt, 1), names[i]) << "member " << i;
+        }
+        ASSERT_EQ(ListBytesCount(dir, a.bytes, a.type), 3u);
+        constexpr size_t kTrailerNameSize = 11;  // "TRAILER!!!" and its NUL
+        for (size_t cut = 0; cut <= a.headerStarts.back() + a.headerSize + kTrailerNameSize; ++cut) {
+            size_t whole = 0;  // members whose header and name the cut leaves whole
+            bool inName = false;
+            for (size_t i = 0; i < a.headerStarts.size(); ++i) {
+                const size_t nameStart = a.headerStarts[i] + a.headerSize;
+                const size_t nameEnd = nameStart + (i < names.size() ? a.nameSize : kTrailerNameSize);
+                if (i < names.size() && cut >= nameStart + a.nameSize)
+                    ++whole;
+                inName = inName || (a.nameSize > 0 && cut >= nameStart && cut < nameEnd);
+            }
             AppHarness h;
-            h.platform.AllowMessage(msg::kCorruptArchive);
-            const auto lines = ListBytes(h, dir, a.archive.substr(0, cut), a.type);
-            ASSERT_LE(lines.size(), 3u) << "cut at " << cut;
-            const std::vector<std::string> names = {"a", "b", "c"};
-            for (size_t i = 0; i < lines.size(); ++i)
-                EXPECT_EQ(lines[i], names[i]) << "cut at " << cut;
+            if (inName)
+                h.platform.ExpectMessage(msg::kCorruptArchive);
+            const auto lines = ListBytes(h, dir, a.bytes.substr(0, cut), a.type);
+            EXPECT_EQ(lines, std::vector<std::string>(names.begin(), names.begin() + whole))
+                << "cut at " << cut;
         }
     }
 }
@@ -183,6 +185,8 @@ TEST(Listing, AFullListStopsWithTheFormatsMessageAndKeepsTheLinesBefore)
     }
 }
 
+// Members that are no regular file but carry data (pax records, symbolic
+// links whose cpio data is the target) are passed whole by the skip too.
 TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
 {
     TempDir dir;
@@ -190,14 +194,27 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
     ::mkdir((dir / "sub").c_str(), 0755);
     WriteFile(dir / "sub/f2", "22");
     ASSERT_EQ(::symlink("f1", (dir / "ln").c_str()), 0);
+    ASSERT_EQ(::symlink(std::string(120, 't').c_str(), (dir / "long").c_str()), 0);
     ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar f1 sub ln"), 0);
-    ASSERT_EQ(RunIn(dir.Path(), "printf 'f1\\nsub\\nsub/f2\\nln\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
-    for (const auto& [file, type] : {std::pair{dir / "t.tar", ARCHIVE_USTAR}, std::pair{dir / "c.cpio", ARCHIVE_CPIO}}) {
+    // GNU tar gives every member a pax record of its times, and the long
+    // link target one more line.
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=pax -cf p.tar f1 sub ln long"), 0);
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'f1\\nsub\\nsub/f2\\nln\\nlong\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
+    const struct {
+        std::string file;
+        int16_t type;
+        size_t lines;
+    } archives[] = {
+        {dir / "t.tar", ARCHIVE_USTAR, 4},
+        {dir / "p.tar", ARCHIVE_USTAR, 10},
+        {dir / "c.cpio", ARCHIVE_CPIO, 5},
+    };
+    for (const auto& [file, type, count] : archives) {
         AppHarness h;
         h.Doc().m_bVerbose = 0;
         ASSERT_TRUE(h.app.OpenDocumentFile(file));
         const std::vector<std::string> lines = h.Lines();
-        ASSERT_EQ(lines.size(), 4u) << file;
+        ASSERT_EQ(lines.size(), count) << file;
         for (size_t i = 0; i < lines.size(); ++i) {
             auto stream = ArchiveStream::Open(file, ArchiveStream::Mode::Read, kTarBufferSize);
             for (size_t skipped = 0; skipped < i; ++skipped)
@@ -255,6 +272,24 @@ TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
     EXPECT_EQ(h.platform.m_waitDepth, 0);
 }
 
+// A read that fails is no end of the archive: the listing says so.
+TEST(Listing, AReadThatFailsIsReported)
+{
+    TempDir dir;
+    WriteFile(dir / "t", TarHeader("a", "0") + kTarEnd);
+    WriteFile(dir / "c", CpioMember("a", "") + kCpioTrailer);
+    for (const auto& [file, type] : {std::pair{dir / "t", ARCHIVE_USTAR}, std::pair{dir / "c", ARCHIVE_CPIO}}) {
+        AppHarness h;
+        h.Doc().m_nArchiveType = type;
+        // Opened for writing only, so that every read fails.
+        auto stream = ArchiveStream::FromDescriptor(::open(file.c_str(), O_WRONLY | O_CLOEXEC), 512);
+        ASSERT_TRUE(stream);
+        h.platform.ExpectMessage(msg::kCantReadArchive);
+        EXPECT_FALSE(type == ARCHIVE_CPIO ? h.Doc().CpioList(*stream) : h.Doc().TarList(*stream));
+        EXPECT_TRUE(h.Lines().empty());
+    }
+}
+
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
 {
     TempDir dir;
@@ -267,6 +302,31 @@ TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
     again->Skip(50);
     h.platform.ExpectMessage(msg::kIoErrorCpioHeader);
     EXPECT_FALSE(h.Doc().CpioSkipMember(*again, -1));
+}
+
+// Counts as a header can claim them, up to the largest: the stream ends up
+// past the end, never wrapped round to a header before it.
+TEST(Listing, SkipCountsNearTheLimitPassTheEnd)
+{
+    TempDir dir;
+    WriteFile(dir / "t", TarHeader("a", "0") + TarHeader("b", "0") + kTarEnd);
+    WriteFile(dir / "c", CpioMember("a", "") + CpioMember("b", "") + kCpioTrailer);
+    for (const int64_t count : {INT64_MAX / 256, INT64_MAX / 512 + 1, INT64_MAX}) {
+        SCOPED_TRACE(count);
+        AppHarness h;
+        auto tar = ArchiveStream::Open(dir / "t", ArchiveStream::Mode::Read, kTarBufferSize);
+        ASSERT_TRUE(h.Doc().TarSkipMember(*tar, 1));
+        ASSERT_TRUE(h.Doc().TarSkipMember(*tar, count));
+        h.platform.ExpectMessage(msg::kIoErrorTarHeader);
+        EXPECT_FALSE(h.Doc().TarSkipMember(*tar, -1));
+
+        auto cpio = ArchiveStream::Open(dir / "c", ArchiveStream::Mode::Read, kCpioBufferSize);
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, 78));
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, count));
+        ASSERT_TRUE(h.Doc().CpioSkipMember(*cpio, count));
+        h.platform.ExpectMessage(msg::kIoErrorCpioHeader);
+        EXPECT_FALSE(h.Doc().CpioSkipMember(*cpio, -1));
+    }
 }
 
 }  // namespace

@@ -89,5 +89,26 @@ TEST(FormatOctalField, WritesLeadingZerosAndRefusesWhatDoesNotFit)
     }
 }
 
+TEST(FitsOctalDigits, NeverANegativeValueAndNothingWiderThanTheField)
+{
+    const struct {
+        int64_t value;
+        size_t digits;
+        bool fits;
+    } cases[] = {
+        {0, 6, true},
+        {0777777, 6, true},
+        {01000000, 6, false},
+        {077777777777, 11, true},
+        {0100000000000, 11, false},
+        {-1, 11, false},
+        {INT64_MIN, 21, false},
+        {INT64_MAX, 21, true},
+        {INT64_MAX, 20, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsOctalDigits(c.value, c.digits), c.fits) << c.value << " in " << c.digits;
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -6,63 +6,32 @@
 #include <gtest/gtest.h>
 
 #include "archive/number_field.h"
+#include "support/archive_bytes.h"
 #include "support/fixtures.h"
 #include "support/hex_diff.h"
 
 namespace ostrel {
 namespace {
 
-void Put(TarRecord& record, size_t offset, std::string_view bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
-}
-
 void PutChecksum(TarRecord& record, uint64_t sum)
 {
     ASSERT_TRUE(FormatOctalField(sum, std::span<unsigned char>(record).subspan(kTarChksumOffset, 6)));
 }
 
-MemberStat ReadmeStat()
-{
-    MemberStat st;
-    st.mode = 0100644;  // the file-type bits never reach the mode field
-    st.size = 1234;
-    st.mtime = 852480000;
-    return st;
-}
-
-// docs/readme.txt, mode 0644, size 1234, mtime 852480000, byte by byte.
-TarRecord ReadmeRecord(bool ustar)
-{
-    TarRecord record{};
-    Put(record, 0, "docs/readme.txt");
-    Put(record, 100, std::string_view("000644 \0", 8));
-    Put(record, 108, std::string_view("000000 \0", 8));
-    Put(record, 116, std::string_view("000000 \0", 8));
-    Put(record, 124, "00000002322 ");
-    Put(record, 136, "06263750000 ");
-    Put(record, 156, "0");
-    if (ustar) {
-        Put(record, 148, std::string_view("012147 \0", 8));
-        Put(record, 257, std::string_view("ustar\0" "00", 8));
-        Put(record, 329, std::string_view("000000 \0", 8));
-        Put(record, 337, std::string_view("000000 \0", 8));
-    } else {
-        Put(record, 148, std::string_view("007530 \0", 8));
-    }
-    return record;
-}
+using test::Put;
+using test::ReadmeStat;
+using test::ReadmeTarRecord;
 
 TEST(BuildTarHeader, WritesTheReadmeMemberByteForByte)
 {
     for (bool ustar : {true, false}) {
         TarRecord got{};
         ASSERT_EQ(BuildTarHeader("docs/readme.txt", ReadmeStat(), ustar, got), TarBuildResult::Ok);
-        const TarRecord want = ReadmeRecord(ustar);
+        const TarRecord want = ReadmeTarRecord(ustar);
         EXPECT_TRUE(got == want) << (ustar ? "ustar" : "old tar") << test::HexDiff(test::AsBytes(want), test::AsBytes(got));
     }
-    EXPECT_EQ(TarHeaderSum(ReadmeRecord(true)), 5223u);
-    EXPECT_EQ(TarHeaderSum(ReadmeRecord(false)), 3928u);
+    EXPECT_EQ(TarHeaderSum(ReadmeTarRecord(true)), 5223u);
+    EXPECT_EQ(TarHeaderSum(ReadmeTarRecord(false)), 3928u);
 }
 
 struct NameCase {
@@ -161,7 +130,7 @@ TEST(TarMemberName, ReadsEachPartWithinItsField)
 
 TEST(TarMemberStat, FillsTheStatusFromTheHeader)
 {
-    const MemberStat st = TarMemberStat(ReadmeRecord(true));
+    const MemberStat st = TarMemberStat(ReadmeTarRecord(true));
     EXPECT_EQ(st.mode, 0644u);
     EXPECT_EQ(st.size, 1234);
     EXPECT_EQ(st.mtime, 852480000);
@@ -171,7 +140,7 @@ TEST(TarMemberStat, FillsTheStatusFromTheHeader)
     EXPECT_EQ(st.uid, 0);
     EXPECT_EQ(st.ino, 0u);
 
-    TarRecord negative = ReadmeRecord(true);
+    TarRecord negative = ReadmeTarRecord(true);
     Put(negative, kTarSizeOffset, "-0000000001 ");
     EXPECT_EQ(TarMemberStat(negative).size, -1);
 }
@@ -188,7 +157,7 @@ TEST(TarDataRecords, CountsWholeRecordsAndNothingForNegativeSizes)
 
 TEST(TarTypes, TellEndRegularFilesAndDirectories)
 {
-    TarRecord record = ReadmeRecord(true);
+    TarRecord record = ReadmeTarRecord(true);
     EXPECT_FALSE(TarIsEndRecord(record));
     EXPECT_TRUE(TarIsRegularFile(record));
     record[kTarTypeflagOffset] = 0;
@@ -232,7 +201,7 @@ TEST(TarChecksumOk, AcceptsThisProgramsSumAndTheStandardSums)
         {"checksum field counted as zeros", "", 0, 5223 - 8 * ' ', false},
     };
     for (const ChecksumCase& c : cases) {
-        TarRecord record = ReadmeRecord(true);
+        TarRecord record = ReadmeTarRecord(true);
         Put(record, 508, c.tail);
         if (c.highByteAt != 0)
             record[c.highByteAt] = 0xe9;
@@ -240,7 +209,7 @@ TEST(TarChecksumOk, AcceptsThisProgramsSumAndTheStandardSums)
         EXPECT_EQ(TarChecksumOk(record), c.ok) << c.label;
     }
 
-    TarRecord blank = ReadmeRecord(true);
+    TarRecord blank = ReadmeTarRecord(true);
     Put(blank, kTarChksumOffset, "        ");
     EXPECT_FALSE(TarChecksumOk(blank));
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -360,20 +361,23 @@ TEST(FileServices, SetReadOnlyClearsAllWriteBitsAndGivesTheOwnerBack)
     EXPECT_FALSE(SetReadOnly(dir / "missing", true));
 }
 
+// Writes through the descriptor and closes it.
+void WriteAndClose(int fd, const std::string& bytes)
+{
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::close(fd), 0);
+}
+
 TEST(FileServices, OpenForWriteRefusesAReadOnlyFileEvenForRoot)
 {
     TempDir dir;
     const std::string file = dir / "file";
     WriteFile(file, "keep");
     ASSERT_TRUE(SetReadOnly(file, true));
-    ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
-
-    for (const char* mode : {"wb", "ab", "r+b"}) {
-        errno = 0;
-        EXPECT_EQ(OpenForWrite(file, mode), nullptr) << mode;
-        EXPECT_EQ(errno, EACCES) << mode;
-        EXPECT_EQ(OpenForWrite(dir / "link", mode), nullptr) << mode;
-    }
+    errno = 0;
+    EXPECT_EQ(OpenForWrite(file), -1);
+    EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(ReadFile(file), "keep");
 }
 
@@ -382,13 +386,40 @@ TEST(FileServices, OpenForWriteCreatesAndTruncates)
     TempDir dir;
     WriteFile(dir / "old", "old contents");
     for (const char* name : {"old", "new"}) {
-        std::FILE* out = OpenForWrite(dir / name, "wb");
-        ASSERT_NE(out, nullptr) << name;
-        std::fputs("x", out);
-        ASSERT_EQ(std::fclose(out), 0);
+        WriteAndClose(OpenForWrite(dir / name), "x");
         EXPECT_EQ(ReadFile(dir / name), "x");
     }
-    EXPECT_EQ(OpenForWrite(dir / "missing/file", "wb"), nullptr);
+    EXPECT_EQ(OpenForWrite(dir / "missing/file"), -1);
+}
+
+// What is no regular file of its own is refused at once and left as it was.
+TEST(FileServices, OpenForWriteRefusesLinksFifosDevicesAndDirectories)
+{
+    TempDir dir;
+    WriteFile(dir / "target", "keep");
+    ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    // A reader on the other end, so that opening the FIFO itself succeeds.
+    ASSERT_EQ(::mkfifo((dir / "read-fifo").c_str(), 0644), 0);
+    const int reader = ::open((dir / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir / "link", ELOOP},    {dir / "dangling", ELOOP}, {dir / "fifo", ENXIO},
+        {dir / "read-fifo", EINVAL}, {"/dev/null", EINVAL},  {dir / "sub", EISDIR},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(OpenForWrite(c.path), -1) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    ::close(reader);
+    EXPECT_EQ(ReadFile(dir / "target"), "keep");
+    EXPECT_FALSE(PathExists(dir / "nowhere")) << "a dangling link creates nothing";
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "archive/archive_format.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "archive/cpio_header.h"
+#include "archive/ostrel_doc.h"
+#include "archive/tar_header.h"
+#include "resources/resources.h"
+
+namespace ostrel {
+
+namespace {
+
+// A cpio archive of one small file is shorter than a block; one whole
+// header is enough to call it cpio.
+bool IsCpio(std::span<const unsigned char> block)
+{
+    return block.size() >= kCpioHeaderSize
+        && std::equal(kCpioMagic.begin(), kCpioMagic.end(), block.begin());
+}
+
+// The first record, when the block holds a whole one.
+std::optional<TarRecord> FirstRecord(std::span<const unsigned char> block)
+{
+    if (block.size() < kTarRecordSize)
+        return std::nullopt;
+    TarRecord record;
+    std::copy_n(block.begin(), kTarRecordSize, record.begin());
+    return record;
+}
+
+bool IsUstar(std::span<const unsigned char> block)
+{
+    const auto record = FirstRecord(block);
+    return record && TarHasUstarMagic(*record);
+}
+
+// Binary and newc cpio archives and compressed files have zeros where the
+// magic would be too: only a header whose checksum passes is old tar. A
+// first record that ends the archive is an old tar archive with no members.
+bool IsOldTar(std::span<const unsigned char> block)
+{
+    const auto record = FirstRecord(block);
+    return record && TarHasNoMagic(*record) && (TarIsEndRecord(*record) || TarChecksumOk(*record));
+}
+
+template <typename Reader>
+std::unique_ptr<MemberReader> NewReader(ArchiveStream& stream)
+{
+    return std::make_unique<Reader>(stream);
+}
+
+HeaderBuild BuildTar(const std::string& name, const MemberStat& st, bool ustar, std::string& bytes)
+{
+    TarRecord record;
+    switch (BuildTarHeader(name, st, ustar, record)) {
+    case TarBuildResult::Ok: break;
+    case TarBuildResult::NameTooLong:
+    case TarBuildResult::NameCannotSplit: return HeaderBuild::NameTooLong;
+    case TarBuildResult::FieldTooWide: return HeaderBuild::FieldTooWide;
+    }
+    bytes.assign(record.begin(), record.end());
+    return HeaderBuild::Ok;
+}
+
+HeaderBuild BuildUstar(const std::string& name, const MemberStat& st, std::string& bytes)
+{
+    return BuildTar(name, st, true, bytes);
+}
+
+HeaderBuild BuildOldTar(const std::string& name, const MemberStat& st, std::string& bytes)
+{
+    return BuildTar(name, st, false, bytes);
+}
+
+HeaderBuild BuildCpio(const std::string& name, const MemberStat& st, std::string& bytes)
+{
+    switch (BuildCpioHeader(name, st, bytes)) {
+    case CpioBuildResult::Ok: return HeaderBuild::Ok;
+    // The name's length is a number field too.
+    case CpioBuildResult::NameTooLong:
+    case CpioBuildResult::FieldTooWide: break;
+    }
+    return HeaderBuild::FieldTooWide;
+}
+
+// In the order of detection, which is also the order of the codes.
+const ArchiveFormat kFormats[] = {
+    {ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio, msg::kIoErrorCpioHeader,
+     msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, &COstrelDoc::CpioSkipMember,
+     &COstrelDoc::CpioWriteHeader, IsCpio, NewReader<CpioMemberReader>, BuildCpio},
+    {ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
+     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarSkipMember,
+     &COstrelDoc::TarWriteHeader, IsUstar, NewReader<TarMemberReader>, BuildUstar},
+    {ARCHIVE_TAR, "tar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
+     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarSkipMember,
+     &COstrelDoc::TarWriteHeader, IsOldTar, NewReader<TarMemberReader>, BuildOldTar},
+};
+
+}  // namespace
+
+const ArchiveFormat* FindFormat(int16_t type)
+{
+    for (const ArchiveFormat& format : kFormats)
+        if (format.type == type)
+            return &format;
+    return nullptr;
+}
+
+const ArchiveFormat* DetectFormat(std::span<const unsigned char> block)
+{
+    for (const ArchiveFormat& format : kFormats)
+        if (format.recognises(block))
+            return &format;
+    return nullptr;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,76 @@
+#pragma once
+// The archive formats, one entry each in one table, keyed by the document's
+// m_nArchiveType. Whatever a pass must know of the format comes from here:
+// its name as Details shows it, the stream's buffer, how a file of it is
+// recognised, its member reader, its header writer, the document operations
+// that serve it and its messages.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive/member_reader.h"
+#include "platform/archive_stream.h"
+#include "platform/framework.h"
+#include "platform/member_stat.h"
+
+namespace ostrel {
+
+class COstrelDoc;
+
+inline constexpr int16_t ARCHIVE_CPIO = 0;
+inline constexpr int16_t ARCHIVE_USTAR = 1;
+inline constexpr int16_t ARCHIVE_TAR = 2;
+
+// The bytes at the start of a file that tell its format.
+inline constexpr size_t kDetectBlockSize = 512;
+
+enum class HeaderBuild {
+    Ok,
+    NameTooLong,   // a tar header cannot hold the name
+    FieldTooWide,  // a number does not fit its field
+};
+
+struct ArchiveFormat {
+    int16_t type;           // the m_nArchiveType value
+    std::string_view name;  // as Details shows it
+    size_t bufferSize;      // of the archive stream, in every pass
+
+    // Messages: the listing's list box is full; the skip routine finds no
+    // header; a header could not be written.
+    const std::string& listboxFull;
+    const std::string& noHeader;
+    const std::string& writeFailed;
+
+    // The document's operations for the format.
+    BOOL (COstrelDoc::*list)(ArchiveStream& stream);
+    BOOL (COstrelDoc::*skipMember)(ArchiveStream& stream, int64_t count);
+    BOOL (COstrelDoc::*writeHeader)(ArchiveStream& stream, const std::string& name,
+                                    const MemberStat& st);
+
+    // Whether the first bytes of a file (up to kDetectBlockSize) are of it.
+    bool (*recognises)(std::span<const unsigned char> block);
+    // A reader at the stream's position, the start of a member.
+    std::unique_ptr<MemberReader> (*makeReader)(ArchiveStream& stream);
+    // The header (for cpio with the name) of a regular file as this program
+    // writes it; `bytes` holds it only when the result is Ok.
+    HeaderBuild (*buildHeader)(const std::string& name, const MemberStat& st,
+                               std::string& bytes);
+
+    std::unique_ptr<MemberReader> MakeReader(ArchiveStream& stream) const
+    {
+        return makeReader(stream);
+    }
+};
+
+// The entry of a format code; nothing for a code outside the table.
+const ArchiveFormat* FindFormat(int16_t type);
+
+// The first format, in the order cpio, ustar, old tar, that recognises the
+// first bytes of a file; nothing when none does.
+const ArchiveFormat* DetectFormat(std::span<const unsigned char> block);
+
+}  // namespace ostrel

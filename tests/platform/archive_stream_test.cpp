@@ -1,0 +1,122 @@
+#include "platform/archive_stream.h"
+
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace ostrel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(ArchiveStream, OpenRefusesWhatIsNoRegularFileAtOnce)
+{
+    TempDir dir;
+    // Nobody writes to the FIFO: an open that waited for a writer would hang.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    for (const std::string& path : {dir / "fifo", std::string("/dev/null"), dir / "sub"}) {
+        for (auto mode : {ArchiveStream::Mode::Read, ArchiveStream::Mode::ReadWrite})
+            EXPECT_EQ(ArchiveStream::Open(path, mode, 512), nullptr) << path;
+    }
+}
+
+TEST(ArchiveStream, CloseReportsWhatTheFileDidNotTake)
+{
+    TempDir dir;
+    auto good = ArchiveStream::Create(dir / "good", 512);
+    ASSERT_TRUE(good);
+    ASSERT_TRUE(good->Write("bytes", 5));
+    EXPECT_TRUE(good->Close());
+    EXPECT_EQ(ReadFile(dir / "good"), "bytes");
+    EXPECT_FALSE(good->Write("more", 4)) << "a closed stream takes nothing";
+
+    // The bytes stay in the buffer until the close, which must tell.
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    auto full = ArchiveStream::FromDescriptor(::open("/dev/full", O_WRONLY | O_CLOEXEC), 512);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(full->Write("bytes", 5));
+    EXPECT_FALSE(full->Close());
+}
+
+TEST(ArchiveStream, ReadsThatFailAreNoEndOfFile)
+{
+    TempDir dir;
+    WriteFile(dir / "file", std::string(100, 'x'));
+    auto writeOnly = ArchiveStream::FromDescriptor(::open((dir / "file").c_str(), O_WRONLY), 512);
+    ASSERT_TRUE(writeOnly);
+    char buffer[10];
+    EXPECT_EQ(writeOnly->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(writeOnly->ReadFailed());
+
+    auto readable = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    readable->Skip(200);
+    EXPECT_EQ(readable->Read(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(readable->ReadFailed()) << "past the end is the end of the file";
+}
+
+TEST(ArchiveStream, SkipStopsAtTheLargestPosition)
+{
+    TempDir dir;
+    WriteFile(dir / "file", "abc");
+    auto stream = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    stream->Skip(1);
+    stream->Skip(INT64_MAX);
+    EXPECT_EQ(stream->Tell(), INT64_MAX);
+    stream->Skip(INT64_MAX);
+    EXPECT_EQ(stream->Tell(), INT64_MAX);
+    // Beyond what any file can hold there is only the end of the file.
+    char byte;
+    EXPECT_EQ(stream->Read(&byte, 1), 0u);
+    EXPECT_FALSE(stream->ReadFailed());
+
+    auto far = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    far->Skip(INT64_MAX - 100);
+    EXPECT_EQ(far->Read(&byte, 1), 0u);
+    EXPECT_FALSE(far->ReadFailed());
+}
+
+TEST(ArchiveStream, IdentityTellsAChangedOrReplacedFile)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "archive");
+    auto identity = [&](const std::string& path) {
+        return ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512)->Identity();
+    };
+    const FileIdentity listed = identity(dir / "a");
+    EXPECT_EQ(identity(dir / "a"), listed) << "the same file, unchanged";
+    EXPECT_EQ(listed.size, 7);
+
+    // Another file of the same size and time put in its place.
+    WriteFile(dir / "b", "archive");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "b").c_str(), times, 0), 0);
+    ASSERT_EQ(::rename((dir / "b").c_str(), (dir / "a").c_str()), 0);
+    EXPECT_NE(identity(dir / "a"), listed);
+
+    // The same file, grown, or touched.
+    const FileIdentity replaced = identity(dir / "a");
+    {
+        auto stream = ArchiveStream::Open(dir / "a", ArchiveStream::Mode::ReadWrite, 512);
+        stream->Skip(7);
+        ASSERT_TRUE(stream->Write("!", 1));
+        ASSERT_TRUE(stream->Close());
+    }
+    EXPECT_NE(identity(dir / "a"), replaced);
+    const FileIdentity grown = identity(dir / "a");
+    test::SetMtime(dir / "a", 852480000);
+    EXPECT_NE(identity(dir / "a"), grown);
+}
+
+}  // namespace
+}  // namespace ostrel
