@@ -13,10 +13,7 @@
 set -euo pipefail
 files="${1:-10000}"
 mebibytes="${2:-1024}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
-work="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-write-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 # Files of varied sizes that add up to the total, in nested directories.
 python3 - "$work/tree" "$files" "$mebibytes" <<'PY'
@@ -38,7 +35,10 @@ PY
 echo "tree: $files files, $(du -sh "$work/tree" | cut -f1)"
 sync
 
-best() {  # best wall time of five runs of a shell command, in seconds
+# Best wall time of five runs of a shell command in the work directory, in
+# seconds; the archives of the run before go first, and what they left for
+# the disk to take is written out before the clock starts.
+best_writing() {
   python3 - "$work" "$1" <<'PY'
 import subprocess, sys, time
 work, command = sys.argv[1], sys.argv[2]
@@ -46,7 +46,8 @@ times = []
 for _ in range(5):
     subprocess.run("rm -f out.*; sync", shell=True, cwd=work, check=True)
     start = time.perf_counter()
-    subprocess.run(command, shell=True, cwd=work, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(command, shell=True, cwd=work, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
     times.append(time.perf_counter() - start)
 print("%.3f" % min(times))
 PY
@@ -54,10 +55,10 @@ PY
 
 bench="$root/build/bench/ostrel_write_bench"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
-tar_s=$(best "cd tree && tar -cf ../out.tar .")
-ostrel_ustar_s=$(best "$bench tree out.ustar ustar")
-cpio_s=$(best "cd tree && find . | cpio --quiet -o -H odc > ../out.cpio")
-ostrel_cpio_s=$(best "$bench tree out.ocpio cpio")
+tar_s=$(best_writing "cd tree && tar -cf ../out.tar .")
+ostrel_ustar_s=$(best_writing "$bench tree out.ustar ustar")
+cpio_s=$(best_writing "cd tree && find . | cpio --quiet -o -H odc > ../out.cpio")
+ostrel_cpio_s=$(best_writing "$bench tree out.ocpio cpio")
 
 echo "GNU tar -cf:            $tar_s s"
 echo "ostrel ustar:           $ostrel_ustar_s s (whole process)"

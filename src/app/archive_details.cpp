@@ -29,7 +29,8 @@ void COstrelDoc::OnDetails()
     // A code outside the table is shown as old tar.
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
-    dialog.m_nMembers = static_cast<unsigned long>(View()->m_listBox->GetCount());
+    const CListBox* listBox = View()->m_listBox;
+    dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
     dialog.m_lSize = archive->Identity().size;
     dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);
     dialog.DoModal();

@@ -10,6 +10,7 @@
 
 namespace ostrel {
 
+inline constexpr int LB_ERR = -1;       // another failure: no list box to add to
 inline constexpr int LB_ERRSPACE = -2;  // no room left for another line
 
 // The order of a sorted list box: byte by byte, ASCII letters without

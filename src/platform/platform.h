@@ -76,9 +76,9 @@ public:
         (void)section, (void)entry, (void)value;
     }
 
-    // The clipboard, in the steps the copy command takes.
+    // The clipboard, in the steps the copy command takes; setting the text
+    // replaces what the clipboard held.
     virtual bool OpenClipboard() = 0;
-    virtual void EmptyClipboard() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual void CloseClipboard() = 0;
 };

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QMenu>
+#include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -233,6 +236,14 @@ protected:
         QCoreApplication::processEvents();
         Listing().Sync();
         Listing().doItemsLayout();
+        // The actions take their state from the update pass, as on screen.
+        frame.UpdateIdle();
+    }
+    // As the user opening each menu: its items take their state.
+    void OpenMenus()
+    {
+        for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>())
+            emit menu->aboutToShow();
     }
     QtListBox& Listing() { return *static_cast<QtListBox*>(frame.Form()->Control(IDC_LISTBOX)); }
     QPoint RowCentre(int row)
@@ -291,8 +302,10 @@ TEST_F(ListingSelection, ShiftAndArrowsExtendTheSelection)
 TEST_F(ListingSelection, ToolbarAndMenuCommandsSelectInTheRealList)
 {
     QAction* selectAll = frame.Action(ID_ACTIONS_SELECTALL);
+    OpenMenus();
     selectAll->trigger();
     EXPECT_EQ(Listing().GetSelCount(), 8);
+    OpenMenus();
     frame.Action(ID_ACTIONS_DESELECTALL)->trigger();
     EXPECT_EQ(Listing().GetSelCount(), 0);
 

@@ -286,12 +286,6 @@ bool ScriptedPlatform::OpenClipboard()
     return true;
 }
 
-void ScriptedPlatform::EmptyClipboard()
-{
-    EXPECT_TRUE(m_clipboardOpen) << "clipboard emptied while closed";
-    QGuiApplication::clipboard()->clear();
-}
-
 bool ScriptedPlatform::SetClipboardText(const std::string& text)
 {
     EXPECT_TRUE(m_clipboardOpen) << "clipboard written while closed";

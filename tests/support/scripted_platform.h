@@ -163,7 +163,6 @@ public:
         m_profile[{section, entry}] = value;
     }
     bool OpenClipboard() override;
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 

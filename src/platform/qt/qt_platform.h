@@ -53,7 +53,6 @@ public:
     void WriteProfileInt(const std::string& section, const std::string& entry,
                          int value) override;
     bool OpenClipboard() override { return true; }
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override {}
 
@@ -65,7 +64,12 @@ protected:
 
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
+    QString ChooserDirectory() const;
+    // The events of a long pass, at most every so often.
     void KeepWindowAlive();
+    void RunEventsOfPass();
+    // What the user did during a pass, before a modal window of the pass.
+    void TakeHeldEvents();
     void ShowMessageText();
 
     QPointer<QtMainFrame> m_frame;
@@ -74,6 +78,7 @@ private:
     QObject m_postTarget;  // posted commands die with the platform
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
+    QString m_lastDirectory;
     QString m_messageText;  // the last text set, shown or not yet
     bool m_messagePending = false;
     QElapsedTimer m_sinceMessage;
