@@ -3,6 +3,7 @@
 // below the current directory. Tar and cpio differ only in how a member's
 // kind is told and in their messages.
 
+#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
@@ -167,8 +168,12 @@ bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
         m_doc.MakeMemberDirectories(name.substr(0, slash));
     std::optional<NewFile> file = Create(name);
     if (!file) {
+        // A disk that is full or read-only takes no later member either:
+        // the run ends at the first file it refuses.
+        const int error = errno;
         ThePlatform().MessageBox(name + msg::kCreateFileFails);
-        return true;
+        const bool diskRefuses = error == ENOSPC || error == EDQUOT || m_target.OnReadOnlyFileSystem();
+        return diskRefuses ? Finish() : true;
     }
     ThePlatform().SetMessageText(msg::kReading + name);
     switch (CopyData(*file)) {

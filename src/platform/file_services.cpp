@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -319,6 +320,12 @@ DirHandle DirHandle::Enter(const std::string& name) const
 bool DirHandle::MakeDir(const std::string& name) const
 {
     return Valid() && ::mkdirat(m_fd, name.c_str(), 0777) == 0;
+}
+
+bool DirHandle::OnReadOnlyFileSystem() const
+{
+    struct statvfs fs {};
+    return Valid() && ::fstatvfs(m_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
 DirHandle DirHandle::Walk(const std::string& path) const

@@ -156,6 +156,8 @@ public:
     // Makes the directory `name` (one component) inside this one, with
     // permissions 0777 less the umask.
     bool MakeDir(const std::string& name) const;
+    // Whether the directory lies on a file system mounted read-only.
+    bool OnReadOnlyFileSystem() const;
 
     bool Valid() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }

@@ -1,0 +1,152 @@
+// Extraction when the disk or the archive fails under it: a target that
+// fills up or turns read-only, an archive removed or cut short while it is
+// read. Each gives one message and ends the run, or runs to its end.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "read_harness.h"
+#include "support/scratch_disk.h"
+
+namespace ostrel::test {
+namespace {
+
+class ExtractFault : public ReadHarness {
+protected:
+    // The files `names` of the source, each of `size` bytes, archived by
+    // GNU tar as ustar.
+    std::string TarOf(const std::vector<std::string>& names, size_t size = 100)
+    {
+        std::string list;
+        for (const std::string& name : names) {
+            if (const size_t slash = name.rfind('/'); slash != std::string::npos)
+                std::filesystem::create_directories(source + "/" + name.substr(0, slash));
+            WriteFile(source + "/" + name, Bytes(size, name[0]));
+            list += " " + Quote(name);
+        }
+        const std::string archive = dir / "a.tar";
+        EXPECT_EQ(RunIn(source, "tar --format=ustar -cf " + Quote(archive) + list), 0);
+        return archive;
+    }
+};
+
+// A disk that fills up: the first file that finds no room is named once and
+// the run ends, whether the room ran out in its data or for the file itself.
+TEST_F(ExtractFault, AFullDiskEndsTheRunAtTheFirstFileItRefuses)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"size=1m", "big" + msg::kWriteFileFails},
+        {"nr_inodes=3", "big" + msg::kCreateFileFails},  // the root takes one
+    };
+    const std::string archive = TarOf({"one", "two"}, 300 << 10);
+    WriteFile(source + "/big", Bytes(2 << 20));
+    WriteFile(source + "/after", "after");
+    ASSERT_EQ(RunIn(source, "tar --format=ustar -rf " + Quote(archive) + " big after"), 0);
+    for (const auto& [options, message] : cases) {
+        SCOPED_TRACE(options);
+        ScratchDisk disk(options);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << disk.Error();
+        }
+        Open(archive);
+        platform().ExpectMessage(message);
+        Read({}, disk.Path());
+        std::map<std::string, std::string> tree = Tree(disk.Path());
+        EXPECT_EQ(tree["one"], ReadFile(source + "/one"));
+        EXPECT_EQ(tree["two"], ReadFile(source + "/two"));
+        EXPECT_FALSE(tree.count("after")) << "nothing after the refused file";
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    }
+}
+
+// The target turns read-only, before the run or while the user answers the
+// Rename dialog of its second file: one message, and the run ends.
+TEST_F(ExtractFault, ATargetTurnedReadOnlyEndsTheRunAtTheFirstFile)
+{
+    const std::string archive = TarOf({"one", "sub/two", "three", "sub/four", "five"});
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "read-only from the start" : "read-only in the middle");
+        ScratchDisk disk("size=1m");
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << disk.Error();
+        }
+        Open(archive);
+        if (fromTheStart) {
+            ASSERT_TRUE(disk.SetReadOnly(true));
+            platform().ExpectMessage("one" + msg::kCreateFileFails);
+            Read({}, disk.Path());
+            EXPECT_TRUE(Tree(disk.Path()).empty());
+        } else {
+            ExpectReadDialog({.rename = true}, disk.Path());
+            platform().ExpectDialog(IDD_RENAME, [](ScriptedDialog& d) {
+                d.Type(IDC_RENAME_TO, ".");
+                d.Press(IDOK);
+            });
+            platform().ExpectDialog(IDD_RENAME, [&](ScriptedDialog& d) {
+                EXPECT_TRUE(disk.SetReadOnly(true));
+                d.Type(IDC_RENAME_TO, ".");
+                d.Press(IDOK);
+            });
+            platform().ExpectMessage("sub/two" + msg::kCreateFileFails);
+            harness.app.DispatchCommand(ID_ACTIONS_READ);
+            EXPECT_EQ(Tree(disk.Path()),
+                      (std::map<std::string, std::string>{{"one", ReadFile(source + "/one")}}));
+        }
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    }
+}
+
+// The open archive is read to its end even when its name is removed during
+// the run; cut short during the run, it ends the run at the member cut.
+TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
+{
+    constexpr size_t kBig = 9 << 20;  // past the first progress report
+    WriteFile(source + "/big", Bytes(kBig));
+    WriteFile(source + "/after", "after");
+    struct Case {
+        const char* archive;
+        std::string command;
+        bool cut;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"gone.tar", "tar --format=ustar -cf ../gone.tar big after", false, ""},
+        {"gone.cpio", "printf 'big\\nafter\\n' | cpio --quiet -o -H odc > ../gone.cpio", false, ""},
+        {"cut.tar", "tar --format=ustar -cf ../cut.tar big after", true, msg::kIoErrorTarFile},
+        {"cut.cpio", "printf 'big\\nafter\\n' | cpio --quiet -o -H odc > ../cut.cpio", true,
+         msg::kIoErrorCpioFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_EQ(RunIn(source, c.command), 0);
+        const std::string archive = dir / c.archive;
+        Open(archive);
+        const std::string into = dir / (std::string(c.archive) + ".out");
+        ASSERT_TRUE(MakeDir(into));
+        bool done = false;
+        platform().m_onProgress = [&](int64_t, int64_t) {
+            if (!std::exchange(done, true)) {
+                ASSERT_EQ(c.cut ? ::truncate(archive.c_str(), 6 << 20) : ::unlink(archive.c_str()), 0);
+            }
+        };
+        if (c.cut)
+            platform().ExpectMessage(c.message);
+        Read({}, into);
+        platform().m_onProgress = nullptr;
+        EXPECT_TRUE(done);
+        const auto tree = Tree(into);
+        if (c.cut) {
+            EXPECT_EQ(tree.size(), 1u);
+            const std::string got = ReadFile(into + "/big");
+            EXPECT_LT(got.size(), kBig);
+            EXPECT_TRUE(got == Bytes(kBig).substr(0, got.size())) << "the bytes that came are right";
+        } else {
+            EXPECT_EQ(tree, (std::map<std::string, std::string>{{"big", Bytes(kBig)},
+                                                                 {"after", "after"}}));
+        }
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test
