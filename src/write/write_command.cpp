@@ -80,6 +80,15 @@ void RemoveIfEmpty(const std::string& path)
         RemoveFile(path);
 }
 
+// A New whose Write made no archive: the file New found stays as it was,
+// one New made goes again, and no archive is left open.
+void AbandonNewArchive(COstrelDoc& doc)
+{
+    if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
+        RemoveIfEmpty(doc.m_strArchive);
+    doc.OnCloseArchive();
+}
+
 void NoteArchive(WriteSession& session, const std::string& path)
 {
     if (const auto status = StatPath(path))
@@ -274,8 +283,11 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         return;
     }
     WriteRun run(*this, static_cast<int16_t>(dialog.m_nFormat));
-    if (!run.Open())
+    if (!run.Open()) {
+        if (run.Pending())
+            AbandonNewArchive(*this);
         return;
+    }
     {
         CWaitCursor wait;
         run.Write();
@@ -285,10 +297,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     if (saved)
         ChangeDir(*saved);
     if (run.Pending() && !run.Made()) {
-        // The file New found stays as it was; one New made goes again.
-        if (m_newArchive == NewArchive::MadeEmpty)
-            RemoveIfEmpty(m_strArchive);
-        OnCloseArchive();
+        AbandonNewArchive(*this);
         return;
     }
     m_newArchive = NewArchive::None;

@@ -1,0 +1,109 @@
+// A Write on a disk that fails under it: full, with no room for one more
+// file, read-only, or with the archive removed since it was listed. Each
+// gives one message and leaves the archive byte for byte as it was, and
+// nothing beside it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/scratch_disk.h"
+#include "write/write_harness.h"
+
+namespace ostrel::test {
+namespace {
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const DirEntry& entry : FindFiles(dir, "*", kFindFiles | kFindDirectories | kFindHidden))
+        names.push_back(entry.name);
+    return names;
+}
+
+enum class Action { Create, Append, New };
+
+struct Case {
+    const char* what;
+    const char* disk;  // the tmpfs options
+    Action action;
+    std::string message;  // with %s for the archive's path
+    bool readOnly = false;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+class WriteFault : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WriteFault, LeavesTheArchiveAsItWas)
+{
+    const Case& c = GetParam();
+    TempDir src;
+    WriteFile(src / "large", std::string(2 << 20, 'L'));
+    ScratchDisk disk(c.disk);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Error();
+    }
+    const std::string archive = disk / "a.tar";
+    std::string before;
+    if (c.action != Action::New || c.readOnly) {
+        WriteFile(src / "old", "an old member");
+        ASSERT_EQ(RunIn(src.Path(), "tar --format=ustar -cf " + Quote(archive) + " old"), 0);
+        ASSERT_EQ(::unlink((src / "old").c_str()), 0);
+        before = ReadFile(archive);
+    }
+    if (c.readOnly) {
+        ASSERT_TRUE(disk.SetReadOnly(true));
+    }
+
+    WriteHarness h;
+    h.platform.ExpectMessage(msg::WithPath(c.message, archive));
+    if (c.action == Action::New) {
+        h.New(archive, {.directory = src.Path()});
+        EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+        EXPECT_TRUE(h.Lines().empty());
+    } else {
+        h.Open(archive);
+        h.Write({.directory = src.Path(), .append = c.action == Action::Append});
+        EXPECT_EQ(h.Names(), std::vector<std::string>{"old"});
+    }
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(Entries(disk.Path()),
+              before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"a.tar"})
+        << "nothing left beside it";
+}
+
+const std::string kFull = "Error writing %s: No space left on device\nThe archive is left as it was.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, WriteFault,
+    ::testing::Values(Case{"CreateOnAFullDisk", "size=1m", Action::Create, kFull},
+                      Case{"AppendOnAFullDisk", "size=1m", Action::Append, kFull},
+                      Case{"NewOnAFullDisk", "size=1m", Action::New, kFull},
+                      // The root and the old archive take two.
+                      Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create, "cant create %s"},
+                      // The root and the empty file that New makes.
+                      Case{"NewWithNoRoomForAFile", "nr_inodes=2", Action::New, "cant create %s"},
+                      Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create, "cant create %s", true},
+                      Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append, "cant open %s", true},
+                      Case{"NewOnAReadOnlyDisk", "size=1m", Action::New, "cant create %s", true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+// The archive's name removed after the listing: Append makes no new file in
+// its place.
+TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
+{
+    TempDir src, out;
+    WriteFile(src / "new", "new");
+    const std::string archive = out / "a.tar";
+    ASSERT_EQ(RunIn(src.Path(), "tar --format=ustar -cf " + Quote(archive) + " new"), 0);
+    WriteHarness h;
+    h.Open(archive);
+    ASSERT_EQ(::unlink(archive.c_str()), 0);
+    h.platform.ExpectMessage("cant open " + archive);
+    h.Write({.directory = src.Path(), .append = true});
+    EXPECT_FALSE(PathExists(archive));
+    EXPECT_TRUE(Entries(out.Path()).empty());
+}
+
+}  // namespace
+}  // namespace ostrel::test
