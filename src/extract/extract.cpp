@@ -197,7 +197,8 @@ bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
 }
 
 // Reached from the target one real directory at a time, so that no link in
-// the target leads a member out of it.
+// the target leads a member out of it. A member named as the archive is
+// never written over it: the members still to come would be lost with it.
 std::optional<NewFile> Extraction::Create(const std::string& name)
 {
     const size_t slash = name.rfind('/');
@@ -206,7 +207,7 @@ std::optional<NewFile> Extraction::Create(const std::string& name)
         m_parent = m_target.Walk(parent);
         m_parentPath = parent;
     }
-    return NewFile::Create(m_parent, name.substr(parent.size()));
+    return NewFile::Create(m_parent, name.substr(parent.size()), &m_reader.Stream().Identity());
 }
 
 Extraction::Copy Extraction::CopyData(NewFile& file)

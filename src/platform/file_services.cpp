@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/archive_stream.h"
 #include "platform/ascii.h"
 
 namespace ostrel {
@@ -157,8 +158,8 @@ bool SetReadOnly(const std::string& path, bool readOnly)
 
 namespace {
 
-// OpenForWrite of `name` relative to the directory `dirFd`.
-int OpenForWriteAt(int dirFd, const char* name)
+// OpenForWrite of `name` relative to the directory `dirFd`, sparing a file.
+int OpenForWriteAt(int dirFd, const char* name, const FileIdentity* spared = nullptr)
 {
     const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -169,6 +170,8 @@ int OpenForWriteAt(int dirFd, const char* name)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = EINVAL;
+    else if (spared && st.st_dev == spared->dev && st.st_ino == spared->ino)
+        error = EBUSY;
     else if ((st.st_mode & S_IWUSR) == 0)
         error = EACCES;  // root could write it regardless of the bits
     else if (st.st_size > 0 && ::ftruncate(fd, 0) != 0)  // costly even on an empty file
@@ -343,7 +346,8 @@ DirHandle DirHandle::Walk(const std::string& path) const
     return at;
 }
 
-std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name)
+std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name,
+                                       const FileIdentity* spared)
 {
     if (!dir.Valid())
         return std::nullopt;
@@ -351,7 +355,7 @@ std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& 
         errno = EISDIR;
         return std::nullopt;
     }
-    const int fd = OpenForWriteAt(dir.Fd(), name.c_str());
+    const int fd = OpenForWriteAt(dir.Fd(), name.c_str(), spared);
     if (fd < 0)
         return std::nullopt;
     return NewFile(fd);

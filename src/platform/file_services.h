@@ -13,6 +13,8 @@
 
 namespace ostrel {
 
+struct FileIdentity;
+
 // ---- current directory ----
 
 // The absolute current directory; nothing when it cannot be had (removed).
@@ -174,8 +176,10 @@ public:
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
 
-    // OpenForWrite of `name`, one component, inside `dir`.
-    static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name);
+    // OpenForWrite of `name`, one component, inside `dir`. The file `spared`
+    // (the archive being read) is refused (EBUSY) and left as it is.
+    static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name,
+                                         const FileIdentity* spared = nullptr);
 
     // False when not every byte was written (a full disk).
     bool Write(const void* data, size_t count);

@@ -148,5 +148,22 @@ TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
     }
 }
 
+// A member named as the archive, extracted beside it, would empty the
+// archive in the middle of the run: it is not written, and the run goes on.
+TEST_F(ExtractFault, AMemberNamedAsTheArchiveLeavesItAlone)
+{
+    WriteFile(source + "/a.tar", "a member of the name");
+    WriteFile(source + "/after", Bytes(20000));
+    const std::string archive = dir / "a.tar";
+    ASSERT_EQ(RunIn(source, "tar --format=ustar -cf " + Quote(archive) + " a.tar after"), 0);
+    const std::string before = ReadFile(archive);
+    Open(archive);
+    platform().ExpectMessage("a.tar" + msg::kCreateFileFails);
+    Read({}, dir.Path());
+    EXPECT_TRUE(ReadFile(archive) == before) << "the archive as it was";
+    EXPECT_TRUE(ReadFile(dir / "after") == Bytes(20000));
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+}
+
 }  // namespace
 }  // namespace ostrel::test
