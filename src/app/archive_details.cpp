@@ -29,6 +29,9 @@ void COstrelDoc::OnDetails()
     // A code outside the table is shown as old tar.
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
+    // The compression beside the archive inside it: "ustar, gzip".
+    if (const auto compression = CompressionName(archive->GetCompression()); !compression.empty())
+        dialog.m_strFormat += ", " + std::string(compression);
     dialog.m_nMembers = static_cast<unsigned long>(View()->m_listBox->GetCount());
     dialog.m_lSize = archive->Identity().size;
     dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);

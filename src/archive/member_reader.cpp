@@ -2,12 +2,31 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "archive/cpio_header.h"
+#include "archive/number_field.h"
 #include "archive/tar_header.h"
 
 namespace ostrel {
+
+namespace {
+
+int64_t PaddingTo(int64_t size, int64_t alignment)
+{
+    return (alignment - size % alignment) % alignment;
+}
+
+uint32_t AddBytes(uint32_t sum, const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+}  // namespace
 
 ReadOutcome MemberReader::Next(ArchiveMember& member)
 {
@@ -20,6 +39,8 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
         member.dataStart = m_stream.Tell();
         m_dataLeft = member.dataSize;
         m_padding = padding;
+        m_dataCheck = member.dataChecksum;
+        m_dataSum = 0;
     }
     return outcome;
 }
@@ -29,29 +50,37 @@ ReadOutcome MemberReader::ReadData(void* buffer, size_t count, size_t& got)
     const auto take = static_cast<size_t>(std::min<int64_t>(m_dataLeft, count));
     got = take == 0 ? 0 : m_stream.Read(buffer, take);
     m_dataLeft -= static_cast<int64_t>(got);
-    if (got == take)
-        return ReadOutcome::Member;
-    return m_stream.ReadFailed() ? ReadOutcome::ReadError : CutAt(CutPlace::Data);
+    if (m_dataCheck)
+        m_dataSum = AddBytes(m_dataSum, buffer, got);
+    if (got != take)
+        return ShortRead(CutPlace::Data);
+    if (take == 0 && count > 0 && m_dataCheck) {
+        const bool matches = *m_dataCheck == m_dataSum;
+        m_dataCheck.reset();
+        if (!matches)
+            return ReadOutcome::BadChecksum;
+    }
+    return ReadOutcome::Member;
 }
 
 ReadOutcome MemberReader::SkipRest()
 {
     const int64_t data = m_dataLeft, padding = m_padding;
     m_dataLeft = m_padding = 0;
+    m_dataCheck.reset();
     // Compared one part at a time, so no claimed size can overflow the sum.
     if (data > BytesLeft() || padding > BytesLeft() - data) {
         m_stream.Skip(BytesLeft());
         return CutAt(CutPlace::Data);
     }
-    m_stream.Skip(data + padding);
-    return ReadOutcome::Member;
+    return Pass(data + padding, CutPlace::Data);
 }
 
 ReadOutcome MemberReader::ReadExactly(void* buffer, size_t count, CutPlace place)
 {
     if (m_stream.Read(buffer, count) == count)
         return ReadOutcome::Member;
-    return m_stream.ReadFailed() ? ReadOutcome::ReadError : CutAt(place);
+    return ShortRead(place);
 }
 
 ReadOutcome MemberReader::ReadHeaderBytes(void* buffer, size_t count)
@@ -59,9 +88,26 @@ ReadOutcome MemberReader::ReadHeaderBytes(void* buffer, size_t count)
     const size_t got = m_stream.Read(buffer, count);
     if (got == count)
         return ReadOutcome::Member;
+    const ReadOutcome why = ShortRead(CutPlace::Header);
+    return why == ReadOutcome::CutShort && got == 0 ? ReadOutcome::EndOfFile : why;
+}
+
+ReadOutcome MemberReader::Pass(int64_t count, CutPlace place)
+{
+    if (count > BytesLeft()) {
+        m_stream.Skip(BytesLeft());
+        return CutAt(place);
+    }
+    return m_stream.Skip(count) == count ? ReadOutcome::Member : ShortRead(place);
+}
+
+ReadOutcome MemberReader::ShortRead(CutPlace place)
+{
     if (m_stream.ReadFailed())
         return ReadOutcome::ReadError;
-    return got == 0 ? ReadOutcome::EndOfFile : CutAt(CutPlace::Header);
+    if (m_stream.DataCorrupt())
+        return ReadOutcome::Corrupt;
+    return CutAt(place);
 }
 
 ReadOutcome MemberReader::CutAt(CutPlace place)
@@ -72,57 +118,307 @@ ReadOutcome MemberReader::CutAt(CutPlace place)
 
 int64_t MemberReader::BytesLeft() const
 {
+    if (m_stream.Length() == ArchiveStream::kUnknownLength)
+        return std::numeric_limits<int64_t>::max();
     return std::max<int64_t>(0, m_stream.Length() - m_stream.Tell());
 }
 
+// What the records before a member say of it.
+struct TarMemberReader::Extensions {
+    bool any = false;  // a record that belongs to the next member was read
+    bool badChecksum = false;
+    std::optional<std::string> longName, longLink;
+    std::map<std::string, std::string> pax;
+    std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
+    bool paxRegionsBroken = false;
+};
+
+namespace {
+
+// The text of a GNU long name or link: up to its NUL.
+std::string TextOf(std::span<const unsigned char> data)
+{
+    const auto end = std::find(data.begin(), data.end(), 0);
+    return std::string(data.begin(), end);
+}
+
+// What the pax values of a member say of its sparse data.
+struct PaxSparse {
+    std::optional<std::string> name;
+    std::optional<int64_t> realSize;
+    std::optional<std::vector<SparseRegion>> map;
+    bool mapInData = false;
+};
+
+std::optional<int64_t> PaxNumber(const std::string& value, bool time = false)
+{
+    return ReadDecimal(value, time);
+}
+
+// Applies one pax value; false when it cannot be used.
+bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& member,
+              PaxSparse& sparse)
+{
+    if (key == "path") {
+        member.name = value;
+    } else if (key == "linkpath") {
+        member.linkName = value;
+    } else if (key == "uname") {
+        member.owner = value;
+    } else if (key == "gname") {
+        member.group = value;
+    } else if (key == "GNU.sparse.name") {
+        sparse.name = value;
+    } else if (key == "GNU.sparse.map") {
+        sparse.map = ParseSparseMapText(value);
+        return sparse.map.has_value();
+    } else if (key == "GNU.sparse.major") {
+        sparse.mapInData = value == "1";
+    } else if (key == "size" || key == "mtime" || key == "uid" || key == "gid"
+               || key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
+        const auto number = PaxNumber(value, key == "mtime");
+        if (!number)
+            return false;
+        if (key == "size") {
+            if (*number < 0)
+                return false;
+            member.dataSize = member.stat.size = *number;
+        } else if (key == "mtime") {
+            member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
+        } else if (key == "uid") {
+            member.stat.uid = static_cast<int32_t>(*number);
+        } else if (key == "gid") {
+            member.stat.gid = static_cast<int32_t>(*number);
+        } else {
+            sparse.realSize = *number;
+        }
+    }
+    // Other keywords say nothing this program uses.
+    return true;
+}
+
+}  // namespace
+
 ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
 {
-    TarRecord record;
-    if (const ReadOutcome read = ReadHeaderBytes(record.data(), record.size());
-        read != ReadOutcome::Member)
-        return read;
-    if (TarIsEndRecord(record))
-        return ReadOutcome::End;
-    member.stat = TarMemberStat(record);
-    // A negative size would step backwards and never end.
-    if (member.stat.size < 0)
+    Extensions extensions;
+    for (;;) {
+        TarRecord record;
+        const ReadOutcome read = ReadHeaderBytes(record.data(), record.size());
+        if (read != ReadOutcome::Member)
+            // Records for a member that never comes are a broken archive.
+            return extensions.any && read == ReadOutcome::EndOfFile ? ReadOutcome::Corrupt : read;
+        if (TarIsEndRecord(record))
+            return extensions.any ? ReadOutcome::Corrupt : ReadOutcome::End;
+        member.stat = TarMemberStat(record);
+        // A negative size would step backwards and never end.
+        if (member.stat.size < 0)
+            return ReadOutcome::Corrupt;
+        if (!TarChecksumOk(record))
+            extensions.badChecksum = true;
+        member.typeFlag = TarTypeFlag(record);
+        if (TarIsExtension(member.typeFlag)) {
+            if (const ReadOutcome ext = ReadExtension(member.typeFlag, member.stat.size, extensions);
+                ext != ReadOutcome::Member)
+                return ext;
+            continue;
+        }
+        member.name = TarMemberName(record);
+        member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
+        member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
+        member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
+        // Members of every type take their data records.
+        member.dataSize = member.stat.size;
+        if (member.typeFlag == kTarTypeGnuSparse) {
+            if (const ReadOutcome sparse = ReadGnuSparse(record, member); sparse != ReadOutcome::Member)
+                return sparse;
+        }
+        if (const ReadOutcome applied = ApplyExtensions(extensions, member);
+            applied != ReadOutcome::Member)
+            return applied;
+        if (member.name.empty())
+            member.name = ".";
+        padding = PaddingTo(member.dataSize, kTarRecordSize);
+        return extensions.badChecksum ? ReadOutcome::BadChecksum : ReadOutcome::Member;
+    }
+}
+
+ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensions& extensions)
+{
+    // Nothing is allocated for a record the file cannot hold.
+    if (size > kMaxExtensionSize || size > BytesLeft())
         return ReadOutcome::Corrupt;
-    member.name = TarMemberName(record);
-    member.typeFlag = TarTypeFlag(record);
-    // Members of every type take their data records.
-    member.dataSize = member.stat.size;
-    padding = (kTarRecordSize - member.dataSize % kTarRecordSize) % kTarRecordSize;
-    return TarChecksumOk(record) ? ReadOutcome::Member : ReadOutcome::BadChecksum;
+    std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
+    const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
+    if (read != ReadOutcome::Member)
+        return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+    const std::span<const unsigned char> data(bytes.data(), static_cast<size_t>(size));
+    if (typeFlag == kTarTypeGnuLongName || typeFlag == kTarTypeGnuLongLink) {
+        (typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink) = TextOf(data);
+        extensions.any = true;
+        return ReadOutcome::Member;
+    }
+    const auto records = ParsePaxRecords(data);
+    if (!records)
+        return ReadOutcome::Corrupt;
+    for (const auto& [key, value] : *records) {
+        if (typeFlag == kTarTypePaxGlobal) {
+            // An empty value takes the keyword back.
+            if (value.empty())
+                m_global.erase(key);
+            else
+                m_global[key] = value;
+        } else if (key == "GNU.sparse.offset") {
+            const auto offset = PaxNumber(value);
+            extensions.paxRegionsBroken |= !offset;
+            extensions.paxRegions.push_back({offset.value_or(0), 0});
+        } else if (key == "GNU.sparse.numbytes") {
+            const auto bytes = PaxNumber(value);
+            extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
+            if (!extensions.paxRegions.empty())
+                extensions.paxRegions.back().size = bytes.value_or(0);
+        } else {
+            extensions.pax[key] = value;
+        }
+    }
+    extensions.any |= typeFlag != kTarTypePaxGlobal;
+    return ReadOutcome::Member;
+}
+
+ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)
+{
+    if (extensions.longName)
+        member.name = *extensions.longName;
+    if (extensions.longLink)
+        member.linkName = *extensions.longLink;
+    // A local value, empty ones too, stands over the global one; an empty
+    // value leaves the header's.
+    std::map<std::string, std::string> values = m_global;
+    for (const auto& [key, value] : extensions.pax)
+        values[key] = value;
+    PaxSparse sparse;
+    for (const auto& [key, value] : values)
+        if (!value.empty() && !ApplyPax(key, value, member, sparse))
+            return ReadOutcome::Corrupt;
+    if (extensions.paxRegionsBroken)
+        return ReadOutcome::Corrupt;
+    if (!extensions.paxRegions.empty())
+        sparse.map = extensions.paxRegions;
+    if (!sparse.map && !sparse.mapInData)
+        return ReadOutcome::Member;
+    // A sparse file in a pax archive: format 0.0, 0.1 or 1.0.
+    if (sparse.name)
+        member.name = *sparse.name;
+    if (!sparse.realSize)
+        return ReadOutcome::Corrupt;
+    member.sparse = true;
+    if (sparse.map)
+        member.sparseMap = std::move(*sparse.map);
+    if (sparse.mapInData) {
+        if (const ReadOutcome read = ReadSparseDataMap(member); read != ReadOutcome::Member)
+            return read;
+    }
+    if (!SparseMapSound(member.sparseMap, *sparse.realSize, member.dataSize))
+        return ReadOutcome::Corrupt;
+    member.stat.size = *sparse.realSize;
+    return ReadOutcome::Member;
+}
+
+ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMember& member)
+{
+    const auto realSize = ReadTarNumber(
+        std::span<const unsigned char>(record).subspan(kGnuRealSizeOffset, kGnuRealSizeWidth));
+    if (!realSize || !ReadGnuSparseEntries(record, kGnuSparseHeaderOffset, kGnuSparseHeaderEntries,
+                                           member.sparseMap))
+        return ReadOutcome::Corrupt;
+    // Further regions in records of their own, before the data.
+    bool extended = record[kGnuIsExtendedOffset] != 0;
+    for (int64_t records = 0; extended; ++records) {
+        TarRecord more;
+        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxExtensionSize)
+            return ReadOutcome::Corrupt;
+        const ReadOutcome read = ReadExactly(more.data(), more.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        if (!ReadGnuSparseEntries(more, 0, kGnuSparseRecordEntries, member.sparseMap))
+            return ReadOutcome::Corrupt;
+        extended = more[kGnuSparseRecordExtendedOffset] != 0;
+    }
+    if (!SparseMapSound(member.sparseMap, *realSize, member.dataSize))
+        return ReadOutcome::Corrupt;
+    member.sparse = true;
+    member.typeFlag = kTarTypeRegular;
+    member.stat.size = *realSize;
+    return ReadOutcome::Member;
+}
+
+// Format 1.0 keeps its map in whole records at the start of the data.
+ReadOutcome TarMemberReader::ReadSparseDataMap(ArchiveMember& member)
+{
+    std::string text;
+    for (;;) {
+        const auto used = static_cast<int64_t>(text.size());
+        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxExtensionSize))
+            return ReadOutcome::Corrupt;
+        TarRecord record;
+        const ReadOutcome read = ReadExactly(record.data(), record.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        text.append(record.begin(), record.end());
+        bool malformed = false;
+        if (auto map = ParseSparseDataMap(text, malformed)) {
+            member.sparseMap = std::move(map->regions);
+            member.dataSize -= static_cast<int64_t>(text.size());
+            return ReadOutcome::Member;
+        }
+        if (malformed)
+            return ReadOutcome::Corrupt;
+    }
+}
+
+std::optional<CpioHeader> CpioMemberReader::ParseHeader(std::span<const unsigned char> bytes) const
+{
+    if (m_form == CpioForm::Newc)
+        return ReadNewcHeader(bytes.first<kNewcHeaderSize>());
+    // Every header carries the magic; one without it means the previous
+    // member's sizes were wrong and everything after would be read askew.
+    if (!std::equal(kCpioMagic.begin(), kCpioMagic.end(), bytes.begin()))
+        return std::nullopt;
+    return ReadCpioHeader(bytes.first<kCpioHeaderSize>());
 }
 
 ReadOutcome CpioMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
 {
-    std::array<unsigned char, kCpioHeaderSize> bytes;
-    if (const ReadOutcome read = ReadHeaderBytes(bytes.data(), bytes.size());
-        read != ReadOutcome::Member)
+    const bool newc = m_form == CpioForm::Newc;
+    const size_t headerSize = newc ? kNewcHeaderSize : kCpioHeaderSize;
+    const int64_t alignment = newc ? kNewcAlignment : 1;
+    std::array<unsigned char, kNewcHeaderSize> bytes;
+    if (const ReadOutcome read = ReadHeaderBytes(bytes.data(), headerSize); read != ReadOutcome::Member)
         return read;
-    // Every header carries the magic; one without it means the previous
-    // member's sizes were wrong and everything after would be read askew.
-    if (!std::equal(kCpioMagic.begin(), kCpioMagic.end(), bytes.begin()))
-        return ReadOutcome::Corrupt;
-    const CpioHeader header = ReadCpioHeader(bytes);
-    if (!CpioSizesSound(header))
+    const auto header = ParseHeader(bytes);
+    if (!header || !CpioSizesSound(*header) || header->namesize > kMaxExtensionSize)
         return ReadOutcome::Corrupt;
     // Nothing is allocated for a name that the file cannot hold.
-    if (header.namesize > BytesLeft()) {
+    if (header->namesize > BytesLeft()) {
         Stream().Skip(BytesLeft());
         return CutAt(CutPlace::Name);
     }
-    std::vector<unsigned char> name(static_cast<size_t>(header.namesize));
+    std::vector<unsigned char> name(static_cast<size_t>(header->namesize));
     if (const ReadOutcome read = ReadExactly(name.data(), name.size(), CutPlace::Name);
         read != ReadOutcome::Member)
         return read;
+    const int64_t namePadding =
+        PaddingTo(static_cast<int64_t>(headerSize) + header->namesize, alignment);
+    if (const ReadOutcome passed = Pass(namePadding, CutPlace::Name); passed != ReadOutcome::Member)
+        return passed;
     member.name = CpioMemberName(name);
     if (member.name == kCpioTrailerName)
         return ReadOutcome::End;
-    member.stat = header.stat;
-    member.dataSize = header.filesize;
-    padding = 0;
+    member.stat = header->stat;
+    member.dataSize = header->filesize;
+    if (header->hasChecksum)
+        member.dataChecksum = header->checksum;
+    padding = PaddingTo(header->filesize, alignment);
     return ReadOutcome::Member;
 }
 
