@@ -64,13 +64,16 @@ std::optional<PaxRecords> ParsePaxRecords(std::span<const unsigned char> data)
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text)
 {
     std::vector<int64_t> numbers;
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        const auto number = Size(text.substr(0, comma));
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t comma = std::min(text.find(',', pos), text.size());
+        const auto number = Size(text.substr(pos, comma - pos));
         if (!number)
             return std::nullopt;
         numbers.push_back(*number);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        // A comma at the very end promises a number that is not there.
+        if (comma + 1 == text.size())
+            return std::nullopt;
+        pos = comma + 1;
     }
     if (numbers.size() % 2 != 0)
         return std::nullopt;
