@@ -1,9 +1,13 @@
-// Lists an archive through the same code as the window: the application,
-// the document, the listing routines and the Qt list box model, on the
-// offscreen platform. Prints the time the listing took and the memory the
-// lines hold.
+// Opens an archive the way the program does when it is named on the command
+// line: the Qt platform, the main window and the application's start-up, on
+// the offscreen platform, so the listing reports its progress through the
+// same path as in the window. Prints the time until the listing is complete
+// and shown, the CPU time, the memory the lines hold, the peak memory and
+// the time one paint of the rows in view takes.
 //
 //   ostrel_list_bench ARCHIVE [--short]
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,54 +19,42 @@
 
 #include "app/ostrel_app.h"
 #include "archive/ostrel_doc.h"
-#include "platform/framework.h"
-#include "platform/platform.h"
+#include "platform/qt/main_frame.h"
+#include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_listbox.h"
+#include "platform/qt/qt_platform.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 namespace {
 
-// Answers nothing: a benchmark has no user. Messages are printed.
-class BenchPlatform : public Platform {
+// Messages are printed and answered: a benchmark has no user.
+class BenchPlatform : public QtPlatform {
 public:
     int MessageBox(const std::string& text, MsgType) override
     {
         std::fprintf(stderr, "message: %s\n", text.c_str());
         return IDOK;
     }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void SetMessageText(const std::string&) override {}
-    int DoModal(CDialog&) override { return IDCANCEL; }
-    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
-    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
-    void PostCommand(int) override {}
-    void OpenTextViewer(const std::string&) override {}
-    void WinHelp(int, HelpCommand) override {}
-    bool OpenClipboard() override { return false; }
-    void EmptyClipboard() override {}
-    bool SetClipboardText(const std::string&) override { return false; }
-    void CloseClipboard() override {}
 };
 
-class BenchForm : public FormHost {
-public:
-    QtListBox listBox;
-    CListBox* ListBox(int) override { return &listBox; }
-    Rect ClientRect() const override { return {0, 0, 800, 600}; }
-    void MoveItem(int, const Rect& r, bool) override { listBox.setGeometry(r.x, r.y, r.cx, r.cy); }
-    void SetFixedFont(int) override {}
-};
-
-// Resident memory of this process, in KiB.
-long ResidentKiB()
+// A line of /proc/self/status in KiB: VmRSS now, VmHWM at its peak.
+long StatusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
     return -1;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace
@@ -75,29 +67,41 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s ARCHIVE [--short]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // QT_QPA_PLATFORM=xcb measures a real display
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
     BenchPlatform platform;
     SetPlatform(&platform);
     COstrelApp app;
-    BenchForm form;
-    form.listBox.show();
-    app.View()->Attach(&form);
-    app.InitInstance("");
+    QtMainFrame frame(app);
+    platform.SetApp(&app);
+    platform.SetMainFrame(&frame);
     if (argc > 2 && std::strcmp(argv[2], "--short") == 0)
         app.Doc()->m_bVerbose = 0;
-    QCoreApplication::processEvents();
+    auto& listBox = *static_cast<QtListBox*>(frame.Form()->Control(IDC_LISTBOX));
 
-    const long before = ResidentKiB();
+    const long before = StatusKiB("VmRSS:");
+    const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    app.OpenDocumentFile(argv[1]);
-    form.listBox.Sync();
+    app.InitInstance(argv[1]);
+    listBox.Sync();
     QCoreApplication::processEvents();
+    frame.repaint();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long after = ResidentKiB();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const long after = StatusKiB("VmRSS:");
+    // One paint of the rows in view, the work of every scroll step.
+    const auto paintStart = std::chrono::steady_clock::now();
+    listBox.viewport()->repaint();
+    const double paintMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - paintStart)
+                               .count();
 
-    std::printf("lines %d\nseconds %.3f\nlisting_memory_mb %.1f\n", form.listBox.GetCount(),
-                seconds, (after - before) / 1024.0);
+    std::printf("lines %d\nseconds %.3f\ncpu_seconds %.3f\nlisting_memory_mib %.1f\n"
+                "peak_memory_mib %.1f\npaint_ms %.1f\n",
+                listBox.GetCount(), seconds, cpu, (after - before) / 1024.0,
+                StatusKiB("VmHWM:") / 1024.0, paintMs);
     return 0;
 }

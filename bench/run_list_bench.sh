@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Lists a generated ustar archive of many members with Ostrel's listing and
-# with GNU tar, and prints both times and the memory the listing holds.
+# Lists a generated ustar archive of many members with Ostrel's listing, in
+# the window on the offscreen platform, and with GNU tar; prints both times
+# and the memory the listing holds.
 #
 #   bench/run_list_bench.sh [MEMBERS]     (default 100000)
 set -euo pipefail
 members="${1:-100000}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 # Members of a few hundred bytes in nested directories, names of mixed case.
 python3 - "$work/tree" "$members" <<'PY'
@@ -23,19 +21,7 @@ PY
 (cd "$work/tree" && find . -type f | sort > ../names && tar --format=ustar --no-recursion -cf ../bench.tar -T ../names)
 echo "archive: $members members, $(du -h "$work/bench.tar" | cut -f1)"
 
-best() {  # best wall time of three runs of a command, in seconds
-  python3 - "$@" <<'PY'
-import subprocess, sys, time
-times = []
-for _ in range(3):
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-    times.append(time.perf_counter() - start)
-print("%.3f" % min(times))
-PY
-}
-
 echo "GNU tar -tvf:      $(best tar -tvf "$work/bench.tar") s"
-echo "ostrel verbose:    $(best "$root/build/bench/ostrel_list_bench" "$work/bench.tar" | head -1) s (whole process)"
-"$root/build/bench/ostrel_list_bench" "$work/bench.tar"
-"$root/build/bench/ostrel_list_bench" "$work/bench.tar" --short | sed 's/^/short: /'
+echo "ostrel verbose:    $(best "$driver" "$work/bench.tar") s (whole process)"
+echo "verbose: $(best_driver "$work/bench.tar")"
+echo "short:   $(best_driver "$work/bench.tar" --short)"

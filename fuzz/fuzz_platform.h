@@ -53,7 +53,6 @@ public:
     void OpenTextViewer(const std::string&) override {}
     void WinHelp(int, HelpCommand) override {}
     bool OpenClipboard() override { return false; }
-    void EmptyClipboard() override {}
     bool SetClipboardText(const std::string&) override { return false; }
     void CloseClipboard() override {}
 };

@@ -1,16 +1,59 @@
-// Ostrel: starts the Qt application, the platform, the application object
-// and its main window, then opens the archive named on the command line.
+// Ostrel: reads the command line, then starts the Qt application, the
+// platform, the application object and its main window, and opens the
+// archive named on the command line.
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/ostrel_app.h"
+#include "resources/resources.h"
 #include "platform/qt/main_frame.h"
 #include "platform/qt/qt_platform.h"
 
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Without one Qt aborts; QT_QPA_PLATFORM names a platform that may need none.
+bool HaveDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication qt(argc, argv);
+    using ostrel::CommandLine;
+    const CommandLine line = ostrel::ParseCommandLine({argv + 1, argv + argc});
+    switch (line.request) {
+    case CommandLine::Request::Help:
+        std::fputs(ostrel::kUsage.c_str(), stdout);
+        return 0;
+    case CommandLine::Request::Version:
+        std::fputs(ostrel::kVersionLine.c_str(), stdout);
+        return 0;
+    case CommandLine::Request::Window:
+        break;
+    }
+    if (!line.ignored.empty())
+        std::fprintf(stderr, "%s\n", ostrel::IgnoredArgumentsLine(line.ignored).c_str());
+    if (!HaveDisplay()) {
+        std::fprintf(stderr, "%s\n", ostrel::msg::kNoDisplay.c_str());
+        return 1;
+    }
+
+    // Qt is given no arguments: every one of them was the program's.
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
     QApplication::setApplicationName("ostrel");
     QApplication::setApplicationVersion(OSTREL_VERSION);
     QApplication::setDesktopFileName("ostrel");
@@ -21,11 +64,6 @@ int main(int argc, char** argv)
     ostrel::QtMainFrame frame(app);
     platform.SetApp(&app);
     platform.SetMainFrame(&frame);
-
-    // The whole command tail is one archive path, taken as the bytes given.
-    std::string path;
-    for (int i = 1; i < argc; ++i)
-        path += (i > 1 ? " " : "") + std::string(argv[i]);
-    app.InitInstance(path);
+    app.InitInstance(line.archive);
     return QApplication::exec();
 }

@@ -32,7 +32,8 @@ void COstrelDoc::OnDetails()
     // The compression beside the archive inside it: "ustar, gzip".
     if (const auto compression = CompressionName(archive->GetCompression()); !compression.empty())
         dialog.m_strFormat += ", " + std::string(compression);
-    dialog.m_nMembers = static_cast<unsigned long>(View()->m_listBox->GetCount());
+    const CListBox* listBox = View()->m_listBox;
+    dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
     dialog.m_lSize = archive->Identity().size;
     dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);
     dialog.DoModal();

@@ -1,4 +1,7 @@
 // Copy All: the whole listing, as shown, onto the clipboard as plain text.
+// Every line ends in "\n", the Linux text convention; a listing of any
+// length is copied, and the clipboard is replaced only once the text is
+// complete, so a copy that fails leaves the clipboard as it was.
 
 #include <new>
 #include <string>
@@ -12,38 +15,31 @@ namespace ostrel {
 
 namespace {
 
-// What the clipboard's plain text may hold, without its final zero byte.
-constexpr size_t kClipboardLimit = 32767;
-
-// The listing as clipboard text; false when it would pass the limit.
-bool ListingText(const CListBox& listBox, std::string& text)
+std::string ListingText(const CListBox& listBox)
 {
+    std::string text;
     const int count = listBox.GetCount();
     for (int i = 0; i < count; ++i) {
-        const std::string line = listBox.GetText(i);
-        if (text.size() + line.size() + 2 > kClipboardLimit)
-            return false;
-        text += line;
-        text += "\r\n";
+        text += listBox.GetText(i);
+        text += '\n';
     }
-    return true;
+    return text;
 }
 
 }  // namespace
 
 void COstrelDoc::OnCopyAll()
 {
+    const CListBox* listBox = View()->m_listBox;
+    if (!listBox)
+        return;  // the window has gone
     Platform& platform = ThePlatform();
     if (!platform.OpenClipboard()) {
         platform.MessageBox(msg::kCannotOpenClipboard);
         return;
     }
-    platform.EmptyClipboard();
-    std::string text;
     try {
-        if (!ListingText(*View()->m_listBox, text))
-            platform.MessageBox(msg::kCopyTooLarge);
-        else if (!platform.SetClipboardText(text))
+        if (!platform.SetClipboardText(ListingText(*listBox)))
             platform.MessageBox(msg::kCopyFails);
     } catch (const std::bad_alloc&) {
         platform.MessageBox(msg::kOutOfGlobalMemory);

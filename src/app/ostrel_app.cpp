@@ -21,6 +21,10 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     COstrelDoc& doc = *Doc();
     doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
     doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
+    doc.OnCommand(ID_ACTIONS_READ, [&doc] { doc.OnRead(); });
+    doc.OnCommand(ID_ACTIONS_SELECT, [&doc] { doc.OnSelect(); });
+    doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
+    doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
 }
 
 COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }

@@ -102,18 +102,19 @@ HeaderBuild BuildCpio(const std::string& name, const MemberStat& st, std::string
 const ArchiveFormat kFormats[] = {
     {ARCHIVE_CPIO, ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio,
      msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
-     &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader, IsCpio,
+     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader, IsCpio,
      NewReader<CpioMemberReader>, BuildCpio},
     {ARCHIVE_NEWC, ARCHIVE_CPIO, "newc", kCpioBufferSize, msg::kListboxFullCpio,
      msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
-     &COstrelDoc::CpioSkipMember, nullptr, IsNewc, NewNewcReader, nullptr},
+     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, nullptr, IsNewc, NewNewcReader,
+     nullptr},
     {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
-     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsUstar,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsUstar,
      NewReader<TarMemberReader>, BuildUstar},
     {ARCHIVE_TAR, ARCHIVE_USTAR, "tar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
-     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsOldTar,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsOldTar,
      NewReader<TarMemberReader>, BuildOldTar},
 };
 

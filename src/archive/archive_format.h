@@ -53,6 +53,7 @@ struct ArchiveFormat {
 
     // The document's operations for the format.
     BOOL (COstrelDoc::*list)(ArchiveStream& stream);
+    void (COstrelDoc::*extract)(ArchiveStream& stream);
     BOOL (COstrelDoc::*skipMember)(ArchiveStream& stream, int64_t count);
     BOOL (COstrelDoc::*writeHeader)(ArchiveStream& stream, const std::string& name,
                                     const MemberStat& st);

@@ -30,6 +30,7 @@ public:
     BOOL m_bNoOverwrite = 0;
     BOOL m_bIgnoreOlder = 0;
     BOOL m_bRestoreTimes = 0;
+    BOOL m_bKeepLongNames = 0;  // Read keeps each name component whole
     int32_t m_nNextMember = 0;  // wide enough for any member count
     std::string m_strFilePattern;
     BOOL m_bDescend = 0;
@@ -43,13 +44,22 @@ public:
     void OnCloseArchive();
 
     virtual void ListArchive();
+    // Makes every missing directory of a member path below the current
+    // directory; the current directory stays where it was.
+    virtual void MakeMemberDirectories(std::string path);
+    // A member path as a name below the current directory.
+    virtual void MapMemberPath(std::string& path);
+    virtual void MapNameComponent(std::string& component);
     virtual BOOL CpioList(ArchiveStream& stream);
+    // Writes the listed members below the current directory.
+    virtual void CpioExtract(ArchiveStream& stream);
     // count < 0 passes the next whole member; count >= 0 moves forward that
     // many bytes. False when the member could not be passed (message shown).
     virtual BOOL CpioSkipMember(ArchiveStream& stream, int64_t count);
     virtual BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name,
                                  const MemberStat& st);
     virtual BOOL TarList(ArchiveStream& stream);
+    virtual void TarExtract(ArchiveStream& stream);
     // count >= 0 moves forward that many 512-byte records.
     virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
     virtual BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name,
@@ -73,6 +83,10 @@ public:
     // those layers route their commands here.
     void OnDetails();
     void OnCopyAll();
+    void OnRead();
+    void OnSelect();
+    void OnSelectAll();
+    void OnDeselectAll();
     using CCmdTarget::OnCommand;
     using CCmdTarget::OnUpdate;
 

@@ -1,7 +1,6 @@
 #include "archive/ostrel_view.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
 
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
@@ -10,21 +9,134 @@
 
 namespace ostrel {
 
+namespace {
+
+// printf's %<width>d: space padding before the sign, zero padding after it.
+char* PutDecimal(char* out, int64_t value, int width, char pad = ' ')
+{
+    char digits[20];
+    int count = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int padding = width - count - (value < 0 ? 1 : 0);
+    if (pad == ' ')
+        for (; padding > 0; --padding)
+            *out++ = ' ';
+    if (value < 0)
+        *out++ = '-';
+    for (; padding > 0; --padding)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// printf's %0<width>o.
+char* PutOctal(char* out, uint32_t value, int width)
+{
+    char digits[11];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + (value & 7));
+        value >>= 3;
+    } while (value != 0);
+    for (int padding = width - count; padding > 0; --padding)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The name in lower case, A to Z only so that UTF-8 names stay intact, with
+// control characters escaped as GNU tar shows them; a backslash stays.
+void AppendName(std::string& line, const std::string& name)
+{
+    size_t controls = 0;
+    for (char c : name)
+        controls += IsControl(static_cast<unsigned char>(c));
+    const size_t start = line.size();
+    line.resize(start + name.size() + 3 * controls);  // an escape takes four bytes
+    char* out = line.data() + start;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!IsControl(byte)) {
+            *out++ = LowerAscii(c);
+            continue;
+        }
+        *out++ = '\\';
+        switch (byte) {
+        case '\n': *out++ = 'n'; break;
+        case '\t': *out++ = 't'; break;
+        case '\r': *out++ = 'r'; break;
+        default:
+            *out++ = static_cast<char>('0' + (byte >> 6));
+            *out++ = static_cast<char>('0' + ((byte >> 3) & 7));
+            *out++ = static_cast<char>('0' + (byte & 7));
+        }
+    }
+    line.resize(static_cast<size_t>(out - line.data()));
+}
+
+}  // namespace
+
 std::string ListingLine(const std::string& name, const MemberStat& st, bool verbose)
 {
-    const std::string lower = LowerAscii(name);
-    if (!verbose)
-        return lower;
-    char date[64];
-    if (auto tm = LocalTime(st.mtime))
-        std::snprintf(date, sizeof date, "%02d-%02d-%04d %02d:%02d", tm->tm_mday, tm->tm_mon + 1,
-                      tm->tm_year + 1900, tm->tm_hour, tm->tm_min);
-    else  // a time the calendar cannot show keeps the column's width
-        std::snprintf(date, sizeof date, "\?\?-\?\?-\?\?\?\? \?\?:\?\?");
-    char columns[128];
-    std::snprintf(columns, sizeof columns, "%06o %d %5d %5d %9" PRId64 "  %s  ", st.mode,
-                  st.nlink, st.uid, st.gid, st.size, date);
-    return columns + lower;
+    return ListingLineMaker().Make(name, st, verbose);
+}
+
+const std::string& ListingLineMaker::Make(const std::string& name, const MemberStat& st,
+                                          bool verbose)
+{
+    m_line.clear();
+    if (verbose) {
+        char columns[96];  // six numbers of at most 20 characters and their blanks
+        char* out = PutOctal(columns, st.mode, 6);
+        *out++ = ' ';
+        out = PutDecimal(out, st.nlink, 0);
+        *out++ = ' ';
+        out = PutDecimal(out, st.uid, 5);
+        *out++ = ' ';
+        out = PutDecimal(out, st.gid, 5);
+        *out++ = ' ';
+        out = PutDecimal(out, st.size, 9);
+        *out++ = ' ';
+        *out++ = ' ';
+        m_line.append(columns, out);
+        m_line += Date(st.mtime);
+        m_line += "  ";
+    }
+    AppendName(m_line, name);
+    return m_line;
+}
+
+const std::string& ListingLineMaker::Date(int64_t mtime)
+{
+    if (!m_date.empty() && mtime == m_dateTime)
+        return m_date;
+    m_dateTime = mtime;
+    const auto tm = LocalTime(mtime);
+    if (!tm) {
+        // A time the calendar cannot show keeps the column's width.
+        m_date = "\?\?-\?\?-\?\?\?\? \?\?:\?\?";
+        return m_date;
+    }
+    char text[64];
+    char* out = PutDecimal(text, tm->tm_mday, 2, '0');
+    *out++ = '-';
+    out = PutDecimal(out, tm->tm_mon + 1, 2, '0');
+    *out++ = '-';
+    out = PutDecimal(out, tm->tm_year + int64_t{1900}, 4, '0');
+    *out++ = ' ';
+    out = PutDecimal(out, tm->tm_hour, 2, '0');
+    *out++ = ':';
+    out = PutDecimal(out, tm->tm_min, 2, '0');
+    m_date.assign(text, out);
+    return m_date;
 }
 
 COstrelView::COstrelView() : CFormView(ListingFormTemplate()) {}
@@ -61,7 +173,9 @@ void COstrelView::OnSize(int kind, int, int)
 
 int COstrelView::AddListingLine(const std::string& name, const MemberStat& st)
 {
-    return m_listBox->AddString(ListingLine(name, st, GetDocument()->m_bVerbose));
+    if (!m_listBox)
+        return LB_ERR;
+    return m_listBox->AddString(m_lines.Make(name, st, GetDocument()->m_bVerbose));
 }
 
 }  // namespace ostrel

@@ -12,8 +12,23 @@ namespace ostrel {
 class COstrelDoc;
 
 // The line the listing shows for a member: the name in lower case, alone or
-// after the verbose columns.
+// after the verbose columns. Control characters in the name are shown as
+// escapes (\n, \t, \r, \033), so that one member is always one line.
 std::string ListingLine(const std::string& name, const MemberStat& st, bool verbose);
+
+// Makes listing lines one after another without allocating for each, and
+// remembers the last date it wrote: members in a row often share their time.
+class ListingLineMaker {
+public:
+    const std::string& Make(const std::string& name, const MemberStat& st, bool verbose);
+
+private:
+    const std::string& Date(int64_t mtime);
+
+    std::string m_line;
+    int64_t m_dateTime = 0;
+    std::string m_date;
+};
 
 class COstrelView : public CFormView {
 public:
@@ -30,9 +45,12 @@ public:
 
 protected:
     void BindControls(FormHost& host) override;
+    void UnbindControls() override { m_listBox = nullptr; }
 
 private:
     void FitListBox(bool repaint);
+
+    ListingLineMaker m_lines;
 };
 
 }  // namespace ostrel

@@ -87,11 +87,13 @@ TarBuildResult PutName(TarRecord& record, const std::string& name, bool ustar)
 template <typename Byte>
 int64_t SumWithBlankChecksum(const TarRecord& record, size_t count)
 {
+    // All bytes first, then the checksum field swapped for blanks: a loop
+    // without a test per byte, which every listed header pays for.
     int64_t sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const bool inChecksum = i >= kTarChksumOffset && i < kTarChksumOffset + kTarChksumWidth;
-        sum += inChecksum ? ' ' : static_cast<Byte>(record[i]);
-    }
+    for (size_t i = 0; i < count; ++i)
+        sum += static_cast<Byte>(record[i]);
+    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
+        sum += ' ' - static_cast<Byte>(record[i]);
     return sum;
 }
 

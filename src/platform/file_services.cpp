@@ -9,6 +9,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/ascii.h"
 
@@ -153,9 +154,12 @@ bool SetReadOnly(const std::string& path, bool readOnly)
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-int OpenForWrite(const std::string& path)
+namespace {
+
+// OpenForWrite of `name` relative to the directory `dirFd`.
+int OpenForWriteAt(int dirFd, const char* name)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -166,7 +170,7 @@ int OpenForWrite(const std::string& path)
         error = EINVAL;
     else if ((st.st_mode & S_IWUSR) == 0)
         error = EACCES;  // root could write it regardless of the bits
-    else if (::ftruncate(fd, 0) != 0)
+    else if (st.st_size > 0 && ::ftruncate(fd, 0) != 0)  // costly even on an empty file
         error = errno;
     if (error == 0)
         return fd;
@@ -174,6 +178,10 @@ int OpenForWrite(const std::string& path)
     errno = error;
     return -1;
 }
+
+}  // namespace
+
+int OpenForWrite(const std::string& path) { return OpenForWriteAt(AT_FDCWD, path.c_str()); }
 
 // ---- directory search ----
 
@@ -264,6 +272,127 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
     std::sort(found.begin(), found.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return found;
+}
+
+// ---- making below a directory, never following a link ----
+
+namespace {
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+}  // namespace
+
+DirHandle::~DirHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+DirHandle::DirHandle(DirHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+DirHandle& DirHandle::operator=(DirHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+DirHandle DirHandle::Current() { return DirHandle(::open(".", kDirFlags)); }
+
+DirHandle DirHandle::Root() { return DirHandle(::open("/", kDirFlags)); }
+
+DirHandle DirHandle::Duplicate() const
+{
+    return DirHandle(Valid() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+DirHandle DirHandle::Enter(const std::string& name) const
+{
+    if (!Valid() || name.empty()) {
+        errno = ENOENT;
+        return DirHandle();
+    }
+    return DirHandle(::openat(m_fd, name.c_str(), kDirFlags));
+}
+
+bool DirHandle::MakeDir(const std::string& name) const
+{
+    return Valid() && ::mkdirat(m_fd, name.c_str(), 0777) == 0;
+}
+
+DirHandle DirHandle::Walk(const std::string& path) const
+{
+    DirHandle at = !path.empty() && path[0] == '/' ? Root() : Duplicate();
+    size_t start = 0;
+    while (start < path.size() && at.Valid()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash > start)
+            at = at.Enter(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return at;
+}
+
+std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name)
+{
+    if (!dir.Valid())
+        return std::nullopt;
+    if (name.empty()) {
+        errno = EISDIR;
+        return std::nullopt;
+    }
+    const int fd = OpenForWriteAt(dir.Fd(), name.c_str());
+    if (fd < 0)
+        return std::nullopt;
+    return NewFile(fd);
+}
+
+NewFile::~NewFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+bool NewFile::Write(const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        const ssize_t put = ::write(m_fd, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool NewFile::SetTimes(int64_t atime, int64_t mtime)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(atime), 0},
+                                      {static_cast<time_t>(mtime), 0}};
+    return ::futimens(m_fd, times) == 0;
+}
+
+bool NewFile::SetReadOnly()
+{
+    struct stat st {};
+    return ::fstat(m_fd, &st) == 0 && ::fchmod(m_fd, st.st_mode & 07777 & ~mode_t{0222}) == 0;
+}
+
+bool NewFile::Close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    return ::close(fd) == 0;
 }
 
 }  // namespace ostrel

@@ -129,4 +129,64 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
 // without regard to case, and "*.*" matches every name, dot or not.
 bool MatchDosPattern(const std::string& pattern, const std::string& name);
 
+// ---- making below a directory, never following a link ----
+
+// A directory held open. Extraction makes its directories and files relative
+// to one and enters only real directories, so a symbolic link met on the way
+// never leads it out.
+class DirHandle {
+public:
+    DirHandle() = default;
+    ~DirHandle();
+    DirHandle(DirHandle&& other) noexcept;
+    DirHandle& operator=(DirHandle&& other) noexcept;
+
+    // The current directory.
+    static DirHandle Current();
+    static DirHandle Root();
+    // Another handle on the same directory.
+    DirHandle Duplicate() const;
+    // The directory `name` (one component) inside this one; invalid when it
+    // is missing, not a directory, or a symbolic link.
+    DirHandle Enter(const std::string& name) const;
+    // The directory at the end of `path`, entered one real directory at a
+    // time from this one (an absolute path from "/"); invalid when any
+    // component is missing, not a directory, or a symbolic link.
+    DirHandle Walk(const std::string& path) const;
+    // Makes the directory `name` (one component) inside this one, with
+    // permissions 0777 less the umask.
+    bool MakeDir(const std::string& name) const;
+
+    bool Valid() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+
+private:
+    explicit DirHandle(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+// A file that extraction writes. Every failure leaves errno set.
+class NewFile {
+public:
+    ~NewFile();
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&&) = delete;
+
+    // OpenForWrite of `name`, one component, inside `dir`.
+    static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name);
+
+    // False when not every byte was written (a full disk).
+    bool Write(const void* data, size_t count);
+    bool SetTimes(int64_t atime, int64_t mtime);
+    // Clears all three write bits.
+    bool SetReadOnly();
+    // False when the file system reports a failure at the end.
+    bool Close();
+    int Fd() const { return m_fd; }
+
+private:
+    explicit NewFile(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
 }  // namespace ostrel

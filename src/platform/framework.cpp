@@ -75,6 +75,8 @@ void CFormView::Attach(FormHost* host)
     m_host = host;
     if (host)
         BindControls(*host);
+    else
+        UnbindControls();
 }
 
 std::string CWinApp::FrameTitle() const
@@ -136,6 +138,8 @@ bool CWinApp::DispatchCommand(int id)
         m_waiting.push_back(id);
         return true;
     }
+    if (!IsEnabled(id))
+        return false;
     bool handled = false;
     RunCommand([&] {
         handled = (m_view && m_view->OnCmdMsg(id)) || (m_document && m_document->OnCmdMsg(id)) ||
@@ -153,6 +157,13 @@ void CWinApp::UpdateCommand(CCmdUI& ui)
     if (OnUpdateCmdUI(ui))
         return;
     ui.Enable(false);
+}
+
+bool CWinApp::IsEnabled(int id)
+{
+    CCmdUI ui(id);
+    UpdateCommand(ui);
+    return ui.m_bEnabled;
 }
 
 }  // namespace ostrel

@@ -106,13 +106,15 @@ class CFormView : public CView {
 public:
     explicit CFormView(const DialogTemplate& formTemplate) : m_template(formTemplate) {}
     const DialogTemplate& Template() const { return m_template; }
-    // The backend made the window; the view binds its controls.
+    // The backend made the window and the view binds its controls; nullptr
+    // when the window goes, and the view lets go of them.
     void Attach(FormHost* host);
     FormHost* Host() const { return m_host; }
     virtual void OnSize(int kind, int cx, int cy) { (void)kind, (void)cx, (void)cy; }
 
 protected:
     virtual void BindControls(FormHost&) {}
+    virtual void UnbindControls() {}
 
 private:
     const DialogTemplate& m_template;
@@ -152,12 +154,14 @@ public:
     // Files dropped on the main window, opened one after another.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // Routes a command to the view, the document, then the application.
-    // A command sent while another runs waits until that one has ended.
+    // Routes a command to the view, the document, then the application, if
+    // it is enabled when it runs; false when nobody ran it. A command sent
+    // while another runs waits until that one has ended and is checked then.
     bool DispatchCommand(int id);
     // Fills ui from the first target that handles the command; a command
     // that nobody handles is disabled.
     void UpdateCommand(CCmdUI& ui);
+    bool IsEnabled(int id);
     bool InCommand() const { return m_depth > 0; }
 
 protected:

@@ -2,12 +2,25 @@
 // The list box operations that the archive logic needs: the listing and the
 // list boxes inside dialogs.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace ostrel {
 
+inline constexpr int LB_ERR = -1;       // another failure: no list box to add to
 inline constexpr int LB_ERRSPACE = -2;  // no room left for another line
+
+// The order of a sorted list box: byte by byte, ASCII letters without
+// regard to case. A new line goes after the lines that sort equal to it.
+inline bool SortsBefore(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
+    });
+}
 
 class CListBox {
 public:

@@ -63,9 +63,22 @@ public:
     // The program's help: its contents page, or the topic of a context number.
     virtual void WinHelp(int data, HelpCommand command) = 0;
 
-    // The clipboard, in the steps the copy command takes.
+    // Settings kept between runs, a number under a section and an entry. A
+    // platform that keeps none gives the default back.
+    virtual int GetProfileInt(const std::string& section, const std::string& entry,
+                              int defaultValue)
+    {
+        (void)section, (void)entry;
+        return defaultValue;
+    }
+    virtual void WriteProfileInt(const std::string& section, const std::string& entry, int value)
+    {
+        (void)section, (void)entry, (void)value;
+    }
+
+    // The clipboard, in the steps the copy command takes; setting the text
+    // replaces what the clipboard held.
     virtual bool OpenClipboard() = 0;
-    virtual void EmptyClipboard() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual void CloseClipboard() = 0;
 };

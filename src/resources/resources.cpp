@@ -8,7 +8,7 @@ std::string LoadString(int id)
 {
     static const std::map<int, std::string> table = {
         {IDR_MAINFRAME,
-         "Ostrel for Windows\nOstrel\nOstrel Document\n\n\nOstrel.Document\nOstrel Document"},
+         "Ostrel\nOstrel\nOstrel Document\n\n\nOstrel.Document\nOstrel Document"},
         {AFX_IDS_APP_TITLE, kAppTitle},
         {AFX_IDS_IDLEMESSAGE, "Ready"},
         {ID_INDICATOR_CAPS, "CAP"},
@@ -116,6 +116,8 @@ const DialogTemplate& AboutTemplate()
             {-1, ControlKind::Icon, "", kNoStyle, {11, 17, 20, 20}},
             {-1, ControlKind::Static, kAboutVersionLine, kCentered, {36, 10, 130, 8}},
             {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {36, 25, 130, 8}},
+            // The desktop the program is made for.
+            {-1, ControlKind::Static, kAboutPlatformLine, kCentered, {36, 38, 130, 8}},
             {1, ControlKind::DefPushButton, "OK", kNoStyle, {176, 6, 32, 14}},
         },
     };
@@ -124,6 +126,7 @@ const DialogTemplate& AboutTemplate()
 
 const DialogTemplate& ListingFormTemplate()
 {
+    // A line wider than the view scrolls sideways.
     static const DialogTemplate t = {
         IDD_OSTREL_FORM,
         "",
@@ -131,7 +134,7 @@ const DialogTemplate& ListingFormTemplate()
         93,
         true,
         {
-            {IDC_LISTBOX, ControlKind::ListBox, "", kBorder | kExtendedSel | kNotify,
+            {IDC_LISTBOX, ControlKind::ListBox, "", kBorder | kExtendedSel | kNotify | kHScroll,
              {7, 1, 145, 86}},
         },
     };

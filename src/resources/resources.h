@@ -59,7 +59,8 @@ inline constexpr int IDC_INFO_NAME = 1028;
 
 // The string table; empty for an id it does not hold.
 std::string LoadString(int id);
-inline const std::string kAppTitle = "Ostrel for Windows";
+// The application title: the main window's and every message box's caption.
+inline const std::string kAppTitle = "Ostrel";
 
 struct MenuItem {
     int id;            // 0: a separator
@@ -92,6 +93,7 @@ const std::vector<int>& StatusIndicators();
 // About box lines
 inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
 inline const std::string kAboutNoticeLine = "(C) 2026 The Ostrel developers";
+inline const std::string kAboutPlatformLine = "For the Linux desktop";
 
 // The program's version, as the version block gives it.
 inline const std::string kVersion = "1.0.0.1";
@@ -126,13 +128,29 @@ inline const std::string kErrorWritingTarHeader = "Error writing tar header";
 inline const std::string kFieldTooWide = "File too large or dated outside the archive's range: ";
 inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
 inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
-inline const std::string kCopyTooLarge = "Copy action cannot be greater than 32k";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
 inline const std::string kCannotLockGlobalMemory = "Cannot lock global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";
 
 // "cant open %s" with the path put in.
 std::string CantOpen(const std::string& path);
+}  // namespace msg
+
+// The command line's texts, on standard output and standard error.
+inline const std::string kUsage =
+    "Usage: ostrel [ARCHIVE]\n"
+    "Opens ARCHIVE, an old tar, ustar or cpio archive, in the Ostrel window.\n"
+    "Without ARCHIVE the window opens with no archive.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         take the next argument as the archive, even if it begins with --\n";
+inline const std::string kVersionLine = "ostrel " + kVersion + "\n";
+namespace msg {
+inline const std::string kIgnoredArguments = "ostrel: one archive is opened; ignored:";
+inline const std::string kNoDisplay =
+    "ostrel: no graphical session (DISPLAY and WAYLAND_DISPLAY are not set); "
+    "Ostrel needs a desktop to show its window";
 }  // namespace msg
 
 // Filter of the new-archive chooser: pairs of description and pattern.

@@ -148,14 +148,14 @@ void ShowLines(AppHarness& h, const TempDir& dir, const std::vector<std::string>
         h.form.m_listBox.AddString(line);
 }
 
-TEST(CopyAll, EveryLineEndsInCarriageReturnLineFeed)
+TEST(CopyAll, EveryLineEndsInLineFeed)
 {
     TempDir dir;
     AppHarness h;
     ShowLines(h, dir, {"a", "b"});
     h.form.m_listBox.SetSel(0, true);  // the selection does not matter
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\nb\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\nb\n");
 }
 
 TEST(CopyAll, AnArchiveWithNoMembersCopiesEmptyText)
@@ -167,29 +167,23 @@ TEST(CopyAll, AnArchiveWithNoMembersCopiesEmptyText)
     EXPECT_EQ(ScriptedPlatform::ClipboardText(), "");
 }
 
-TEST(CopyAll, HoldsAtMost32767Bytes)
+TEST(CopyAll, AListingOver32767BytesIsCopiedWhole)
 {
-    // 32767 = 98 lines of 329 bytes + one of 327, each with its CR LF.
-    std::vector<std::string> lines(98, std::string(329, 'x'));
-    lines.push_back(std::string(327, 'y'));
-    {
-        TempDir dir;
-        AppHarness h;
-        ShowLines(h, dir, lines);
-        h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-        ASSERT_TRUE(ScriptedPlatform::ClipboardText());
-        EXPECT_EQ(ScriptedPlatform::ClipboardText()->size(), 32767u);
+    // 100 lines of 399 bytes and their line feeds: 40000 bytes.
+    std::vector<std::string> lines;
+    std::string want;
+    for (int i = 0; i < 100; ++i) {
+        lines.push_back(std::string(396, 'x') + std::to_string(100 + i));
+        want += lines.back() + "\n";
     }
-    lines.back() += 'z';
-    {
-        TempDir dir;
-        AppHarness h;
-        ShowLines(h, dir, lines);
-        ScriptedPlatform::SetClipboard("old contents");
-        h.platform.ExpectMessage(msg::kCopyTooLarge);
-        h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-        EXPECT_FALSE(ScriptedPlatform::ClipboardText()) << "the clipboard is left empty";
-    }
+    TempDir dir;
+    AppHarness h;
+    ShowLines(h, dir, lines);
+    ScriptedPlatform::SetClipboard("old contents");
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    ASSERT_TRUE(ScriptedPlatform::ClipboardText());
+    EXPECT_EQ(ScriptedPlatform::ClipboardText()->size(), 40000u);
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), want);
 }
 
 TEST(CopyAll, ClipboardFailures)
@@ -207,7 +201,7 @@ TEST(CopyAll, ClipboardFailures)
     h.platform.m_clipboardAccepts = false;
     h.platform.ExpectMessage(msg::kCopyFails);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_FALSE(ScriptedPlatform::ClipboardText());
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "theirs") << "replaced only by a whole text";
 }
 
 TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
@@ -218,11 +212,27 @@ TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
     AppHarness h;
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(ScriptedPlatform::ClipboardText(), h.Lines()[0] + "\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), h.Lines()[0] + "\n");
     EXPECT_NE(h.Lines()[0], "a");
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\n");
+}
+
+TEST(CopyAll, NamesWithControlCharactersStayOneLineEach)
+{
+    TempDir dir;
+    for (const char* name : {"two\nlines", "tab\there", "esc\033[31m", "del\177", "back\\slash"})
+        WriteFile(dir / name, "");
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'two\\nlines\\0tab\\there\\0esc\\033[31m\\0del\\177\\0"
+                                "back\\\\slash\\0' | tar --format=ustar --null -T - -cf c.tar"),
+              0);
+    AppHarness h;
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "c.tar"));
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);  // names only
+    h.app.DispatchCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(),
+              "two\\nlines\ntab\\there\nesc\\033[31m\ndel\\177\nback\\slash\n");
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The program's real main window on the offscreen platform: the scripted
 // platform only answers the message boxes and dialogs.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -16,10 +21,13 @@
 #include "app/ostrel_app.h"
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
 #include "platform/qt/main_frame.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_listbox.h"
+#include "platform/qt/qt_platform.h"
 #include "support/fixtures.h"
+#include "support/modal.h"
 #include "support/scripted_platform.h"
 
 namespace ostrel::test {
@@ -68,7 +76,7 @@ protected:
 TEST_F(MainWindow, StartsWithNoArchive)
 {
     Start();
-    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_EQ(frame.windowTitle(), "Ostrel - [No Archive]");
     EXPECT_TRUE(frame.isVisible());
     EXPECT_TRUE(frame.acceptDrops());
     EXPECT_EQ(frame.MessageText(), "Ready");
@@ -99,7 +107,7 @@ TEST_F(MainWindow, StartsWithNoArchive)
 TEST_F(MainWindow, CommandLineArchiveIsListedAtOnce)
 {
     Start(MakeTar("Three.tar", "a b c"));
-    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - Three.tar");
+    EXPECT_EQ(frame.windowTitle(), "Ostrel - Three.tar");
     ASSERT_EQ(Lines().size(), 3u);
     EXPECT_TRUE(Lines()[2].ends_with("  c"));
     for (int id : kArchiveCommands)
@@ -112,7 +120,7 @@ TEST_F(MainWindow, CommandLineArchiveIsListedAtOnce)
 
     frame.RunCommand(ID_FILE_CLOSEARCHIVE);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_EQ(frame.windowTitle(), "Ostrel - [No Archive]");
     EXPECT_FALSE(Enabled(ID_ACTIONS_READ));
 }
 
@@ -130,7 +138,7 @@ TEST_F(MainWindow, TwoDroppedArchivesOpenInTurnAndTheLastStays)
     QCoreApplication::sendEvent(&frame, &drop);
     QCoreApplication::processEvents();
     EXPECT_EQ(app.Doc()->m_strArchive, second);
-    EXPECT_EQ(frame.windowTitle(), "Ostrel for Windows - second.tar");
+    EXPECT_EQ(frame.windowTitle(), "Ostrel - second.tar");
     EXPECT_EQ(Lines().size(), 2u);
 }
 
@@ -189,7 +197,7 @@ TEST_F(MainWindow, CopyAllPutsTheShownListingOnTheClipboard)
     Start(MakeTar("two.tar", "a b"));
     frame.RunCommand(ID_VIEW_VERBOSE);
     frame.RunCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\r\nb\r\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\nb\n");
 }
 
 TEST_F(MainWindow, HelpKeyOpensTheContents)
@@ -201,6 +209,105 @@ TEST_F(MainWindow, HelpKeyOpensTheContents)
     frame.Action(ID_HELP_CONTENTS)->trigger();
     ASSERT_EQ(platform.m_help.size(), 1u);
     EXPECT_EQ(platform.m_help[0], std::make_pair(0, HelpCommand::Contents));
+}
+
+// The real application in the real window on the Qt platform, as a user
+// meets it; only the file system is the test's.
+class DesktopWindow : public ::testing::Test {
+protected:
+    DesktopWindow()
+    {
+        SetPlatform(&platform);
+        platform.SetApp(&app);
+        platform.SetMainFrame(&frame);
+    }
+    ~DesktopWindow() override { SetPlatform(nullptr); }
+    void Start(const std::string& commandLine = "")
+    {
+        app.InitInstance(commandLine);
+        QCoreApplication::processEvents();
+    }
+    QtListBox& Listing() { return *static_cast<QtListBox*>(frame.Form()->Control(IDC_LISTBOX)); }
+
+    TempDir dir;
+    QtPlatform platform;
+    COstrelApp app;
+    QtMainFrame frame{app};
+};
+
+TEST_F(DesktopWindow, TheListingKeepsItsFixedFontAndScrollsSidewaysForALongLine)
+{
+    const std::string longName = std::string(90, 'd') + "/" + std::string(90, 'e') + "/long.txt";
+    ASSERT_EQ(RunIn(dir.Path(), "mkdir -p " + longName.substr(0, 181) + " && touch " + longName +
+                                    " short && tar --format=ustar -cf t.tar short " + longName +
+                                    " short"),
+              0);
+    frame.resize(640, 400);
+    Start(dir / "t.tar");
+    ASSERT_EQ(Listing().GetCount(), 3);
+    EXPECT_TRUE(QFontInfo(Listing().font()).fixedPitch());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Listing().horizontalScrollBar()->isVisible());
+    EXPECT_GT(Listing().horizontalScrollBar()->maximum(), 0);
+
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf s.tar short"), 0);
+    ASSERT_TRUE(app.OpenDocumentFile(dir / "s.tar"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Listing().horizontalScrollBar()->isVisible()) << "the line fits the view";
+}
+
+TEST_F(DesktopWindow, AMessageBoxIsCaptionedOstrelFitsItsCaptionAndOpensOverTheWindow)
+{
+    WriteFile(dir / "notes.txt", std::string(600, 'n'));
+    frame.resize(700, 460);
+    Start();
+    QRect boxGeometry;
+    QString caption;
+    int captionRoom = 0;
+    bool canMinimise = true;
+    WhenModalShown([&](QWidget& shown) {
+        auto& box = static_cast<QMessageBox&>(shown);
+        boxGeometry = box.geometry();
+        caption = box.windowTitle();
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        // The caption and, beside it, the title bar's icon and close button.
+        captionRoom = title.horizontalAdvance(caption) + 10 * title.averageCharWidth();
+        canMinimise = box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(app.OpenDocumentFile(dir / "notes.txt"));
+    EXPECT_EQ(caption, QStringLiteral("Ostrel"));
+    EXPECT_GE(boxGeometry.width(), captionRoom);
+    EXPECT_FALSE(canMinimise);
+    const QPoint off = boxGeometry.center() - frame.geometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << "box centre " << boxGeometry.center().x() << ","
+                                        << boxGeometry.center().y();
+}
+
+TEST_F(DesktopWindow, CtrlQQuits)
+{
+    Start();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST(MainWindowGone, TheViewLetsGoOfTheListAndCommandsStillRunSafely)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf a.tar a"), 0);
+    ScriptedPlatform platform;
+    COstrelApp app;
+    {
+        QtMainFrame frame(app);
+        app.InitInstance(dir / "a.tar");
+        ASSERT_NE(app.OstrelView()->m_listBox, nullptr);
+    }
+    EXPECT_EQ(app.OstrelView()->m_listBox, nullptr);
+    for (int id : {ID_ACTIONS_COPYALL, ID_VIEW_VERBOSE, ID_FILE_CLOSEARCHIVE})
+        app.DispatchCommand(id);
 }
 
 }  // namespace

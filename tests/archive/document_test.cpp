@@ -28,7 +28,7 @@ std::string MakeTar(const TempDir& dir, const std::string& name = "two.tar")
 TEST(Document, StartsWithNoArchiveAndArchiveCommandsDisabled)
 {
     AppHarness h;
-    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - [No Archive]");
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel - [No Archive]");
     EXPECT_TRUE(h.Doc().m_strArchive.empty());
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
     EXPECT_TRUE(h.Doc().m_bVerbose);
@@ -46,7 +46,7 @@ TEST(Document, CommandLineOpensAndListsTheArchive)
     AppHarness h(1 << 24, tar);
     EXPECT_EQ(h.Doc().m_strArchive, tar);
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
-    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - two.tar");
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel - two.tar");
     ASSERT_EQ(h.Lines().size(), 2u);
     EXPECT_TRUE(h.Lines()[1].ends_with("  b.txt")) << h.Lines()[1];
     for (int id : kArchiveCommands)
@@ -183,7 +183,7 @@ TEST(Document, NewCreatesAnEmptyFileAndQueuesWrite)
     EXPECT_EQ(ReadFile(path), "");
     EXPECT_EQ(h.Doc().m_strArchive, path);
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
-    EXPECT_EQ(h.app.FrameTitle(), "Ostrel for Windows - two.tar");
+    EXPECT_EQ(h.app.FrameTitle(), "Ostrel - two.tar");
     EXPECT_TRUE(h.Lines().empty());
     EXPECT_EQ(h.platform.m_posted, std::vector<int>{ID_ACTIONS_WRITE});
     EXPECT_TRUE(h.Enabled(ID_ACTIONS_WRITE));

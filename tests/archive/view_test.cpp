@@ -20,6 +20,14 @@ MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
     return st;
 }
 
+MemberStat Ids(MemberStat st, int32_t nlink, int32_t uid, int32_t gid)
+{
+    st.nlink = nlink;
+    st.uid = uid;
+    st.gid = gid;
+    return st;
+}
+
 TEST(ListingLine, VerboseAndShortForms)
 {
     TimeZone utc("UTC");
@@ -40,9 +48,22 @@ TEST(ListingLine, VerboseAndShortForms)
         {"future", Stat(0644, 0, 4102444800), true,
          "000644 1     0     0         0  01-01-2100 00:00  future"},
         {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
+        {"ids", Ids(Stat(0120777, 0, 857570820), 12, -2, 1234567), true,
+         "120777 12    -2 1234567         0  05-03-1997 14:07  ids"},
+        {"year999", Stat(0644, 0, -30641760000), true,
+         "000644 1     0     0         0  01-01-0999 00:00  year999"},
+        // Control characters as GNU tar shows them: one member, one line.
+        {"Two\nLines", st, false, "two\\nlines"},
+        {"tab\there", st, false, "tab\\there"},
+        {"cr\r", st, false, "cr\\r"},
+        {"\033[31mRED", st, false, "\\033[31mred"},
+        {"del\177", st, false, "del\\177"},
+        {"\001\037", st, false, "\\001\\037"},
+        {"back\\slash", st, false, "back\\slash"},
+        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  a\\nb"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.name;
+        EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.want;
 }
 
 TEST(ListingLine, DatesAreLocalTime)

@@ -35,10 +35,12 @@ public:
         OnCommand(3, [this] {
             Doc().log += "3begin ";
             DispatchCommand(2);  // as a posted command arriving mid-command
+            Doc().enable2 = enable2AtEnd;
             Doc().log += "3end ";
         });
     }
     TestDoc& Doc() { return *static_cast<TestDoc*>(Document()); }
+    bool enable2AtEnd = true;
 };
 
 TEST(Framework, RoutesToTheDocumentBeforeTheApplication)
@@ -68,12 +70,32 @@ TEST(Framework, UpdateHandlersDecideEnablingAndUnhandledCommandsAreDisabled)
     EXPECT_FALSE(nobody.m_bEnabled);
 }
 
-TEST(Framework, ACommandSentWhileAnotherRunsWaitsForItsEnd)
+TEST(Framework, ACommandSentWhileAnotherRunsWaitsForItsEndAndRunsIfEnabledThen)
+{
+    const struct {
+        bool enabledWhenSent, enabledAtEnd;
+        std::string log;
+    } cases[] = {
+        {false, true, "3begin 3end doc2 "},
+        {true, false, "3begin 3end "},
+    };
+    for (const auto& c : cases) {
+        TestApp app;
+        app.Doc().enable2 = c.enabledWhenSent;
+        app.enable2AtEnd = c.enabledAtEnd;
+        app.DispatchCommand(3);
+        EXPECT_EQ(app.Doc().log, c.log);
+        EXPECT_FALSE(app.InCommand());
+    }
+}
+
+TEST(Framework, ADisabledCommandDoesNotRun)
 {
     TestApp app;
-    app.DispatchCommand(3);
-    EXPECT_EQ(app.Doc().log, "3begin 3end doc2 ");
-    EXPECT_FALSE(app.InCommand());
+    EXPECT_FALSE(app.DispatchCommand(2));
+    app.Doc().enable2 = true;
+    EXPECT_TRUE(app.DispatchCommand(2));
+    EXPECT_EQ(app.Doc().log, "doc2 ");
 }
 
 TEST(Framework, PathNameGivesTheTitle)

@@ -14,9 +14,14 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_listbox.h"
+#include "support/dialog_script.h"
 
 namespace ostrel {
 namespace {
+
+using test::ClickMark;
+using test::ControlOf;
+using test::RunWith;
 
 enum : int {
     kName = 101,
@@ -84,38 +89,6 @@ public:
     int m_mode = -1;
     int m_fills = 0;
 };
-
-// Runs the dialog modally and plays the user once it is shown.
-int RunWith(CDialog& dialog, std::function<void(QtDialog&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        auto* window = qobject_cast<QtDialog*>(QApplication::activeModalWidget());
-        if (!window) {
-            ADD_FAILURE() << "no modal dialog shown";
-            return;
-        }
-        script(*window);
-        if (window->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            window->done(-1);
-        }
-    });
-    return RunModal(dialog, nullptr);
-}
-
-// Radio buttons and check boxes take clicks on their mark and text only.
-void ClickMark(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-template <typename Widget>
-Widget* ControlOf(QtDialog& window, int id)
-{
-    auto* widget = qobject_cast<Widget*>(window.Control(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
 
 TEST(QtDialog, ExchangesDataThroughTheWidgets)
 {

@@ -11,12 +11,18 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "resources/resources.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_listbox.h"
+#include "platform/qt/qt_platform.h"
+#include "support/modal.h"
 
 namespace ostrel {
 namespace {
@@ -54,6 +60,16 @@ public:
             ui.Enable();
             ui.SetCheck(m_verbose);
         });
+        OnCommand(ID_HELP_CONTENTS, [this] { ++m_helps; });
+    }
+    // Start-up as the application runs it: the window is shown inside a
+    // command, and a first pass may follow.
+    void StartUp(const std::function<void()>& pass)
+    {
+        RunCommand([&] {
+            Frame()->ShowWindow();
+            pass();
+        });
     }
     TestDoc& Doc() { return static_cast<TestDoc&>(*Document()); }
     TestView& TheView() { return static_cast<TestView&>(*View()); }
@@ -61,6 +77,7 @@ public:
     bool m_archiveOpen = false;
     int m_verbose = 0;
     int m_reads = 0;
+    int m_helps = 0;
     std::function<void()> m_onRead;
 };
 
@@ -88,22 +105,29 @@ protected:
     QtMainFrame frame;
 };
 
-TEST_F(QtMainFrameTest, MenusFollowTheMenuTable)
+TEST_F(QtMainFrameTest, MenusHoldTheProgramsCommands)
 {
-    const QList<QAction*> menus = frame.menuBar()->actions();
-    ASSERT_EQ(menus.size(), static_cast<qsizetype>(MainMenu().size()));
-    for (size_t i = 0; i < MainMenu().size(); ++i) {
-        const MenuPopup& popup = MainMenu()[i];
-        EXPECT_EQ(menus[i]->text().toStdString(), popup.text);
-        std::vector<int> ids;
-        for (const MenuItem& item : popup.items) {
-            ids.push_back(item.id);
-            if (item.id != 0) {
-                EXPECT_EQ(frame.Action(item.id)->text().toStdString(), item.text);
-            }
-        }
-        EXPECT_EQ(Ids(menus[i]->menu()->actions()), ids) << popup.text;
+    // Each item as its command number and text; "-" a separator.
+    const std::vector<std::pair<QString, QStringList>> want = {
+        {"&File",
+         {"57600 &New Archive...\tCtrl+N", "57601 &Open Archive...\tCtrl+O", "32781 &Close Archive",
+          "-", "32782 &Details...", "-", "57665 E&xit"}},
+        {"&Actions",
+         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "-", "32787 &Select",
+          "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
+        {"&Tools", {"32785 &View log", "32786 &Remove log"}},
+        {"&View", {"59392 &Toolbar", "59393 &Status Bar", "-", "32784 &Verbose"}},
+        {"&Help", {"32775 &Contents...\tF1", "57664 &About..."}},
+    };
+    std::vector<std::pair<QString, QStringList>> shown;
+    for (QAction* menu : frame.menuBar()->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-")
+                                          : QString::number(item->data().toInt()) + " " + item->text());
+        shown.emplace_back(menu->text(), items);
     }
+    EXPECT_EQ(shown, want);
 }
 
 TEST_F(QtMainFrameTest, ActionsCarryTheirKeysAndPrompts)
@@ -111,27 +135,43 @@ TEST_F(QtMainFrameTest, ActionsCarryTheirKeysAndPrompts)
     EXPECT_EQ(frame.Action(ID_FILE_NEW)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(frame.Action(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(frame.Action(ID_HELP_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frame.Action(ID_APP_EXIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(frame.Action(ID_FILE_OPEN)->iconText(), QStringLiteral("Open Archive"));
-    for (const MenuPopup& popup : MainMenu())
-        for (const MenuItem& item : popup.items)
-            if (item.id != 0) {
-                EXPECT_EQ(frame.Action(item.id)->statusTip().toStdString(), LoadString(item.id));
-            }
+    const std::pair<int, const char*> prompts[] = {
+        {57600, "Create a new archive"},
+        {57601, "Open an existing archive"},
+        {32781, "Close the current archive"},
+        {32782, "Display archive information"},
+        {57665, "Quit the application"},
+        {32776, "Extract files from the active"},
+        {32777, "Write files to the active"},
+        {32787, "Select files in archive"},
+        {32779, "Select all files"},
+        {32780, "Deselect all files"},
+        {32783, "Copy archive listing to clipboard"},
+        {32785, "Display the contents of the log file"},
+        {32786, "Delete the archive log file"},
+        {59392, "Show or hide the toolbar"},
+        {59393, "Show or hide the status bar"},
+        {32784, "Toggle long/short listing"},
+        {32775, "Display contents page of associated help file"},
+        {57664, "Display program information, version number and copyright"},
+    };
+    for (const auto& [id, prompt] : prompts)
+        EXPECT_EQ(frame.Action(id)->statusTip(), QLatin1String(prompt)) << id;
     EXPECT_EQ(frame.MessageText(), QStringLiteral("Ready"));
     ASSERT_EQ(frame.Indicators().size(), 3u);
 }
 
-TEST_F(QtMainFrameTest, ToolbarFollowsTheButtonTable)
+TEST_F(QtMainFrameTest, ToolbarHoldsTheNineButtonsInOrder)
 {
-    const std::vector<int> ids = Ids(frame.ToolBar()->actions());
-    EXPECT_EQ(ids, ToolbarButtons());
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 3);
-    const QList<QAction*> buttons = frame.ToolBar()->actions();
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        if (ids[static_cast<size_t>(i)] != 0) {
-            EXPECT_EQ(buttons[i], frame.Action(ids[static_cast<size_t>(i)]));  // shared with the menu
+    EXPECT_EQ(Ids(frame.ToolBar()->actions()),
+              (std::vector<int>{57600, 57601, 32782, 0, 32776, 32777, 32787, 0, 32785, 32786, 0,
+                                32775}));
+    for (QAction* button : frame.ToolBar()->actions())
+        if (!button->isSeparator()) {
+            EXPECT_EQ(button, frame.Action(button->data().toInt()));  // shared with the menu
         }
-    }
 }
 
 TEST_F(QtMainFrameTest, EnablingAndChecksFollowTheUpdateHandlers)
@@ -228,9 +268,95 @@ TEST_F(QtMainFrameTest, DroppedFilesOpenInOrder)
 
 TEST_F(QtMainFrameTest, TitleFollowsTheDocument)
 {
-    EXPECT_EQ(frame.windowTitle().toStdString(), kAppTitle);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Ostrel"));
     app.Doc().SetTitle("backup.tar");
-    EXPECT_EQ(frame.windowTitle().toStdString(), kAppTitle + " - backup.tar");
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Ostrel - backup.tar"));
+}
+
+TEST_F(QtMainFrameTest, ButtonsAreGreyedAsTheApplicationSaysFromTheFirstPaint)
+{
+    app.m_archiveOpen = false;
+    std::vector<std::pair<int, bool>> shown, said;
+    app.StartUp([&] {
+        // A first listing runs on; the toolbar is painted meanwhile.
+        for (int id : ToolbarButtons())
+            if (id != 0) {
+                shown.emplace_back(id, frame.Action(id)->isEnabled());
+                said.emplace_back(id, app.IsEnabled(id));
+            }
+    });
+    EXPECT_EQ(shown, said);
+    EXPECT_FALSE(frame.Action(ID_ACTIONS_READ)->isEnabled());
+}
+
+// A long pass on the Qt platform, with a user who clicks and closes the
+// window while it runs.
+class LongPass : public QtMainFrameTest {
+protected:
+    LongPass()
+    {
+        SetPlatform(&platform);
+        platform.SetMainFrame(&frame);
+        app.m_archiveOpen = true;
+        frame.ShowWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+    ~LongPass() override { SetPlatform(nullptr); }
+
+    // A click on a toolbar button as the window system delivers it: queued.
+    void Click(int id)
+    {
+        QWidget* button = frame.ToolBar()->widgetForAction(frame.Action(id));
+        const QPointF at = button->mapTo(&frame, button->rect().center());
+        const QPointF global = frame.mapToGlobal(at);
+        QWindowSystemInterface::handleMouseEvent(frame.windowHandle(), at, global, Qt::LeftButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent(frame.windowHandle(), at, global, Qt::NoButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonRelease);
+    }
+    void RequestClose() { QWindowSystemInterface::handleCloseEvent(frame.windowHandle()); }
+
+    QtPlatform platform;
+};
+
+TEST_F(LongPass, AClickAndACloseDuringAPassRunNothingAndTheWindowClosesWhenItEnds)
+{
+    Click(ID_HELP_CONTENTS);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.m_helps, 1) << "a click between passes runs its command";
+
+    // A pass that ends quietly leaves the user's input for afterwards; one
+    // that shows a message drops it before the message, which would take it.
+    for (bool endsWithMessage : {false, true}) {
+        SCOPED_TRACE(endsWithMessage ? "ends with a message" : "ends quietly");
+        frame.ShowWindow();
+        const int helpsBefore = app.m_helps;
+        int helpsDuringPass = -1;
+        bool visibleDuringPass = false;
+        app.m_onRead = [&] {
+            CWaitCursor wait;
+            ThePlatform().ShowProgress(1, 4);
+            Click(ID_HELP_CONTENTS);
+            RequestClose();
+            if (endsWithMessage) {
+                test::WhenModalShown([](QWidget& box) {
+                    static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+                });
+                ThePlatform().MessageBox("Corrupt archive - sorry");
+            } else {
+                ThePlatform().ShowProgress(2, 4);
+            }
+            helpsDuringPass = app.m_helps;
+            visibleDuringPass = frame.isVisible();
+            ThePlatform().EndProgress();
+        };
+        frame.RunCommand(ID_ACTIONS_READ);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(helpsDuringPass, helpsBefore);
+        EXPECT_TRUE(visibleDuringPass);
+        EXPECT_FALSE(frame.isVisible()) << "the close held back is carried out";
+        EXPECT_EQ(app.m_helps, helpsBefore + (endsWithMessage ? 0 : 1));
+    }
 }
 
 TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)

@@ -15,7 +15,6 @@ namespace {
 
 TEST(QtHelpWindow, OpensThePageOfEachContext)
 {
-    // The program's own help, whether or not its pages are there yet.
     QtHelpWindow help;
     const struct {
         int context;
@@ -36,8 +35,7 @@ TEST(QtHelpWindow, OpensThePageOfEachContext)
 
 TEST(QtHelpWindow, ProgramHelpHasItsPages)
 {
-    if (!QFile::exists(QStringLiteral(":/help/toc.tsv")))
-        GTEST_SKIP() << "the help pages are not built in yet";
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/help/toc.tsv"))) << "the help is not built in";
     QtHelpWindow help;
     const QStringList pages = help.ListedPages();
     ASSERT_FALSE(pages.isEmpty());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -46,6 +47,53 @@ TEST(QtListBox, LinesReachTheViewWhenEventsRun)
     QCoreApplication::processEvents();
     EXPECT_EQ(box.model()->rowCount(), 500);
     EXPECT_EQ(box.model()->index(499, 0).data().toString(), QStringLiteral("line 499"));
+}
+
+TEST(QtListBox, ALineWiderThanTheViewGivesAHorizontalScrollBar)
+{
+    // Rows of one size are measured on one row; the long line is neither
+    // the first nor the last.
+    QtListBox box(QtListBox::kDefaultCapacity, kExtendedSel | kBorder | kHScroll);
+    box.resize(300, 200);
+    box.show();
+    box.AddString("short");
+    box.AddString(std::string(200, 'w'));
+    box.AddString("short too");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.horizontalScrollBar()->isVisible());
+    EXPECT_GT(box.horizontalScrollBar()->maximum(), 0);
+
+    box.ResetContent();
+    box.AddString("short");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+}
+
+TEST(QtListBox, AVeryLongLineIsDrawnShortenedAndKeptWhole)
+{
+    // A cpio name may take 262,142 bytes.
+    const std::string name = "dir/" + std::string(262138, 'n');
+    QtListBox box;
+    box.AddString("a");
+    box.AddString(name);
+    box.Sync();
+    EXPECT_EQ(box.GetText(1), name);
+    const QString shown = box.model()->index(1, 0).data().toString();
+    EXPECT_EQ(shown.size(), kShownCharacters + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("dir/nnn")));
+    EXPECT_EQ(box.model()->index(0, 0).data().toString(), QStringLiteral("a"));
+}
+
+TEST(ShownText, CountsCharactersNotBytes)
+{
+    std::string line;
+    for (int i = 0; i < kShownCharacters + 5; ++i)
+        line += "\xC3\xA4";  // one character, two bytes
+    const QString shown = ShownText(line);
+    EXPECT_EQ(shown.size(), kShownCharacters + 1);
+    EXPECT_EQ(shown.front(), QChar(0x00E4));
+    EXPECT_EQ(ShownText(line.substr(0, 2 * kShownCharacters)).size(), kShownCharacters);
 }
 
 class QtListBoxSelection : public ::testing::Test {

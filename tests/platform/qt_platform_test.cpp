@@ -9,12 +9,14 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
 #include "platform/qt/help_window.h"
+#include "support/modal.h"
 
 namespace ostrel {
 namespace {
@@ -84,6 +86,57 @@ TEST(QtPlatform, OpenChooserOffersEveryFileFirst)
     EXPECT_EQ(platform.ChooseArchiveToOpen(), std::optional<std::string>("/tmp/old.cpio"));
 }
 
+class OneDocumentApp : public CWinApp {
+public:
+    OneDocumentApp() : CWinApp("Ostrel")
+    {
+        SetDocTemplate(std::make_unique<CDocument>(),
+                       std::make_unique<CFormView>(ListingFormTemplate()));
+    }
+};
+
+TEST(QtPlatform, ChoosersOpenLargeInTheArchivesDirectoryOrTheOneLastUsed)
+{
+    QTemporaryDir archives, other;
+    ChooserPlatform platform;
+    OneDocumentApp app;
+    platform.SetApp(&app);
+    app.Document()->SetPathName(archives.filePath(QStringLiteral("open.tar")).toStdString());
+    QString shownIn;
+    QSize shownSize, letter;
+    platform.m_user = [&](QFileDialog& dialog) {
+        shownIn = dialog.directory().absolutePath();
+        shownSize = dialog.size();
+        letter = QSize(QFontMetrics(dialog.font()).averageCharWidth(),
+                       QFontMetrics(dialog.font()).height());
+        dialog.selectFile(other.filePath(QStringLiteral("new.tar")));
+        return true;
+    };
+    ASSERT_TRUE(platform.ChooseNewArchive());
+    EXPECT_EQ(shownIn, QDir(archives.path()).absolutePath());
+    // Room for long names and a good part of a directory.
+    EXPECT_GE(shownSize.width(), 60 * letter.width());
+    EXPECT_GE(shownSize.height(), 20 * letter.height());
+
+    app.Document()->OnNewDocument();  // no archive open now
+    ASSERT_TRUE(platform.ChooseArchiveToOpen());
+    EXPECT_EQ(shownIn, QDir(other.path()).absolutePath());
+}
+
+TEST(QtPlatform, MessageBoxesHaveADialogsDecorations)
+{
+    QtPlatform platform;
+    Qt::WindowFlags flags;
+    test::WhenModalShown([&](QWidget& box) {
+        flags = box.windowFlags();
+        box.close();
+    });
+    platform.MessageBox("Corrupt archive - sorry");
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
 struct BoxCase {
     MsgType type;
     std::vector<QMessageBox::StandardButton> buttons;
@@ -106,7 +159,7 @@ TEST(QtPlatform, MessageBoxesAreCaptionedAndAnswer)
         QTimer::singleShot(0, [&c] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->windowTitle().toStdString(), kAppTitle);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Ostrel"));
             EXPECT_EQ(box->text(), QStringLiteral("cant open <a & b>"));
             EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
             EXPECT_EQ(box->textFormat(), Qt::PlainText);
@@ -127,9 +180,9 @@ TEST(QtPlatform, WaitCursorNestsInPairsAndGivesWayToQuestions)
     platform.BeginWaitCursor();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTimer::singleShot(0, [] {
+    test::WhenModalShown([](QWidget& box) {
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-        QApplication::activeModalWidget()->close();
+        box.close();
     });
     platform.MessageBox("question", MsgType::Ok);
     platform.EndWaitCursor();
@@ -167,16 +220,14 @@ TEST(QtPlatform, PostedCommandRunsAfterTheCommandThatPostedIt)
     SetPlatform(nullptr);
 }
 
-TEST(QtPlatform, ClipboardTakesUtf8Text)
+TEST(QtPlatform, ClipboardTakesUtf8TextInPlaceOfWhatItHeld)
 {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QtPlatform platform;
     ASSERT_TRUE(platform.OpenClipboard());
-    platform.EmptyClipboard();
-    EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\r\nb.txt\r\n"));
+    EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\nb.txt\n"));
     platform.CloseClipboard();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\r\nb.txt\r\n"));
-    platform.EmptyClipboard();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\nb.txt\n"));
 }
 
 TEST(QtPlatform, HelpOpensOneWindowAtTheAskedPage)

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,13 @@ int FakeListBox::AddString(const std::string& line)
 {
     if (GetCount() >= m_capacity)
         return LB_ERRSPACE;
-    m_lines.push_back(line);
-    return GetCount() - 1;
+    auto at = m_lines.end();
+    if (m_style & kSorted)
+        at = std::upper_bound(m_lines.begin(), m_lines.end(), line, SortsBefore);
+    const auto index = at - m_lines.begin();
+    m_lines.insert(at, line);
+    m_selected.insert(m_selected.begin() + index, 0);
+    return static_cast<int>(index);
 }
 
 void FakeListBox::ResetContent()
@@ -22,26 +28,39 @@ void FakeListBox::ResetContent()
     m_selected.clear();
 }
 
+int FakeListBox::GetSelCount() const
+{
+    return static_cast<int>(std::count(m_selected.begin(), m_selected.end(), 1));
+}
+
 std::vector<int> FakeListBox::GetSelItems() const
 {
-    return {m_selected.begin(), m_selected.end()};
+    std::vector<int> items;
+    for (size_t i = 0; i < m_selected.size(); ++i)
+        if (m_selected[i])
+            items.push_back(static_cast<int>(i));
+    return items;
 }
 
 void FakeListBox::SetSel(int index, bool select)
 {
-    if (index < 0) {
-        m_selected.clear();
-        if (select)
-            for (int i = 0; i < GetCount(); ++i)
-                m_selected.insert(i);
+    if (index < -1 || index >= GetCount())
+        return;
+    if (!(m_style & kExtendedSel)) {
+        // One line at most: selecting one drops the other, and all lines at
+        // once can only be deselected.
+        if (select && index < 0)
+            return;
+        if (select || index < 0)
+            std::fill(m_selected.begin(), m_selected.end(), 0);
+        if (index >= 0)
+            m_selected[static_cast<size_t>(index)] = select;
         return;
     }
-    if (index >= GetCount())
-        return;
-    if (select)
-        m_selected.insert(index);
+    if (index < 0)
+        std::fill(m_selected.begin(), m_selected.end(), select);
     else
-        m_selected.erase(index);
+        m_selected[static_cast<size_t>(index)] = select;
 }
 
 std::string FakeListBox::GetText(int index) const
@@ -53,7 +72,7 @@ ScriptedDialog::ScriptedDialog(CDialog& dialog) : m_dialog(dialog)
 {
     for (const auto& control : dialog.Template().controls)
         if (control.kind == ControlKind::ListBox)
-            m_listBoxes.emplace(control.id, FakeListBox{});
+            m_listBoxes.emplace(control.id, FakeListBox(1 << 24, control.style));
 }
 
 void ScriptedDialog::Type(int id, const std::string& text)
@@ -90,6 +109,17 @@ void ScriptedDialog::Press(int id)
     ASSERT_TRUE(m_dialog.Template().Find(id)) << "no button " << id;
     EXPECT_TRUE(Enabled(id)) << "button " << id << " is disabled";
     m_dialog.OnCommand(id);
+}
+
+void ScriptedDialog::DoubleClick(int listId, int index)
+{
+    const ControlTemplate* control = m_dialog.Template().Find(listId);
+    ASSERT_TRUE(control && control->kind == ControlKind::ListBox) << "no list box " << listId;
+    ASSERT_TRUE(control->style & kNotify) << "list box " << listId << " tells nobody";
+    CListBox* list = ListBox(listId);
+    ASSERT_TRUE(index >= 0 && index < list->GetCount()) << "no line " << index;
+    list->SetSel(index, true);
+    m_dialog.OnCommand(listId);
 }
 
 std::string ScriptedDialog::GetItemText(int id) const
@@ -240,6 +270,13 @@ std::optional<std::string> ScriptedPlatform::ChooseArchiveToOpen()
     return NextAnswer(m_openArchive, "open chooser");
 }
 
+int ScriptedPlatform::GetProfileInt(const std::string& section, const std::string& entry,
+                                    int defaultValue)
+{
+    auto it = m_profile.find({section, entry});
+    return it == m_profile.end() ? defaultValue : it->second;
+}
+
 bool ScriptedPlatform::OpenClipboard()
 {
     if (!m_clipboardAvailable)
@@ -247,12 +284,6 @@ bool ScriptedPlatform::OpenClipboard()
     EXPECT_FALSE(m_clipboardOpen) << "clipboard opened twice";
     m_clipboardOpen = true;
     return true;
-}
-
-void ScriptedPlatform::EmptyClipboard()
-{
-    EXPECT_TRUE(m_clipboardOpen) << "clipboard emptied while closed";
-    QGuiApplication::clipboard()->clear();
 }
 
 bool ScriptedPlatform::SetClipboardText(const std::string& text)

@@ -18,14 +18,19 @@
 
 namespace ostrel::test {
 
-// A list box in memory, with a capacity so that tests reach "list full".
+// A list box in memory, with a capacity so that tests reach "list full". It
+// keeps the real one's rules: a sorted list puts each line in its place, and
+// a list without extended selection holds one selected line at most.
 class FakeListBox : public CListBox {
 public:
-    explicit FakeListBox(int capacity = 1 << 24) : m_capacity(capacity) {}
+    explicit FakeListBox(int capacity = 1 << 24, unsigned style = kExtendedSel)
+        : m_capacity(capacity), m_style(style)
+    {
+    }
     int AddString(const std::string& line) override;
     void ResetContent() override;
     int GetCount() const override { return static_cast<int>(m_lines.size()); }
-    int GetSelCount() const override { return static_cast<int>(m_selected.size()); }
+    int GetSelCount() const override;
     std::vector<int> GetSelItems() const override;
     void SetSel(int index, bool select) override;
     std::string GetText(int index) const override;
@@ -35,8 +40,9 @@ public:
 
 private:
     int m_capacity;
+    unsigned m_style;
     std::vector<std::string> m_lines;
-    std::set<int> m_selected;
+    std::vector<char> m_selected;  // beside each line
 };
 
 // A shown dialog as the script sees it: controls by id, buttons to press.
@@ -49,6 +55,8 @@ public:
     void Type(int id, const std::string& text);  // an edit, as typed
     void Check(int id, int check = 1);
     void Press(int id);  // runs the button's handler
+    // Selects the line of a notifying list box and tells the dialog.
+    void DoubleClick(int listId, int index);
     // What the user sees.
     std::string Text(int id) const { return GetItemText(id); }
     bool Ended() const { return m_result.has_value(); }
@@ -114,6 +122,7 @@ public:
     std::vector<std::string> m_viewed;    // files given to the text viewer
     std::vector<std::pair<int, HelpCommand>> m_help;
     std::vector<std::string> m_statusTexts;
+    std::map<std::pair<std::string, std::string>, int> m_profile;  // the settings kept
     int m_waitDepth = 0;
     int m_waitPairs = 0;
 
@@ -139,8 +148,14 @@ public:
     void PostCommand(int id) override { m_posted.push_back(id); }
     void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
     void WinHelp(int data, HelpCommand command) override { m_help.emplace_back(data, command); }
+    int GetProfileInt(const std::string& section, const std::string& entry,
+                      int defaultValue) override;
+    void WriteProfileInt(const std::string& section, const std::string& entry,
+                         int value) override
+    {
+        m_profile[{section, entry}] = value;
+    }
     bool OpenClipboard() override;
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 

@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -17,6 +20,7 @@
 
 #include "resources/resources.h"
 #include "platform/qt/qt_form_view.h"
+#include "platform/qt/qt_listbox.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/template_controls.h"
 
@@ -27,6 +31,7 @@ namespace {
 constexpr int kIdleInterval = 250;  // ms between idle updates of the toolbar
 constexpr QSize kButtonImage(16, 15);
 constexpr int kProgressSteps = 1000;
+constexpr int kPlaceWaitMs = 2000;  // a desktop maps a new window in far less
 
 QKeySequence KeyOf(AccelKey key)
 {
@@ -126,6 +131,12 @@ void QtMainFrame::createActions()
     Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
     connect(Action(ID_VIEW_TOOLBAR), &QAction::triggered, this, &QtMainFrame::toggleToolBar);
     connect(Action(ID_VIEW_STATUS_BAR), &QAction::triggered, this, &QtMainFrame::toggleStatusBar);
+    // The desktop's quit key beside the menu's Exit; Ctrl+Q where the
+    // platform names none.
+    QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quit.isEmpty())
+        quit << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    Action(ID_APP_EXIT)->setShortcuts(quit);
     connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
     for (auto [id, action] : m_actions) {
         if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_APP_EXIT)
@@ -255,19 +266,21 @@ void QtMainFrame::UpdateIdle()
 void QtMainFrame::RunCommand(int id)
 {
     // A command disabled since its button was last updated does not run.
-    CCmdUI ui(id);
-    m_app.UpdateCommand(ui);
-    if (ui.m_bEnabled)
-        m_app.DispatchCommand(id);
+    m_app.DispatchCommand(id);
     afterCommand();
+}
+
+void QtMainFrame::updateActions()
+{
+    for (auto [id, action] : m_actions)
+        updateAction(action);
 }
 
 void QtMainFrame::afterCommand()
 {
     if (m_app.InCommand())
         return;
-    for (auto [id, action] : m_actions)
-        updateAction(action);
+    updateActions();
     if (m_closePending) {
         m_closePending = false;
         close();
@@ -301,18 +314,45 @@ void QtMainFrame::ShowProgress(int64_t done, int64_t total)
 {
     const int64_t steps = total > 0 ? std::clamp<int64_t>(done, 0, total) * kProgressSteps / total
                                     : 0;
+    // Painted with the pass's other events: painting at every call would
+    // cost a long listing more than the listing itself.
     m_progress->setValue(static_cast<int>(steps));
     m_progress->show();
-    if (m_progress->isVisible())
-        m_progress->repaint();
 }
 
-void QtMainFrame::EndProgress() { m_progress->hide(); }
+void QtMainFrame::EndProgress()
+{
+    m_progress->hide();
+    // The last lines of a listing reach the view now rather than in a later batch.
+    if (m_form)
+        for (QtListBox* listBox : m_form->findChildren<QtListBox*>())
+            listBox->Sync();
+}
 
 void QtMainFrame::ShowWindow()
 {
-    afterCommand();  // greyed and checked as the application says before it is seen
+    // Greyed and checked as the application says before it is first
+    // painted, also when a start-up pass runs on.
+    updateActions();
     show();
+    if (!m_shown) {
+        m_shown = true;
+        waitUntilPlaced();
+    }
+}
+
+void QtMainFrame::waitUntilPlaced()
+{
+    // The desktop places and maps the window before a first listing runs, so
+    // that the window is painted meanwhile and its message boxes open over
+    // it, not where the window was before the desktop placed it.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kPlaceWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtMainFrame::DragAcceptFiles() { setAcceptDrops(true); }

@@ -71,6 +71,8 @@ private:
     QAction* makeAction(int id, const std::string& text);
     void updateAction(QAction* action);
     void updateMenu(QMenu* menu);
+    void updateActions();
+    void waitUntilPlaced();
     void afterCommand();
 
     CWinApp& m_app;
@@ -84,6 +86,7 @@ private:
     QTimer m_idleTimer;
     std::vector<std::vector<std::string>> m_droppedFiles;
     bool m_closePending = false;
+    bool m_shown = false;
 };
 
 }  // namespace ostrel

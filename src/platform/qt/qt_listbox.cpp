@@ -1,14 +1,61 @@
 #include "platform/qt/qt_listbox.h"
 
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "platform/ascii.h"
 #include "platform/qt/qt_text.h"
 
 namespace ostrel {
 
-ListBoxModel::ListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
+namespace {
+
+// Below this many announced lines every batch is announced when events run.
+constexpr int kQuickRows = 10000;
+constexpr int kLateBatchMs = 500;
+
+bool IsLeadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// How many characters the view draws of a line, the ellipsis counted.
+int ShownLength(std::string_view line)
+{
+    int characters = 0;
+    for (char c : line)
+        if (IsLeadByte(c) && ++characters > kShownCharacters)
+            break;
+    return characters;
+}
+
+// Rows of one size are measured on one row, which is made the widest.
+class WidestRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* model = qobject_cast<const ListBoxModel*>(index.model());
+        const int widest = model ? model->WidestRow() : -1;
+        return QStyledItemDelegate::sizeHint(option, widest >= 0 ? model->index(widest) : index);
+    }
+};
+
+}  // namespace
+
+QString ShownText(std::string_view line)
+{
+    int characters = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (IsLeadByte(line[i]) && characters++ == kShownCharacters)
+            return QString::fromUtf8(line.data(), static_cast<qsizetype>(i)) + QChar(0x2026);
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+ListBoxModel::ListBoxModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_lateBatch.setSingleShot(true);
+    m_lateBatch.setInterval(kLateBatchMs);
+    connect(&m_lateBatch, &QTimer::timeout, this, &ListBoxModel::Publish);
+}
 
 int ListBoxModel::rowCount(const QModelIndex& parent) const
 {
@@ -19,24 +66,39 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_published)
         return {};
-    return ToQString(Line(index.row()));
+    // A character takes at most four bytes; the rest of a long line is not read.
+    constexpr size_t kShownBytes = 4 * (kShownCharacters + 1);
+    return ShownText(m_lines.LineStart(static_cast<size_t>(index.row()), kShownBytes));
 }
 
-int ListBoxModel::Append(std::string line)
+void ListBoxModel::Widest::Measure(int lineRow, std::string_view line)
 {
-    m_lines.push_back(std::move(line));
+    if (line.size() <= static_cast<size_t>(std::max(length, 0)))
+        return;  // no line has more characters than bytes
+    const int shown = ShownLength(line);
+    if (shown > length)
+        *this = {lineRow, shown};
+}
+
+int ListBoxModel::Append(std::string_view line)
+{
+    m_widestPending.Measure(Count(), line);
+    m_lines.Append(line);
     if (!m_publishQueued) {
         m_publishQueued = true;
-        QMetaObject::invokeMethod(this, &ListBoxModel::Publish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ListBoxModel::PublishBatch, Qt::QueuedConnection);
     }
     return Count() - 1;
 }
 
-int ListBoxModel::Insert(int row, std::string line)
+int ListBoxModel::Insert(int row, std::string_view line)
 {
     Publish();
+    if (m_widest.row >= row)
+        ++m_widest.row;
+    m_widest.Measure(row, line);
     beginInsertRows(QModelIndex(), row, row);
-    m_lines.insert(m_lines.begin() + row, std::move(line));
+    m_lines.Insert(static_cast<size_t>(row), line);
     ++m_published;
     endInsertRows();
     return row;
@@ -45,16 +107,33 @@ int ListBoxModel::Insert(int row, std::string line)
 void ListBoxModel::Clear()
 {
     beginResetModel();
-    std::vector<std::string>().swap(m_lines);
+    m_lines.Clear();
     m_published = 0;
+    m_widest = m_widestPending = {};
+    m_lateBatch.stop();
     endResetModel();
+}
+
+void ListBoxModel::PublishBatch()
+{
+    m_publishQueued = false;
+    const int waiting = Count() - m_published;
+    if (waiting <= 0)
+        return;
+    if (m_published < kQuickRows || waiting >= m_published)
+        Publish();
+    else if (!m_lateBatch.isActive())
+        m_lateBatch.start();
 }
 
 void ListBoxModel::Publish()
 {
-    m_publishQueued = false;
+    m_lateBatch.stop();
     if (m_published == Count())
         return;
+    if (m_widestPending.length > m_widest.length)
+        m_widest = m_widestPending;
+    m_widestPending = {};
     beginInsertRows(QModelIndex(), m_published, Count() - 1);
     m_published = Count();
     endInsertRows();
@@ -78,6 +157,7 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
         setUniformItemSizes(true);
+        setItemDelegate(new WidestRowDelegate(this));
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy((style & kHScroll) ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
@@ -86,24 +166,13 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
 
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
 
-namespace {
-
-bool LessIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
-    });
-}
-
-}  // namespace
-
 int QtListBox::SortedPosition(const std::string& line) const
 {
     // After the lines that compare equal, so equal lines keep their order.
     int low = 0, high = m_model->Count();
     while (low < high) {
         int mid = low + (high - low) / 2;
-        if (LessIgnoringCase(line, m_model->Line(mid)))
+        if (SortsBefore(line, m_model->Line(mid)))
             high = mid;
         else
             low = mid + 1;

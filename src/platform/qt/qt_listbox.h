@@ -4,17 +4,28 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QTimer>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/line_store.h"
 #include "platform/listbox.h"
 
 namespace ostrel {
 
-// Lines added at the end reach the view in batches: announcing rows one at a
-// time costs the view a layout step per line.
+// What the view draws of a line at most, in characters; the rest is elided.
+// A cpio name may be a quarter of a megabyte, and shaping such lines whole
+// at every paint stalls the window. The line itself stays whole.
+inline constexpr int kShownCharacters = 1000;
+
+// The characters of a line that the view draws.
+QString ShownText(std::string_view line);
+
+// Lines added at the end reach the view in batches: each batch makes the
+// view lay out every line again.
 class ListBoxModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -23,20 +34,34 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    int Count() const { return static_cast<int>(m_lines.size()); }
-    const std::string& Line(int row) const { return m_lines[static_cast<size_t>(row)]; }
-    // Appended lines are announced at the next Publish, which is queued.
-    int Append(std::string line);
+    int Count() const { return static_cast<int>(m_lines.Count()); }
+    std::string Line(int row) const { return m_lines.Line(static_cast<size_t>(row)); }
+    // Appended lines are announced in batches that grow with the list, the
+    // first at once when events next run, the rest within half a second.
+    int Append(std::string_view line);
     // Inserted lines are announced at once.
-    int Insert(int row, std::string line);
+    int Insert(int row, std::string_view line);
     void Clear();
     // Announces every line added so far.
     void Publish();
+    // The announced line that the view shows widest, or -1: rows of one
+    // size are measured on it, so that a long line gets a scroll bar.
+    int WidestRow() const { return m_widest.row; }
 
 private:
-    std::vector<std::string> m_lines;
+    struct Widest {
+        int row = -1;
+        int length = -1;  // characters shown
+        void Measure(int lineRow, std::string_view line);
+    };
+    void PublishBatch();
+
+    LineStore m_lines;
     int m_published = 0;
     bool m_publishQueued = false;
+    QTimer m_lateBatch;
+    Widest m_widest;         // among the announced lines
+    Widest m_widestPending;  // among the others
 };
 
 class QtListBox : public QListView, public CListBox {

@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSettings>
+#include <QScreen>
 #include <QUrl>
 
 #include "resources/resources.h"
@@ -24,17 +28,85 @@ constexpr int kRepaintInterval = 100;  // ms between event passes of a long pass
 const std::string kOpenArchiveFilter =
     "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar|Cpio Files (*.cpio)|*.cpio||";
 
-// Dialogs and message boxes are light grey with black text.
-void SetDialogColours()
+// Room beside a caption for the title bar's icon and buttons, in average
+// characters of the title font.
+constexpr int kTitleBarRoom = 16;
+
+// The decorations of a dialog: a title and a close button.
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// A file chooser shows this many average characters and lines at least.
+constexpr int kChooserColumns = 110;
+constexpr int kChooserLines = 32;
+
+// User input that a long pass keeps away from the window.
+bool IsUserInput(QEvent::Type type)
 {
-    QPalette palette = QApplication::palette("QDialog");
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-        palette.setColor(group, QPalette::ButtonText, Qt::black);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
     }
-    QApplication::setPalette(palette, "QDialog");
-    QApplication::setPalette(palette, "QMessageBox");
+}
+
+// Drops user input for as long as it lives; close requests pass, and the
+// main window keeps them until the pass has ended.
+class DropInput : public QObject {
+public:
+    DropInput() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DropInput() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
+};
+
+// Centred over the window it belongs to once it has its size: Qt places a
+// box before it sizes it to its text.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+            move(owner->geometry().center() - rect().center());
+    }
+};
+
+// Wide enough for its caption in the title bar; Qt sizes a box for its text.
+void MakeRoomForCaption(QMessageBox& box)
+{
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = metrics.horizontalAdvance(box.windowTitle()) +
+                      kTitleBarRoom * metrics.averageCharWidth();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // The wait cursor gives way to the arrow while the user is asked something.
@@ -89,7 +161,7 @@ QStringList ChooserFilters(const std::string& filter)
     return filters;
 }
 
-QtPlatform::QtPlatform() { SetDialogColours(); }
+QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform()
 {
@@ -120,6 +192,8 @@ QWidget* QtPlatform::ModalParent() const
 
 int QtPlatform::MessageBox(const std::string& text, MsgType type)
 {
+    ShowMessageText();
+    TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
@@ -130,10 +204,12 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
     }
-    QMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
-                    ModalParent());
+    CentredMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
+                          ModalParent());
+    box.setWindowFlags(kDialogFlags);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(first);
+    MakeRoomForCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
@@ -144,7 +220,8 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
 
 void QtPlatform::BeginWaitCursor()
 {
-    ++m_waitDepth;
+    if (m_waitDepth++ == 0)
+        m_sinceEvents.invalidate();  // a pass shows its start at once
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -152,24 +229,59 @@ void QtPlatform::EndWaitCursor()
 {
     if (m_waitDepth == 0)
         return;
+    ShowMessageText();
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
 }
 
 void QtPlatform::KeepWindowAlive()
 {
-    // Paints and answers the desktop; the user's input waits for the pass to end.
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRepaintInterval)
         return;
+    RunEventsOfPass();
+}
+
+void QtPlatform::RunEventsOfPass()
+{
+    // Paints and answers the desktop. The user's input and close requests
+    // wait for the pass to end, and so do posted commands.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceEvents.start();
 }
 
+void QtPlatform::TakeHeldEvents()
+{
+    // Before a pass shows a window with its own loop, what the user did
+    // meanwhile is taken out: that loop would drop a close request, as the
+    // main window is blocked by the modal one, and give typed keys to the
+    // new window. The main window notes the close and closes once the pass
+    // has ended; the rest goes.
+    if (m_waitDepth == 0)
+        return;
+    DropInput drop;
+    QCoreApplication::processEvents();
+}
+
 void QtPlatform::SetMessageText(const std::string& text)
 {
-    if (m_frame)
-        m_frame->SetMessageText(ToQString(text));
+    // During a pass a new text is painted at most every kRepaintInterval:
+    // painting each one would cost a pass of many small members more than
+    // its work. The last one is shown when the pass ends or asks the user.
+    m_messageText = ToQString(text);
+    m_messagePending = true;
+    if (m_waitDepth == 0 || !m_sinceMessage.isValid() || m_sinceMessage.elapsed() >= kRepaintInterval)
+        ShowMessageText();
     KeepWindowAlive();
+}
+
+void QtPlatform::ShowMessageText()
+{
+    if (!m_messagePending)
+        return;
+    m_messagePending = false;
+    if (m_frame)
+        m_frame->SetMessageText(m_messageText);
+    m_sinceMessage.start();
 }
 
 void QtPlatform::ShowProgress(int64_t done, int64_t total)
@@ -187,25 +299,48 @@ void QtPlatform::EndProgress()
 
 int QtPlatform::DoModal(CDialog& dialog)
 {
+    ShowMessageText();
+    TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     return RunModal(dialog, ModalParent());
 }
 
 bool QtPlatform::ExecFileDialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
+QString QtPlatform::ChooserDirectory() const
+{
+    // The current archive's directory, else the one last chosen in.
+    if (m_app && m_app->Document()) {
+        const QFileInfo archive(PathToQString(m_app->Document()->GetPathName()));
+        if (archive.isAbsolute() && archive.dir().exists())
+            return archive.absolutePath();
+    }
+    if (!m_lastDirectory.isEmpty() && QDir(m_lastDirectory).exists())
+        return m_lastDirectory;
+    return QDir::currentPath();
+}
+
 std::optional<std::string> QtPlatform::ChooseFile(const std::string& filter, bool save)
 {
+    TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
-    QFileDialog dialog(ModalParent(), QString(), QDir::currentPath());
+    QFileDialog dialog(ModalParent(), QString(), ChooserDirectory());
     // Qt's own chooser, so that "*.*" takes names without a dot as well.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(ChooserFilters(filter));
+    const QFontMetrics metrics(dialog.font());
+    QSize usable(kChooserColumns * metrics.averageCharWidth(), kChooserLines * metrics.height());
+    if (QScreen* screen = dialog.screen())
+        usable = usable.boundedTo(screen->availableSize());
+    dialog.resize(dialog.sizeHint().expandedTo(usable));
     if (!ExecFileDialog(dialog) || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return PathFromQString(dialog.selectedFiles().first());
+    const QString chosen = dialog.selectedFiles().first();
+    m_lastDirectory = QFileInfo(chosen).absolutePath();
+    return PathFromQString(chosen);
 }
 
 std::optional<FileChoice> QtPlatform::ChooseNewArchive()
@@ -251,7 +386,31 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
     help.activateWindow();
 }
 
-void QtPlatform::EmptyClipboard() { QGuiApplication::clipboard()->clear(); }
+namespace {
+
+// ~/.config/ostrel/ostrel.conf
+QSettings ProgramSettings() { return QSettings(QSettings::UserScope, "ostrel", "ostrel"); }
+
+QString SettingKey(const std::string& section, const std::string& entry)
+{
+    return ToQString(section) + QLatin1Char('/') + ToQString(entry);
+}
+
+}  // namespace
+
+int QtPlatform::GetProfileInt(const std::string& section, const std::string& entry,
+                              int defaultValue)
+{
+    bool ok = false;
+    const int value = ProgramSettings().value(SettingKey(section, entry)).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void QtPlatform::WriteProfileInt(const std::string& section, const std::string& entry,
+                                 int value)
+{
+    ProgramSettings().setValue(SettingKey(section, entry), value);
+}
 
 bool QtPlatform::SetClipboardText(const std::string& text)
 {

@@ -48,8 +48,11 @@ public:
     void PostCommand(int id) override;
     void OpenTextViewer(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
+    int GetProfileInt(const std::string& section, const std::string& entry,
+                      int defaultValue) override;
+    void WriteProfileInt(const std::string& section, const std::string& entry,
+                         int value) override;
     bool OpenClipboard() override { return true; }
-    void EmptyClipboard() override;
     bool SetClipboardText(const std::string& text) override;
     void CloseClipboard() override {}
 
@@ -61,7 +64,13 @@ protected:
 
 private:
     std::optional<std::string> ChooseFile(const std::string& filter, bool save);
+    QString ChooserDirectory() const;
+    // The events of a long pass, at most every so often.
     void KeepWindowAlive();
+    void RunEventsOfPass();
+    // What the user did during a pass, before a modal window of the pass.
+    void TakeHeldEvents();
+    void ShowMessageText();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -69,6 +78,10 @@ private:
     QObject m_postTarget;  // posted commands die with the platform
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
+    QString m_lastDirectory;
+    QString m_messageText;  // the last text set, shown or not yet
+    bool m_messagePending = false;
+    QElapsedTimer m_sinceMessage;
 };
 
 }  // namespace ostrel

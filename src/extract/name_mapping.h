@@ -1,0 +1,25 @@
+#pragma once
+// Member paths as names below the target directory: the whole-path rules
+// that keep every name inside it, and the two forms of one component, the
+// 8.3 cut and the whole name.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// One component cut to 8.3: up to 8 characters before its first dot, white
+// space dropped, then a dot and up to 3 characters after its last dot.
+std::string ShortComponent(std::string_view component);
+
+// One component kept whole; "." and ".." become ".".
+std::string LongComponent(std::string_view component);
+
+// The whole-path rules: leading dots skipped, ":" dropped, "/" and "\" both
+// separate, empty components dropped, a trailing "/" kept. Each non-empty
+// component goes through `mapComponent`, and the results are joined by "/".
+std::string MapPath(std::string_view path,
+                    const std::function<std::string(std::string)>& mapComponent);
+
+}  // namespace ostrel

@@ -1,0 +1,113 @@
+#include "extract/read_command.h"
+
+#include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
+#include "extract/browse_dialog.h"
+#include "platform/file_services.h"
+#include "platform/listbox.h"
+#include "platform/platform.h"
+#include "resources/read_resources.h"
+#include "resources/resources.h"
+
+namespace ostrel {
+
+namespace {
+
+void ShowReadHelp() { ThePlatform().WinHelp(HELP_CONTEXT_READ, HelpCommand::Context); }
+
+}  // namespace
+
+CReadDlg::CReadDlg() : CDialog(ReadTemplate())
+{
+    OnButton(IDC_BROWSE, [this] { OnBrowse(); });
+    OnButton(IDC_CREATE_DIR, [this] { OnCreateDir(); });
+    OnButton(IDC_READ_HELP, ShowReadHelp);
+}
+
+void CReadDlg::DoDataExchange(CDataExchange& dx)
+{
+    DDX_Text(dx, IDC_DIRECTORY, m_strDirectory);
+    DDX_Radio(dx, IDC_ALL_FILES, m_bSelectedOnly);
+    DDX_Check(dx, IDC_RENAME_INTERACTIVELY, m_bRenameInteractively);
+    DDX_Check(dx, IDC_NO_OVERWRITE, m_bNoOverwrite);
+    DDX_Check(dx, IDC_IGNORE_OLDER, m_bIgnoreOlder);
+    DDX_Check(dx, IDC_RESTORE_TIMES, m_bRestoreTimes);
+    DDX_Check(dx, IDC_KEEP_LONG_NAMES, m_bKeepLongNames);
+}
+
+void CReadDlg::OnBrowse()
+{
+    UpdateData(true);
+    if (BrowseFrom(m_strDirectory))
+        Host().SetItemText(IDC_DIRECTORY, m_strDirectory);
+}
+
+void CReadDlg::OnCreateDir()
+{
+    UpdateData(true);
+    if (!EnterDirectory(m_strDirectory))
+        return;
+    CMakeDirDlg makeDir;
+    if (makeDir.DoModal() != IDOK)
+        return;
+    if (!MakeDir(makeDir.m_strDirName)) {
+        ThePlatform().MessageBox(msg::kCantCreateDirectory);
+        return;
+    }
+    ChangeDir(makeDir.m_strDirName);
+    m_strDirectory = GetCurrentDir().value_or(m_strDirectory);
+    Host().SetItemText(IDC_DIRECTORY, m_strDirectory);
+}
+
+CMakeDirDlg::CMakeDirDlg() : CDialog(MakeDirTemplate()) {}
+
+void CMakeDirDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, IDC_DIR_NAME, m_strDirName); }
+
+CRenameDlg::CRenameDlg() : CDialog(RenameTemplate())
+{
+    OnButton(IDC_RENAME_HELP, ShowReadHelp);
+}
+
+void CRenameDlg::DoDataExchange(CDataExchange& dx)
+{
+    DDX_Text(dx, IDC_RENAME_TO, m_strTo);
+    DDX_Text(dx, IDC_RENAME_FROM, m_strFrom);
+}
+
+void COstrelDoc::OnRead()
+{
+    CReadDlg dialog;
+    dialog.m_bKeepLongNames =
+        ThePlatform().GetProfileInt(kSettingsRead, kSettingKeepLongNames, 0) ? 1 : 0;
+    // A target that cannot be entered brings the dialog back with the
+    // options as the user left them.
+    do {
+        dialog.m_strDirectory = GetCurrentDir().value_or("");
+        dialog.m_bSelectedOnly = View()->m_listBox->GetSelCount() > 0 ? 1 : 0;
+        if (dialog.DoModal() != IDOK)
+            return;
+        m_strDirectory = dialog.m_strDirectory;
+        m_bSelectedOnly = dialog.m_bSelectedOnly == 1;
+        m_bRenameInteractively = dialog.m_bRenameInteractively;
+        m_bNoOverwrite = dialog.m_bNoOverwrite;
+        m_bIgnoreOlder = dialog.m_bIgnoreOlder;
+        m_bRestoreTimes = dialog.m_bRestoreTimes;
+        m_bKeepLongNames = dialog.m_bKeepLongNames;
+        ThePlatform().WriteProfileInt(kSettingsRead, kSettingKeepLongNames, m_bKeepLongNames);
+    } while (!EnterDirectory(m_strDirectory));
+
+    auto stream = OpenListedArchive(ArchiveStream::Mode::Read);
+    if (!stream)
+        return;
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (!format) {
+        ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        return;
+    }
+    CWaitCursor wait;
+    m_nNextMember = 0;
+    (this->*format->extract)(*stream);
+    ThePlatform().EndProgress();
+}
+
+}  // namespace ostrel

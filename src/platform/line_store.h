@@ -1,0 +1,64 @@
+#pragma once
+// Many text lines in little memory. A listing's neighbouring lines share
+// most of their bytes (mode, owners, date, directory), so each line is kept
+// as the length it shares with the line before it and the bytes that
+// follow; every kGroup-th line is kept whole, so any line is a few steps
+// from one that is.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+class LineStore {
+public:
+    size_t Count() const { return m_count; }
+    void Append(std::string_view line);
+    // The lines from index on move one place down.
+    void Insert(size_t index, std::string_view line);
+    // Empty for an index past the end. Reading lines in order is cheap.
+    std::string Line(size_t index) const;
+    // At most the first `limit` bytes of a line, without reading the rest.
+    std::string LineStart(size_t index, size_t limit) const;
+    void Clear();
+    // The bytes the lines take here.
+    size_t StoredBytes() const;
+
+private:
+    static constexpr size_t kGroup = 16;
+    static constexpr size_t kBlockSize = 64 * 1024;
+
+    // Where a line's record begins. Records never cross a block's end, so a
+    // block grows without being copied and a record is read in one piece.
+    struct Place {
+        uint32_t block = 0;
+        size_t offset = 0;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        size_t capacity = 0;
+    };
+
+    // Reads the record at `at` into line, which holds the line before it,
+    // keeping at most `limit` bytes; returns where the next record begins.
+    Place ReadRecord(Place at, std::string& line, size_t limit = SIZE_MAX) const;
+    void MoveCursor(size_t index) const;
+
+    std::vector<Block> m_blocks;
+    std::vector<Place> m_groupStarts;  // where lines 0, kGroup, 2 kGroup, ... begin
+    std::string m_last;                // the last line, whose start the next may share
+    size_t m_count = 0;
+
+    // The line read last and where the one after it begins.
+    mutable size_t m_cursorIndex = 0;
+    mutable Place m_cursorNext;
+    mutable std::string m_cursorLine;
+    mutable bool m_cursorValid = false;
+};
+
+}  // namespace ostrel
