@@ -283,8 +283,10 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
         {"a gzip stream cut in the middle",
          "tar -cf - a.txt b.txt c.txt | gzip -c > whole && head -c $(($(stat -c %s whole) / 2)) whole > archive",
          msg::kCorruptArchive, true},
+        // Blocks of 1 MiB put the frame's end, and its checksum, far past
+        // the archive's end records.
         {"a zstd frame with a wrong checksum",
-         "tar -cf - a.txt b.txt c.txt | zstd -q --check -c > whole && "
+         "tar -b 2048 -cf - a.txt b.txt c.txt | zstd -q --check -c > whole && "
          "python3 -c 'import sys; d = bytearray(open(\"whole\", \"rb\").read()); d[-1] ^= 1; "
          "open(\"archive\", \"wb\").write(d)'",
          msg::kCorruptArchive, true},
