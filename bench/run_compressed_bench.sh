@@ -11,32 +11,8 @@ runs="${1:-3}"
 source "$(dirname "$0")/common.sh"
 extract="$root/build/bench/ostrel_extract_bench"
 
-# Text-like data that compresses as source trees and documents do, in a
-# few hundred files from 1 KiB to 100 MiB and 20,000 small ones.
-python3 - "$work/tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(1)
-words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
-         for _ in range(4000)]
-text = " ".join(rng.choice(words) for _ in range(250000)).encode()[: 1 << 20]
-def put(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        at = rng.randrange(len(text))
-        while size > 0:
-            piece = text[at:at + min(size, len(text) - at)]
-            f.write(piece)
-            size -= len(piece)
-            at = 0
-count = 300
-for i in range(count):
-    size = int(1024 * 102400 ** ((i / (count - 1)) ** 3))
-    put(os.path.join(root, "big", "Part%03d" % (i // 50), "File%03d.txt" % i), size)
-for i in range(20000):
-    put(os.path.join(root, "small", "Dir%02d" % (i // 1000), "Sub%d" % (i // 100 % 10),
-                     "N%05d.txt" % i), 100 + i % 4000)
-PY
+# Text-like data that compresses as source trees and documents do.
+python3 "$root/bench/make_tree.py" "$work/tree" --text
 (cd "$work/tree" && tar --format=ustar -cf ../bench.tar big small)
 rm -rf "$work/tree"
 gzip -6 -c "$work/bench.tar" > "$work/bench.tar.gz"

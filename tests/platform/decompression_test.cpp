@@ -63,37 +63,56 @@ void Compress(const TempDir& dir, const Tool& tool, const std::string& from, con
     ASSERT_EQ(RunIn(dir.Path(), std::string(tool.command) + " < " + Quote(from) + " > " + Quote(to)), 0);
 }
 
-TEST(Decompression, EachToolsOutputReadsWholeInSmallAndLargePieces)
+// The content, and what each tool makes of it, made once.
+class Decompression : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        s_content = new std::string(Content());
+        WriteFile(*s_dir / "plain", *s_content);
+        for (const Tool& tool : kTools)
+            Compress(*s_dir, tool, "plain", PackedName(tool));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        delete s_content;
+    }
+    static std::string PackedName(const Tool& tool) { return "packed." + std::to_string(&tool - kTools); }
+    static std::string Packed(const Tool& tool) { return *s_dir / PackedName(tool); }
+
+    static TempDir* s_dir;
+    static std::string* s_content;
+};
+
+TempDir* Decompression::s_dir = nullptr;
+std::string* Decompression::s_content = nullptr;
+
+TEST_F(Decompression, EachToolsOutputReadsWholeInSmallAndLargePieces)
 {
-    TempDir dir;
-    const std::string content = Content();
-    WriteFile(dir / "plain", content);
     for (const Tool& tool : kTools) {
         SCOPED_TRACE(tool.command);
-        Compress(dir, tool, "plain", "packed");
+        const auto packedSize = static_cast<int64_t>(ReadFile(Packed(tool)).size());
         for (size_t piece : {size_t{512}, size_t{3} << 20}) {
-            auto stream = OpenRead(dir / "packed");
+            auto stream = OpenRead(Packed(tool));
             ASSERT_TRUE(stream);
             EXPECT_EQ(stream->GetCompression(), tool.compression);
             EXPECT_EQ(stream->Length(), ArchiveStream::kUnknownLength);
-            EXPECT_TRUE(ReadAll(*stream, piece) == content) << "piece " << piece;
+            EXPECT_TRUE(ReadAll(*stream, piece) == *s_content) << "piece " << piece;
             EXPECT_FALSE(stream->DataCorrupt());
             EXPECT_FALSE(stream->ReadFailed());
-            EXPECT_EQ(stream->Progress(), std::pair(static_cast<int64_t>(ReadFile(dir / "packed").size()),
-                                                    static_cast<int64_t>(ReadFile(dir / "packed").size())));
+            EXPECT_EQ(stream->Progress(), std::pair(packedSize, packedSize));
         }
     }
 }
 
-TEST(Decompression, SkipReadsForwardAndStopsAtTheEndOfTheData)
+TEST_F(Decompression, SkipReadsForwardAndStopsAtTheEndOfTheData)
 {
-    TempDir dir;
-    const std::string content = Content();
-    WriteFile(dir / "plain", content);
+    const std::string& content = *s_content;
     for (const Tool& tool : kTools) {
         SCOPED_TRACE(tool.command);
-        Compress(dir, tool, "plain", "packed");
-        auto stream = OpenRead(dir / "packed");
+        auto stream = OpenRead(Packed(tool));
         char byte;
         ASSERT_EQ(stream->Read(&byte, 1), 1u);
         EXPECT_EQ(stream->Skip(1000000), 1000000);
@@ -109,7 +128,7 @@ TEST(Decompression, SkipReadsForwardAndStopsAtTheEndOfTheData)
 }
 
 // pigz, pbzip2 and the tools' own appending make files of several streams.
-TEST(Decompression, StreamsOneAfterAnotherReadAsOne)
+TEST_F(Decompression, StreamsOneAfterAnotherReadAsOne)
 {
     TempDir dir;
     WriteFile(dir / "a", "first part ");
@@ -125,15 +144,12 @@ TEST(Decompression, StreamsOneAfterAnotherReadAsOne)
     }
 }
 
-TEST(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
+TEST_F(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
 {
     TempDir dir;
-    const std::string content = Content();
-    WriteFile(dir / "plain", content);
     for (const Tool& tool : kTools) {
         SCOPED_TRACE(tool.command);
-        Compress(dir, tool, "plain", "packed");
-        const std::string packed = ReadFile(dir / "packed");
+        const std::string packed = ReadFile(Packed(tool));
         const std::string flipped = [&] {
             std::string bytes = packed;
             bytes[bytes.size() / 2] ^= 0x55;
@@ -147,7 +163,7 @@ TEST(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
             auto stream = OpenRead(dir / "broken");
             ASSERT_EQ(stream->GetCompression(), tool.compression);
             const std::string got = ReadAll(*stream, 65536);
-            EXPECT_LE(got.size(), content.size());
+            EXPECT_LE(got.size(), s_content->size());
             EXPECT_TRUE(stream->DataCorrupt());
             EXPECT_FALSE(stream->ReadFailed());
             EXPECT_FALSE(stream->VerifyToEnd());
@@ -157,7 +173,7 @@ TEST(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
 
 // The checksum of a zstd frame is only known at its end: the data comes,
 // and the check fails after it.
-TEST(Decompression, AZstdFrameWithAWrongChecksum)
+TEST_F(Decompression, AZstdFrameWithAWrongChecksum)
 {
     TempDir dir;
     WriteFile(dir / "plain", "some data that fits one frame");
@@ -170,7 +186,7 @@ TEST(Decompression, AZstdFrameWithAWrongChecksum)
     EXPECT_TRUE(stream->DataCorrupt());
 }
 
-TEST(Decompression, TheFirstBytesTellTheCompression)
+TEST_F(Decompression, TheFirstBytesTellTheCompression)
 {
     const struct {
         std::string head;
@@ -200,7 +216,7 @@ TEST(Decompression, TheFirstBytesTellTheCompression)
     EXPECT_EQ(CompressionName(Compression::None), "");
 }
 
-TEST(Decompression, AFileThatOnlyBeginsLikeOneIsCorruptAtOnce)
+TEST_F(Decompression, AFileThatOnlyBeginsLikeOneIsCorruptAtOnce)
 {
     TempDir dir;
     std::mt19937 random(3);
