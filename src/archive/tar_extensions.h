@@ -25,6 +25,8 @@ inline constexpr char kTarTypeSolarisLocal = 'X';  // the pax local header's old
 inline constexpr char kTarTypeGnuLongName = 'L';
 inline constexpr char kTarTypeGnuLongLink = 'K';
 inline constexpr char kTarTypeGnuSparse = 'S';
+// GNU tar's directory with the list of its entries (tar -G) as its data.
+inline constexpr char kTarTypeGnuDumpDir = 'D';
 
 // No extension record, sparse map or name is taken larger than this: one
 // that claims more is a corrupt archive, and nothing is allocated for it.

@@ -12,6 +12,7 @@
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/tar_extensions.h"
 #include "archive/tar_header.h"
 #include "extract/read_command.h"
 #include "platform/file_services.h"
@@ -45,7 +46,7 @@ Kind ClassifyTar(COstrelDoc& doc, const ArchiveMember& member, ReadOutcome outco
                  const std::string& mappedName)
 {
     const bool directory = doc.m_nArchiveType == ARCHIVE_USTAR
-                               ? member.typeFlag == kTarTypeDirectory
+                               ? member.typeFlag == kTarTypeDirectory || member.typeFlag == kTarTypeGnuDumpDir
                                : !mappedName.empty() && mappedName.back() == '/';
     if (directory)
         return Kind::Directory;

@@ -173,7 +173,7 @@ protected:
         s_tree = new TempDir;
         const TempDir& t = *s_tree;
         const std::string setup =
-            "mkdir -p long150 " + Quote("long300/" + std::string(200, 'm')) + " d && "
+            "mkdir -p long150 " + Quote("long300/" + std::string(200, 'm')) + " d/emptydir && "
             "printf 'hello\\n' > d/small.txt && : > d/empty && "
             "printf 'one hundred and fifty\\n' > " + Quote(kName150) + " && "
             "head -c 70000 /dev/urandom > " + Quote(kName300) + " && "
