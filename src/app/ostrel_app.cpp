@@ -5,6 +5,7 @@
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "extract/browse_dialog.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -25,6 +26,9 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     doc.OnCommand(ID_ACTIONS_SELECT, [&doc] { doc.OnSelect(); });
     doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
     doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
+    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
+    doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
+    doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }
 
 COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }

@@ -4,6 +4,7 @@
 
 #include "resources/resources.h"
 #include "archive/ostrel_view.h"
+#include "platform/file_services.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -53,12 +54,22 @@ BOOL COstrelDoc::OnNewDocument()
         return 1;
     }
     m_strArchive = choice->path;
-    auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
-    if (!file || !file->Close()) {
+    // An existing file is left as it is: the queued Write replaces it only
+    // once the new archive is complete. It must be one a Write could replace.
+    const auto existing = LStatPath(m_strArchive);
+    bool usable = false;
+    if (existing) {
+        usable = existing->kind == FileKind::Regular && !IsReadOnly(m_strArchive);
+    } else {
+        auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
+        usable = file && file->Close();
+    }
+    if (!usable) {
         ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
         NoArchive();
         return 1;
     }
+    m_newArchive = existing ? NewArchive::OverExisting : NewArchive::MadeEmpty;
     SetTitle(choice->title);
     m_nArchiveType = ARCHIVE_USTAR;
     if (View())
@@ -99,12 +110,15 @@ void COstrelDoc::OnCloseArchive()
     m_listedArchive.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
+    m_newArchive = NewArchive::None;
     SetPathName("NULL");
     SetTitle("[No Archive]");
 }
 
 void COstrelDoc::ListArchive()
 {
+    if (m_newArchive == NewArchive::OverExisting)
+        return;  // what lies at the path is not the new archive
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     if (!format) {
         ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);

@@ -3,6 +3,7 @@
 // the options the Read and Write commands last took from their dialogs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ public:
     std::string m_strMtime;
     BOOL m_bWriteLog = 0;
 
+    // What New found at the chosen path. It stays as it was until the Write
+    // that New queued has made the new archive; until then a file that was
+    // there is not listed.
+    enum class NewArchive { None, MadeEmpty, OverExisting };
+    NewArchive m_newArchive = NewArchive::None;
+
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;
     void OnCloseArchive();
@@ -56,14 +63,22 @@ public:
     // count < 0 passes the next whole member; count >= 0 moves forward that
     // many bytes. False when the member could not be passed (message shown).
     virtual BOOL CpioSkipMember(ArchiveStream& stream, int64_t count);
+    // The member writers: the matching files of the current directory and,
+    // when descending, of its subdirectories. False when the write failed
+    // (message shown).
+    virtual BOOL CpioWriteFiles(ArchiveStream& stream);
     virtual BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name,
                                  const MemberStat& st);
     virtual BOOL TarList(ArchiveStream& stream);
     virtual void TarExtract(ArchiveStream& stream);
     // count >= 0 moves forward that many 512-byte records.
     virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
+    virtual BOOL TarWriteFiles(ArchiveStream& stream);
     virtual BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name,
                                 const MemberStat& st);
+    // The Write criteria: true when the file passes.
+    virtual BOOL MatchMtime(const std::string& text, const MemberStat& st);
+    virtual BOOL MatchSize(const std::string& text, const MemberStat& st);
 
     // Opens the archive for a pass that relies on the listing (Details,
     // Read, Write), with the format's buffer. When the file is no longer the
@@ -87,6 +102,11 @@ public:
     void OnSelect();
     void OnSelectAll();
     void OnDeselectAll();
+    // `browse` runs the Browse button of the Write Archive dialog: from the
+    // directory text; true, with the directory chosen, when one was taken.
+    void OnWrite(const std::function<bool(std::string& directory)>& browse);
+    void OnViewLog();
+    void OnRemoveLog();
     using CCmdTarget::OnCommand;
     using CCmdTarget::OnUpdate;
 

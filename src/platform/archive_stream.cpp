@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/file_services.h"
 
 namespace ostrel {
@@ -251,6 +253,81 @@ bool ArchiveStream::Flush()
     m_length = std::max(m_length, m_position);
     m_pending = 0;
     return !m_failed;
+}
+
+// ---- writing an archive ----
+
+bool ArchiveStream::Seek(int64_t position)
+{
+    if (!Flush())
+        return false;
+    m_begin = m_end = 0;  // the next read or write seeks to the new position
+    m_position = position;
+    return true;
+}
+
+namespace {
+
+constexpr size_t kCopyChunk = 1 << 20;
+
+}  // namespace
+
+ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
+{
+    copied = 0;
+    if (!Flush())
+        return Copy::WriteFailed;
+    m_begin = m_end = 0;
+    bool inKernel = true;
+    std::unique_ptr<unsigned char[]> chunk;  // only when copying by hand
+    Copy result = Copy::Done;
+    while (copied < count) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyChunk));
+        if (inKernel) {
+            loff_t to = m_position;
+            const ssize_t put = ::copy_file_range(source, nullptr, m_fd, &to, want, 0);
+            if (put > 0) {
+                m_position += put;
+                copied += put;
+                continue;
+            }
+            if (put == 0) {
+                result = Copy::SourceEnded;
+                break;
+            }
+            if (errno == EINTR)
+                continue;
+            // Anything else is retried by hand, which tells which side failed.
+            inKernel = false;
+        }
+        if (!chunk)
+            chunk = std::make_unique_for_overwrite<unsigned char[]>(
+                static_cast<size_t>(std::min<int64_t>(count, kCopyChunk)));
+        const ssize_t got = ::read(source, chunk.get(), want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            result = got == 0 ? Copy::SourceEnded : Copy::SourceFailed;
+            break;
+        }
+        size_t done = 0;
+        while (done < static_cast<size_t>(got)) {
+            const ssize_t put = ::pwrite(m_fd, chunk.get() + done, static_cast<size_t>(got) - done,
+                                         m_position);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                m_failed = true;
+                m_length = std::max(m_length, m_position);
+                return Copy::WriteFailed;
+            }
+            done += static_cast<size_t>(put);
+            m_position += put;
+            copied += put;
+        }
+    }
+    m_length = std::max(m_length, m_position);
+    return result;
 }
 
 }  // namespace ostrel

@@ -94,6 +94,16 @@ public:
     // Writes what is buffered; false when the file did not take it all.
     bool Flush();
 
+    // ---- writing an archive ----
+    // Moves to a position from the start; what is buffered is written first.
+    bool Seek(int64_t position);
+    enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
+    // Copies `count` bytes from the file open at `source`, from its offset
+    // on, to the stream's position, in the kernel where the file systems
+    // allow. `copied` tells how many arrived; the result says which side
+    // ran short, and errno why.
+    Copy CopyFrom(int source, int64_t count, int64_t& copied);
+
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
     bool Refill();

@@ -409,4 +409,36 @@ bool NewFile::Close()
     return ::close(fd) == 0;
 }
 
+// ---- reading source files and entering directories for a write ----
+
+bool EnterDirNoFollow(const std::string& name)
+{
+    const DirHandle dir = DirHandle::Current().Enter(name);
+    return dir.Valid() && ::fchdir(dir.Fd()) == 0;
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InputFile::Open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int error = statted ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    m_status = FromStat(st);
+    return true;
+}
+
 }  // namespace ostrel

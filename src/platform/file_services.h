@@ -194,4 +194,32 @@ private:
     int m_fd;
 };
 
+// ---- reading source files and entering directories for a write ----
+
+// Enters a subdirectory of the current directory only when it is a real
+// directory: a symbolic link put in its place is not followed.
+bool EnterDirNoFollow(const std::string& name);
+
+// A regular file open for reading. It is never opened through a final
+// symbolic link, and a FIFO or device put in the file's place is refused
+// rather than blocking or never ending.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // False when the file cannot be opened or is no longer a regular file
+    // (errno tells why).
+    bool Open(const std::string& path);
+    int Fd() const { return m_fd; }
+    // The status of the file that was opened.
+    const FileStatus& Status() const { return m_status; }
+
+private:
+    int m_fd = -1;
+    FileStatus m_status;
+};
+
 }  // namespace ostrel

@@ -173,14 +173,15 @@ TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
     EXPECT_TRUE(h.Doc().m_strArchive.empty()) << "a refused file leaves no archive open";
 }
 
-TEST(Document, NewCreatesAnEmptyFileAndQueuesWrite)
+TEST(Document, NewOverAFileKeepsItUntilTheQueuedWrite)
 {
     TempDir dir;
-    const std::string path = MakeTar(dir);  // replaced once the user confirmed
+    const std::string path = MakeTar(dir);  // to be replaced once the user confirmed
+    const std::string before = ReadFile(path);
     AppHarness h;
     h.platform.ExpectNewArchive(FileChoice{path, "two.tar"});
     h.app.DispatchCommand(ID_FILE_NEW);
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(h.Doc().m_strArchive, path);
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
     EXPECT_EQ(h.app.FrameTitle(), "Ostrel - two.tar");

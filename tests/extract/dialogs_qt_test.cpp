@@ -193,26 +193,6 @@ TEST_F(Dialogs, FileSelectionKeepsThePatternAsTyped)
                                    {HELP_CONTEXT_SELECT, HelpCommand::Context}}));
 }
 
-std::vector<std::string> Rows(const QtListBox& list)
-{
-    list.Sync();
-    std::vector<std::string> rows;
-    for (int i = 0; i < list.model()->rowCount(); ++i)
-        rows.push_back(list.model()->index(i, 0).data().toString().toStdString());
-    return rows;
-}
-
-void DoubleClickRow(QtListBox& list, int row)
-{
-    list.Sync();
-    list.doItemsLayout();
-    const QRect place = list.visualRect(list.model()->index(row, 0));
-    ASSERT_TRUE(list.viewport()->rect().contains(place.center())) << "row " << row << " not shown";
-    // A double click as the desktop sends it: a click, then the second press.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
-}
-
 TEST_F(Dialogs, BrowseListsSubdirectoriesAndEntersThemByDoubleClick)
 {
     for (const char* sub : {"beta", "Alpha", "beta/inner", ".hidden"})

@@ -142,6 +142,13 @@ public:
     void BeginWaitCursor() override { ++m_waitDepth; }
     void EndWaitCursor() override;
     void SetMessageText(const std::string& text) override { m_statusTexts.push_back(text); }
+    // Told of each progress report of a long pass, so a test can act in its middle.
+    std::function<void(int64_t done, int64_t total)> m_onProgress;
+    void ShowProgress(int64_t done, int64_t total) override
+    {
+        if (m_onProgress)
+            m_onProgress(done, total);
+    }
     int DoModal(CDialog& dialog) override;
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;

@@ -306,8 +306,15 @@ QString QtMainFrame::MessageText() const { return m_messagePane->text(); }
 void QtMainFrame::SetMessageText(const QString& text)
 {
     m_messagePane->setText(text);
-    if (m_messagePane->isVisible())
+    // A pass that sets a text for each of thousands of files would spend
+    // its time painting them: at once only when none was painted lately,
+    // otherwise with the pass's next events.
+    constexpr int kPaintInterval = 100;  // ms
+    if (m_messagePane->isVisible() &&
+        (!m_sinceMessagePaint.isValid() || m_sinceMessagePaint.elapsed() >= kPaintInterval)) {
         m_messagePane->repaint();
+        m_sinceMessagePaint.start();
+    }
 }
 
 void QtMainFrame::ShowProgress(int64_t done, int64_t total)

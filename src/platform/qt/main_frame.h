@@ -3,6 +3,7 @@
 // tables, the listing form in the middle. Commands go to the application;
 // the bars and Exit are the window's own.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <map>
@@ -79,6 +80,7 @@ private:
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
+    QElapsedTimer m_sinceMessagePaint;
     QProgressBar* m_progress = nullptr;
     std::vector<QLabel*> m_indicators;
     QtFormView* m_form = nullptr;

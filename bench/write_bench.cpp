@@ -1,0 +1,93 @@
+// Writes a new archive from a directory the way the program does: the Qt
+// platform and the main window on the offscreen platform, New, then the
+// Write that New queues, with the Write Archive dialog answered as a user
+// would (no log, every file, subdirectories too), ending with the listing of
+// the new archive. Prints the time taken.
+//
+//   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+
+#include "app/ostrel_app.h"
+#include "resources/resources.h"
+#include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
+#include "platform/qt/main_frame.h"
+#include "platform/qt/qt_platform.h"
+#include "write/write_dialog.h"
+
+namespace ostrel {
+namespace {
+
+// Plays the user: the new archive's path and the Write Archive dialog.
+// Messages are printed and answered.
+class BenchPlatform : public QtPlatform {
+public:
+    std::string m_archive;
+    std::string m_source;
+    int m_format = ARCHIVE_USTAR;
+
+    int MessageBox(const std::string& text, MsgType) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return IDOK;
+    }
+    int DoModal(CDialog& dialog) override
+    {
+        // The dialog's OK step would turn "Any" into no criterion.
+        auto& write = dynamic_cast<CWriteDlg&>(dialog);
+        write.m_strDirectory = m_source;
+        write.m_nFormat = m_format;
+        write.m_strMtime.clear();
+        write.m_strSize.clear();
+        write.m_bWriteLog = 0;
+        return IDOK;
+    }
+    std::optional<FileChoice> ChooseNewArchive() override { return FileChoice{m_archive, "bench"}; }
+};
+
+int FormatCode(const char* name)
+{
+    if (std::strcmp(name, "cpio") == 0)
+        return ARCHIVE_CPIO;
+    return std::strcmp(name, "tar") == 0 ? ARCHIVE_TAR : ARCHIVE_USTAR;
+}
+
+}  // namespace
+}  // namespace ostrel
+
+int main(int argc, char** argv)
+{
+    using namespace ostrel;
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|cpio\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    BenchPlatform platform;
+    // The chooser and the dialog give full paths.
+    platform.m_source = std::filesystem::absolute(argv[1]).string();
+    platform.m_archive = std::filesystem::absolute(argv[2]).string();
+    platform.m_format = FormatCode(argv[3]);
+    SetPlatform(&platform);
+    COstrelApp app;
+    QtMainFrame frame(app);
+    platform.SetMainFrame(&frame);
+    app.InitInstance("");
+    QCoreApplication::processEvents();
+
+    const auto start = std::chrono::steady_clock::now();
+    frame.RunCommand(ID_FILE_NEW);
+    QCoreApplication::processEvents();  // the Write that New queued
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("members %d\nseconds %.3f\n", app.OstrelView()->m_listBox->GetCount(), seconds);
+    return 0;
+}

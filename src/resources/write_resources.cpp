@@ -1,0 +1,63 @@
+#include "resources/write_resources.h"
+
+namespace ostrel {
+
+const DialogTemplate& WriteTemplate()
+{
+    // The source directory keeps its case: a path folded to lower case names
+    // another directory. The file patterns match without regard to case.
+    // The two criterion labels and the Action buttons are a little wider, and
+    // the criterion edits stand a little to the right, so that the texts show
+    // whole in the desktop fonts, whose small letters run wider.
+    constexpr unsigned kEdit = kBorder | kHScroll;
+    static const DialogTemplate t = {
+        IDD_WRITE,
+        "Write Archive",
+        207,
+        186,
+        false,
+        {
+            {-1, ControlKind::Static, "Source directory:", kNoStyle, {10, 5, 80, 10}},
+            {IDC_WRITE_DIRECTORY, ControlKind::Edit, "", kEdit, {10, 15, 125, 13}},
+            {-1, ControlKind::Static, "Files:", kNoStyle, {10, 31, 30, 7}},
+            {IDC_WRITE_FILES, ControlKind::Edit, "", kEdit | kLowerCase, {10, 40, 125, 12}},
+            {-1, ControlKind::Static, "Modification time (-mtime)", kNoStyle, {10, 62, 93, 8}},
+            {IDC_WRITE_MTIME, ControlKind::Edit, "", kEdit, {105, 60, 30, 13}},
+            {-1, ControlKind::Static, "File size (-size)", kNoStyle, {10, 82, 93, 8}},
+            {IDC_WRITE_SIZE, ControlKind::Edit, "", kEdit, {105, 80, 30, 13}},
+            {IDC_WRITE_DESCEND, ControlKind::CheckBox, "Descend Subdirectories", kNoStyle,
+             {10, 100, 120, 10}},
+            {-1, ControlKind::GroupBox, "Format", kNoStyle, {10, 115, 60, 45}},
+            {IDC_WRITE_CPIO, ControlKind::RadioButton, "Cpio", kGroupStart, {15, 125, 35, 10}},
+            {IDC_WRITE_USTAR, ControlKind::RadioButton, "Ustar", kNoStyle, {15, 135, 35, 10}},
+            {IDC_WRITE_TAR, ControlKind::RadioButton, "Tar", kNoStyle, {15, 145, 35, 10}},
+            {-1, ControlKind::GroupBox, "Action", kNoStyle, {75, 115, 60, 45}},
+            {IDC_WRITE_CREATE, ControlKind::RadioButton, "Create", kGroupStart, {80, 125, 45, 10}},
+            {IDC_WRITE_APPEND, ControlKind::RadioButton, "Append", kNoStyle, {80, 135, 45, 10}},
+            {IDC_WRITE_LOG, ControlKind::CheckBox, "Write log file", kNoStyle, {10, 165, 125, 10}},
+            {IDC_WRITE_BROWSE, ControlKind::PushButton, "Browse...", kNoStyle, {145, 15, 50, 14}},
+            {IDC_WRITE_HELP, ControlKind::PushButton, "Help...", kNoStyle, {145, 40, 50, 14}},
+            {1, ControlKind::DefPushButton, "OK", kNoStyle, {145, 120, 50, 14}},
+            {2, ControlKind::PushButton, "Cancel", kNoStyle, {145, 140, 50, 14}},
+        },
+    };
+    return t;
+}
+
+namespace msg {
+
+std::string WithPath(const std::string& format, const std::string& path)
+{
+    std::string text = format;
+    const size_t at = text.find("%s");
+    return at == std::string::npos ? text : text.replace(at, 2, path);
+}
+
+std::string ErrorWritingArchive(const std::string& path, const std::string& reason)
+{
+    return WithPath(kErrorWritingArchive, path) + reason + kArchiveLeftAsItWas;
+}
+
+}  // namespace msg
+
+}  // namespace ostrel

@@ -1,0 +1,66 @@
+#pragma once
+// The Write Archive dialog, the log commands and the texts of writing.
+
+#include <string>
+
+#include "platform/dialog.h"
+// "Cant access specified directory" and "Finished" are Read's texts too.
+#include "resources/read_resources.h"
+
+namespace ostrel {
+
+inline constexpr int IDD_WRITE = 107;
+
+// Controls of the Write Archive dialog
+inline constexpr int IDC_WRITE_DIRECTORY = 1001;
+inline constexpr int IDC_WRITE_USTAR = 1003;
+inline constexpr int IDC_WRITE_BROWSE = 1007;
+inline constexpr int IDC_WRITE_FILES = 1017;
+inline constexpr int IDC_WRITE_DESCEND = 1018;
+inline constexpr int IDC_WRITE_CPIO = 1019;
+inline constexpr int IDC_WRITE_TAR = 1020;
+inline constexpr int IDC_WRITE_CREATE = 1021;
+inline constexpr int IDC_WRITE_APPEND = 1022;
+inline constexpr int IDC_WRITE_MTIME = 1030;
+inline constexpr int IDC_WRITE_SIZE = 1031;
+inline constexpr int IDC_WRITE_LOG = 1032;
+inline constexpr int IDC_WRITE_HELP = 1033;
+
+const DialogTemplate& WriteTemplate();
+
+namespace msg {
+inline const std::string kInvalidTime = "Invalid time specification.\nSee help file for details";
+inline const std::string kCantOpenLog = "Can't open log file - proceeding anyway";
+inline const std::string kNoFilesWritten = "No files written to archive";
+inline const std::string kWriting = "Writing ";                    // + member name
+inline const std::string kCantOpenFile = "cant open file ";        // + member name
+inline const std::string kIoErrorReadingInput = "I/O error reading input file";
+inline const std::string kCantFindLog = "Can't find a log file";
+inline const std::string kDeleteFile = "Delete file: ";            // + log path
+inline const std::string kLogRemoved = "Log file removed from system";
+inline const std::string kCantRemoveLog = "Unable to remove log file";
+
+// Append finds no sound end in the archive and changes nothing.
+inline const std::string kAppendCutShort = "Cant append to %s - the archive is cut short";
+inline const std::string kAppendCorrupt = "Cant append to %s - the archive is corrupt";
+inline const std::string kAppendReadError = "Cant append to %s - the archive cannot be read";
+// The archive did not take all it was given.
+inline const std::string kErrorWritingArchive = "Error writing %s: ";  // + the reason
+inline const std::string kArchiveLeftAsItWas = "\nThe archive is left as it was.";
+// An Append that failed could not be undone.
+inline const std::string kCantRestore = "Cant restore %s as it was before the failed write";
+// A cpio member of this name would end the archive for every reader.
+inline const std::string kTrailerNameLeftOut =
+    "TRAILER!!! ends a cpio archive and cannot be a member name; left out: ";  // + name
+
+// A text of the program with the path in place of its "%s".
+std::string WithPath(const std::string& format, const std::string& path);
+// "Error writing %s: " with the path, the reason, and that nothing changed.
+std::string ErrorWritingArchive(const std::string& path, const std::string& reason);
+}  // namespace msg
+
+// The log's records.
+inline const std::string kLogHeaderStart = "\nUPDATING ARCHIVE: ";  // + path, ", ", date
+inline const std::string kLogAdded = "Added: ";                     // + member name
+
+}  // namespace ostrel

@@ -1,0 +1,116 @@
+#include "write/log_file.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "resources/write_resources.h"
+#include "archive/ostrel_doc.h"
+#include "platform/clock.h"
+#include "platform/file_services.h"
+#include "platform/platform.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr const char* kLogFolder = "/ostrel";
+constexpr const char* kLogName = "/ostrel.log";
+
+// The folder of the log.
+std::optional<std::string> LogFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + kLogFolder;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return std::nullopt;
+    return std::string(home) + "/.local/state" + kLogFolder;
+}
+
+// Makes every missing folder of an absolute path.
+void MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (!PathExists(folder))
+            MakeDir(folder);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> LogPath()
+{
+    const auto folder = LogFolder();
+    if (!folder)
+        return std::nullopt;
+    return *folder + kLogName;
+}
+
+std::string LogHeading(const std::string& archive, const std::string& date)
+{
+    return kLogHeaderStart + archive + ", " + date + "\n\n";
+}
+
+std::string LogAddedLine(const std::string& member) { return kLogAdded + member + "\n"; }
+
+bool WriteLog::Start(const std::string& archive, int64_t now)
+{
+    Close();
+    const auto folder = LogFolder();
+    if (!folder)
+        return false;
+    MakeFolders(*folder);
+    m_file = std::fopen((*folder + kLogName).c_str(), "ae");
+    if (!m_file)
+        return false;
+    Put(LogHeading(archive, CtimeText(now)));
+    return true;
+}
+
+void WriteLog::Added(const std::string& member) { Put(LogAddedLine(member)); }
+
+void WriteLog::Put(const std::string& text)
+{
+    if (m_file)
+        std::fwrite(text.data(), 1, text.size(), m_file);
+}
+
+void WriteLog::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void COstrelDoc::OnViewLog()
+{
+    const auto path = LogPath();
+    if (!path || !PathExists(*path)) {
+        ThePlatform().MessageBox(msg::kCantFindLog);
+        return;
+    }
+    ThePlatform().OpenTextViewer(*path);
+}
+
+void COstrelDoc::OnRemoveLog()
+{
+    const auto path = LogPath();
+    if (!path || !PathExists(*path)) {
+        ThePlatform().MessageBox(msg::kCantFindLog);
+        return;
+    }
+    if (ThePlatform().MessageBox(msg::kDeleteFile + *path, MsgType::YesNo) != IDYES)
+        return;
+    ThePlatform().MessageBox(RemoveFile(*path) ? msg::kLogRemoved : msg::kCantRemoveLog);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,41 @@
+#pragma once
+// The log of what each Write added: one plain-text file in the user's state
+// folder, appended to and never shortened but by Remove log.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace ostrel {
+
+// $XDG_STATE_HOME/ostrel/ostrel.log, or ~/.local/state/ostrel/ostrel.log when
+// that is unset or not absolute; nothing when there is no home either.
+std::optional<std::string> LogPath();
+
+// The record that starts a Write: an empty line, the heading with the
+// archive's path and the 24-character date, and an empty line.
+std::string LogHeading(const std::string& archive, const std::string& date);
+std::string LogAddedLine(const std::string& member);
+
+// The log while one Write runs.
+class WriteLog {
+public:
+    WriteLog() = default;
+    ~WriteLog() { Close(); }
+    WriteLog(const WriteLog&) = delete;
+    WriteLog& operator=(const WriteLog&) = delete;
+
+    // Opens the log for appending, making its folder when missing, and
+    // writes the heading with the date of `now`. False when it cannot.
+    bool Start(const std::string& archive, int64_t now);
+    void Added(const std::string& member);
+    void Close();
+
+private:
+    void Put(const std::string& text);
+
+    std::FILE* m_file = nullptr;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,299 @@
+// The Write command: asks for the options, opens or makes the archive,
+// runs the member writer of its format, ends the archive and lists it
+// afresh. A Write that fails leaves the archive as it was.
+
+#include <memory>
+
+#include "resources/resources.h"
+#include "resources/write_resources.h"
+#include "archive/cpio_header.h"
+#include "archive/member_reader.h"
+#include "archive/ostrel_doc.h"
+#include "archive/tar_header.h"
+#include "platform/clock.h"
+#include "platform/file_services.h"
+#include "platform/platform.h"
+#include "write/archive_file.h"
+#include "write/write_dialog.h"
+#include "write/write_session.h"
+
+namespace ostrel {
+
+namespace {
+
+// The bytes that end an archive: two zero records, or the cpio trailer.
+std::string EndRecords(int16_t type)
+{
+    return type == ARCHIVE_CPIO ? CpioTrailer() : std::string(2 * kTarRecordSize, '\0');
+}
+
+// Where Append puts the first new member: the start of the end record or
+// trailer, or the end of a file that stops where a header would begin.
+// Nothing, with the message shown, when the archive has no sound end. The
+// cpio numbers of the new members follow those of the old ones.
+std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat& format,
+                                      const std::string& path, WriteSession& session)
+{
+    const auto reader = format.MakeReader(stream);
+    ArchiveMember member;
+    for (;;) {
+        ReadOutcome outcome = reader->SkipRest();
+        const int64_t here = stream.Tell();
+        if (outcome == ReadOutcome::Member)
+            outcome = reader->Next(member);
+        switch (outcome) {
+        case ReadOutcome::Member:
+        case ReadOutcome::BadChecksum:
+            session.NoteCpioMember(member.stat);
+            continue;
+        case ReadOutcome::End:
+        case ReadOutcome::EndOfFile: return here;
+        case ReadOutcome::CutShort:
+            ThePlatform().MessageBox(msg::WithPath(msg::kAppendCutShort, path));
+            return std::nullopt;
+        case ReadOutcome::Corrupt:
+            ThePlatform().MessageBox(msg::WithPath(msg::kAppendCorrupt, path));
+            return std::nullopt;
+        case ReadOutcome::ReadError:
+            ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, path));
+            return std::nullopt;
+        }
+    }
+}
+
+// Whether the file holds anything but the end of an archive: a Write that
+// adds nothing removes only an archive without members. Anything that
+// cannot be read counts as members.
+bool HasMembers(const std::string& path, const ArchiveFormat& format)
+{
+    auto stream = ArchiveStream::Open(path, ArchiveStream::Mode::Read, format.bufferSize);
+    if (!stream)
+        return PathExists(path);
+    ArchiveMember member;
+    const ReadOutcome first = format.MakeReader(*stream)->Next(member);
+    return first != ReadOutcome::End && first != ReadOutcome::EndOfFile;
+}
+
+void RemoveIfEmpty(const std::string& path)
+{
+    if (const auto status = StatPath(path); status && status->size == 0)
+        RemoveFile(path);
+}
+
+void NoteArchive(WriteSession& session, const std::string& path)
+{
+    if (const auto status = StatPath(path))
+        session.m_archives.push_back(IdentityOf(*status));
+}
+
+// A new archive, made beside the file it is to replace.
+std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const ArchiveFormat& format,
+                                            ReplacementFile& replacement, WriteSession& session)
+{
+    std::unique_ptr<ArchiveStream> stream;
+    if (replacement.Create(path))
+        stream = ArchiveStream::Open(replacement.Path(), ArchiveStream::Mode::ReadWrite,
+                                     format.bufferSize);
+    if (!stream) {
+        ThePlatform().MessageBox(msg::kCantCreate + path);
+        return nullptr;
+    }
+    NoteArchive(session, path);
+    NoteArchive(session, replacement.Path());
+    return stream;
+}
+
+// The archive as it was listed, at the end of its members.
+std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& format,
+                                         AppendUndo& undo, WriteSession& session)
+{
+    // A read-only archive is not written, also by root, as on DOS.
+    if (IsReadOnly(doc.m_strArchive)) {
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        return nullptr;
+    }
+    auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
+    if (!stream)
+        return nullptr;
+    const auto end = FindArchiveEnd(*stream, format, doc.m_strArchive, session);
+    if (!end)
+        return nullptr;
+    if (!undo.Save(doc.m_strArchive, *end) || !stream->Seek(*end)) {
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, doc.m_strArchive));
+        return nullptr;
+    }
+    NoteArchive(session, doc.m_strArchive);
+    return stream;
+}
+
+// The source directory as typed, less one trailing "/" unless it is "/".
+std::string NormalDirectory(std::string directory)
+{
+    if (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+// Shows the dialog, with its defaults each time, until the source directory
+// it names is entered; false when it was cancelled.
+bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
+{
+    for (;;) {
+        dialog.m_strDirectory = GetCurrentDir().value_or("");
+        dialog.m_strFilePattern = "*.*";
+        dialog.m_bDescend = 1;
+        dialog.m_nFormat = doc.m_nArchiveType;
+        dialog.m_nAction = 0;
+        dialog.m_strMtime = "Any";
+        dialog.m_strSize = "Any";
+        dialog.m_bWriteLog = 1;
+        if (dialog.DoModal() != IDOK)
+            return false;
+        doc.m_strDirectory = NormalDirectory(dialog.m_strDirectory);
+        doc.m_strFilePattern = dialog.m_strFilePattern;
+        doc.m_bDescend = dialog.m_bDescend;
+        doc.m_bAppend = dialog.m_nAction == 1 ? 1 : 0;
+        doc.m_strMtime = dialog.m_strMtime;
+        doc.m_strSize = dialog.m_strSize;
+        doc.m_bWriteLog = dialog.m_bWriteLog;
+        if (ChangeDir(doc.m_strDirectory))
+            return true;
+        ThePlatform().MessageBox(msg::kCantAccessDirectory);
+    }
+}
+
+// One Write from the opening of the archive to its end. The new archive of
+// a New, and every Create, is written beside the file at the path; Append
+// writes into the archive and is undone when it fails. The format a Create
+// chose holds only once its archive is in place.
+class WriteRun {
+public:
+    WriteRun(COstrelDoc& doc, int16_t format)
+        : m_doc(doc),
+          m_oldType(doc.m_nArchiveType),
+          m_pending(doc.m_newArchive != COstrelDoc::NewArchive::None),
+          m_fresh(m_pending || !doc.m_bAppend)
+    {
+        if (!doc.m_bAppend)
+            doc.m_nArchiveType = format;
+    }
+
+    // False, with the message shown, when the archive cannot be had.
+    bool Open()
+    {
+        m_format = FindFormat(m_doc.m_nArchiveType);
+        if (!m_format)
+            ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        else
+            m_stream = m_fresh ? CreateBeside(m_doc.m_strArchive, *m_format, m_replacement, m_session)
+                               : OpenAtEnd(m_doc, *m_format, m_undo, m_session);
+        if (!m_stream)
+            m_doc.m_nArchiveType = m_oldType;
+        return m_stream != nullptr;
+    }
+
+    void Write()
+    {
+        if (m_doc.m_bWriteLog && !m_session.m_log.Start(m_doc.m_strArchive, Now())) {
+            ThePlatform().MessageBox(msg::kCantOpenLog);
+            m_doc.m_bWriteLog = 0;
+        }
+        // A writer that failed has shown why.
+        m_written = m_format->type == ARCHIVE_CPIO ? m_doc.CpioWriteFiles(*m_stream)
+                                                   : m_doc.TarWriteFiles(*m_stream);
+        m_end = m_stream->Tell();
+        m_session.m_log.Close();
+        if (m_written && !Finish())
+            ReportWriteError(m_doc.m_strArchive);
+        m_stream.reset();
+        if (m_written && m_end == 0)
+            NothingWritten();
+        if (!m_written)
+            Undo();
+        ThePlatform().EndProgress();
+    }
+
+    bool Pending() const { return m_pending; }
+    // The archive holds the new members.
+    bool Made() const { return m_written && m_end > 0; }
+    bool Removed() const { return m_removed; }
+
+private:
+    // The end records, the stream closed and a new archive put in place.
+    bool Finish()
+    {
+        const std::string records = m_end > 0 ? EndRecords(m_doc.m_nArchiveType) : "";
+        m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
+                    (!m_fresh || m_end == 0 || m_replacement.Commit());
+        return m_written;
+    }
+
+    // An archive without members goes; one with members stays as it was.
+    void NothingWritten()
+    {
+        ThePlatform().MessageBox(msg::kNoFilesWritten);
+        m_doc.m_nArchiveType = m_oldType;
+        const ArchiveFormat* old = FindFormat(m_oldType);
+        if (!m_pending && old && !HasMembers(m_doc.m_strArchive, *old))
+            m_removed = RemoveFile(m_doc.m_strArchive);
+    }
+
+    void Undo()
+    {
+        m_doc.m_nArchiveType = m_oldType;
+        if (!m_fresh && !m_undo.Restore())
+            ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, m_doc.m_strArchive));
+    }
+
+    COstrelDoc& m_doc;
+    const int16_t m_oldType;
+    const bool m_pending;
+    const bool m_fresh;
+    const ArchiveFormat* m_format = nullptr;
+    WriteSession m_session;
+    ReplacementFile m_replacement;
+    AppendUndo m_undo;
+    std::unique_ptr<ArchiveStream> m_stream;
+    BOOL m_written = 0;
+    int64_t m_end = 0;
+    bool m_removed = false;
+};
+
+}  // namespace
+
+void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& browse)
+{
+    const auto saved = GetCurrentDir();
+    CWriteDlg dialog(browse);
+    if (!AskWriteOptions(*this, dialog)) {
+        // Nothing is written: an empty file goes, but not one New found.
+        if (m_newArchive != NewArchive::OverExisting)
+            RemoveIfEmpty(m_strArchive);
+        if (m_newArchive != NewArchive::None)
+            OnCloseArchive();
+        return;
+    }
+    WriteRun run(*this, static_cast<int16_t>(dialog.m_nFormat));
+    if (!run.Open())
+        return;
+    {
+        CWaitCursor wait;
+        run.Write();
+    }
+    ThePlatform().SetMessageText(msg::kFinished);
+    ClearListing();
+    if (saved)
+        ChangeDir(*saved);
+    if (run.Pending() && !run.Made()) {
+        // The file New found stays as it was; one New made goes again.
+        if (m_newArchive == NewArchive::MadeEmpty)
+            RemoveIfEmpty(m_strArchive);
+        OnCloseArchive();
+        return;
+    }
+    m_newArchive = NewArchive::None;
+    if (!run.Removed())
+        ListArchive();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,52 @@
+#include "write/write_dialog.h"
+
+#include "resources/resources.h"
+#include "resources/write_resources.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "write/criteria.h"
+
+namespace ostrel {
+
+CWriteDlg::CWriteDlg(DirectoryChooser browse) : CDialog(WriteTemplate()), m_browse(std::move(browse))
+{
+    OnButton(IDC_WRITE_BROWSE, [this] { OnBrowse(); });
+    OnButton(IDC_WRITE_HELP, [this] { OnHelp(); });
+}
+
+void CWriteDlg::DoDataExchange(CDataExchange& dx)
+{
+    DDX_Text(dx, IDC_WRITE_DIRECTORY, m_strDirectory);
+    DDX_Text(dx, IDC_WRITE_FILES, m_strFilePattern);
+    DDX_Text(dx, IDC_WRITE_MTIME, m_strMtime);
+    DDX_Text(dx, IDC_WRITE_SIZE, m_strSize);
+    DDX_Check(dx, IDC_WRITE_DESCEND, m_bDescend);
+    DDX_Radio(dx, IDC_WRITE_CPIO, m_nFormat);
+    DDX_Radio(dx, IDC_WRITE_CREATE, m_nAction);
+    DDX_Check(dx, IDC_WRITE_LOG, m_bWriteLog);
+}
+
+void CWriteDlg::OnOK()
+{
+    UpdateData(true);
+    std::string mtime = m_strMtime;
+    std::string size = m_strSize;
+    if (!RewriteCriteria(mtime, size, Now())) {
+        ThePlatform().MessageBox(msg::kInvalidTime);
+        return;
+    }
+    m_strMtime = mtime;
+    m_strSize = size;
+    EndDialog(IDOK);
+}
+
+void CWriteDlg::OnBrowse()
+{
+    UpdateData(true);
+    if (m_browse(m_strDirectory))
+        UpdateData(false);
+}
+
+void CWriteDlg::OnHelp() { ThePlatform().WinHelp(HELP_CONTEXT_WRITE, HelpCommand::Context); }
+
+}  // namespace ostrel

@@ -1,0 +1,43 @@
+#pragma once
+// The Write Archive dialog: the options of one Write command.
+
+#include <functional>
+#include <string>
+
+#include "platform/dialog.h"
+
+namespace ostrel {
+
+// The Browse button's chooser: from the directory text, which it makes
+// current (or says it cannot); true, with the chosen directory in
+// `directory`, when the user took one.
+using DirectoryChooser = std::function<bool(std::string& directory)>;
+
+class CWriteDlg : public CDialog {
+public:
+    explicit CWriteDlg(DirectoryChooser browse);
+
+    std::string m_strDirectory;
+    std::string m_strFilePattern;
+    std::string m_strMtime;
+    std::string m_strSize;
+    int m_bDescend = 0;
+    int m_nFormat = -1;  // Cpio, Ustar, Tar: the archive formats in order
+    int m_nAction = -1;  // 0 Create, 1 Append
+    int m_bWriteLog = 0;
+
+    void DoDataExchange(CDataExchange& dx) override;
+
+protected:
+    // Rewrites the criteria into the form the tests read; an "@" date of
+    // the wrong length keeps the dialog open.
+    void OnOK() override;
+
+private:
+    void OnBrowse();
+    void OnHelp();
+
+    DirectoryChooser m_browse;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,59 @@
+#include "write/write_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "resources/write_resources.h"
+#include "platform/platform.h"
+
+namespace ostrel {
+
+namespace {
+
+WriteSession* g_activeSession = nullptr;
+
+}  // namespace
+
+WriteSession::WriteSession() : m_outer(g_activeSession) { g_activeSession = this; }
+
+WriteSession::~WriteSession() { g_activeSession = m_outer; }
+
+WriteSession* WriteSession::Active() { return g_activeSession; }
+
+bool WriteSession::IsArchive(const FileStatus& status) const
+{
+    return std::find(m_archives.begin(), m_archives.end(), IdentityOf(status)) != m_archives.end();
+}
+
+namespace {
+
+// The device and inode fields hold six octal digits each.
+constexpr int kCpioFieldBits = 18;
+constexpr uint64_t kCpioFieldMask = (uint64_t{1} << kCpioFieldBits) - 1;
+
+}  // namespace
+
+void WriteSession::SetCpioIdentity(const FileStatus& status, MemberStat& st)
+{
+    const auto [it, added] = m_numbers.try_emplace(IdentityOf(status), m_lastNumber + 1);
+    if (added)
+        ++m_lastNumber;
+    st.ino = static_cast<uint32_t>(it->second & kCpioFieldMask);
+    st.dev = static_cast<uint32_t>((it->second >> kCpioFieldBits) & kCpioFieldMask);
+}
+
+void WriteSession::NoteCpioMember(const MemberStat& st)
+{
+    const uint64_t number = (uint64_t{st.dev & kCpioFieldMask} << kCpioFieldBits) | (st.ino & kCpioFieldMask);
+    m_lastNumber = std::max(m_lastNumber, number);
+}
+
+void ReportWriteError(const std::string& archive)
+{
+    const int error = errno;
+    ThePlatform().MessageBox(
+        msg::ErrorWritingArchive(archive, error ? std::strerror(error) : "short write"));
+}
+
+}  // namespace ostrel

@@ -1,0 +1,58 @@
+#pragma once
+// What one Write command shares with the member writers it runs: where in
+// the source tree they are, the files that must never become members, the
+// cpio inode numbers given so far, and the log.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_services.h"
+#include "write/log_file.h"
+
+namespace ostrel {
+
+// A file by its full device and inode numbers.
+using FileKey = std::pair<uint64_t, uint64_t>;
+
+inline FileKey IdentityOf(const FileStatus& status) { return {status.dev, status.ino}; }
+
+class WriteSession {
+public:
+    // The session becomes the one the writers see until it goes.
+    WriteSession();
+    ~WriteSession();
+    WriteSession(const WriteSession&) = delete;
+    WriteSession& operator=(const WriteSession&) = delete;
+
+    // The session of the Write running now; nothing outside one.
+    static WriteSession* Active();
+
+    // The path of the current directory below the source directory, with a
+    // "/" after each part; empty in the source directory itself.
+    std::string m_prefix;
+    // The archive being written and the file it replaces.
+    std::vector<FileKey> m_archives;
+    WriteLog m_log;
+
+    bool IsArchive(const FileStatus& status) const;
+    // The device and inode fields of a cpio header, which together name the
+    // file in the archive: a number of its own for each distinct file, in the
+    // order met, so that no two files look like links to each other; a file
+    // met again, or another link to it, gets the same one.
+    void SetCpioIdentity(const FileStatus& status, MemberStat& st);
+    // A member already in the archive: the new numbers follow its.
+    void NoteCpioMember(const MemberStat& st);
+
+private:
+    std::map<FileKey, uint64_t> m_numbers;
+    uint64_t m_lastNumber = 0;
+    WriteSession* m_outer;
+};
+
+// Shows that the archive did not take what it was given, with errno's reason.
+void ReportWriteError(const std::string& archive);
+
+}  // namespace ostrel

@@ -1,0 +1,151 @@
+// The log: where it lies, the record a Write appends, and the View log and
+// Remove log commands.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "resources/resources.h"
+#include "platform/clock.h"
+#include "platform/file_services.h"
+#include "write/log_file.h"
+#include "write/write_harness.h"
+
+namespace ostrel::test {
+namespace {
+
+// Sets an environment variable, or unsets it, for as long as it lives.
+class Env {
+public:
+    Env(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Env() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(LogPath, FollowsTheStateFolderOfTheDesktop)
+{
+    Env home("HOME", "/home/ann");
+    {
+        Env state("XDG_STATE_HOME", "/var/state");
+        EXPECT_EQ(LogPath(), "/var/state/ostrel/ostrel.log");
+    }
+    {
+        Env state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
+        EXPECT_EQ(LogPath(), "/home/ann/.local/state/ostrel/ostrel.log");
+    }
+    Env state("XDG_STATE_HOME", nullptr);
+    EXPECT_EQ(LogPath(), "/home/ann/.local/state/ostrel/ostrel.log");
+}
+
+TEST(LogText, HeadingAndAddedLines)
+{
+    EXPECT_EQ(LogHeading("/home/ann/backup.tar", "Wed Jan 02 02:03:55 1980"),
+              "\nUPDATING ARCHIVE: /home/ann/backup.tar, Wed Jan 02 02:03:55 1980\n\n");
+    EXPECT_EQ(LogAddedLine("src/main.c"), "Added: src/main.c\n");
+}
+
+class LogOfAWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::mkdir((src / "src").c_str(), 0755), 0);
+        WriteFile(src / "a.txt", "a");
+        WriteFile(src / "src/main.c", "m");
+        WriteFile(src / "big", std::string(100, 'b'));
+    }
+    // The record a Write starting within [from, to] may have written.
+    static bool IsHeading(const std::string& text, const std::string& archive, int64_t from,
+                          int64_t to)
+    {
+        for (int64_t t = from; t <= to; ++t)
+            if (text == "\nUPDATING ARCHIVE: " + archive + ", " + CtimeText(t) + "\n\n")
+                return true;
+        return false;
+    }
+
+    TempDir src, out;
+    WriteHarness h;
+};
+
+TEST_F(LogOfAWrite, RecordsTheArchiveTheTimeAndEachMemberAdded)
+{
+    const std::string archive = out / "backup.tar";
+    const int64_t before = Now();
+    h.New(archive, {.directory = src.Path(), .size = "-50", .log = true});
+    const int64_t after = Now();
+    const std::string log = ReadFile(h.state.LogPath());
+    const std::string added = "Added: a.txt\nAdded: src/main.c\n";
+    ASSERT_GT(log.size(), added.size());
+    EXPECT_TRUE(IsHeading(log.substr(0, log.size() - added.size()), archive, before, after)) << log;
+    EXPECT_EQ(log.substr(log.size() - added.size()), added);
+
+    // The next Write appends its record, also when it adds nothing.
+    h.platform.ExpectMessage("No files written to archive");
+    h.Write({.directory = src.Path(), .files = "*.none", .log = true});
+    const std::string more = ReadFile(h.state.LogPath());
+    EXPECT_EQ(more.substr(0, log.size()), log);
+    EXPECT_TRUE(IsHeading(more.substr(log.size()), archive, before, Now())) << more;
+}
+
+TEST_F(LogOfAWrite, NoLogWhenUnchecked)
+{
+    h.New(out / "a.tar", {.directory = src.Path()});
+    EXPECT_FALSE(PathExists(h.state.LogPath()));
+}
+
+TEST_F(LogOfAWrite, WriteGoesOnWhenTheLogCannotBeOpened)
+{
+    WriteFile(h.state.Dir() / "ostrel", "a file where the log's folder would be");
+    h.platform.ExpectMessage("Can't open log file - proceeding anyway");
+    h.New(out / "a.tar", {.directory = src.Path(), .files = "a.txt", .log = true});
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(h.Doc().m_bWriteLog, 0);
+}
+
+TEST(LogCommands, ViewAndRemoveTheLogWithOrWithoutAnArchive)
+{
+    WriteHarness h;
+    EXPECT_TRUE(h.Enabled(ID_TOOLS_VIEWLOG));
+    EXPECT_TRUE(h.Enabled(ID_TOOLS_REMOVELOG));
+    const std::string log = h.state.LogPath();
+
+    h.platform.ExpectMessage("Can't find a log file");
+    h.app.DispatchCommand(ID_TOOLS_VIEWLOG);
+    h.platform.ExpectMessage("Can't find a log file");
+    h.app.DispatchCommand(ID_TOOLS_REMOVELOG);
+    EXPECT_TRUE(h.platform.m_viewed.empty());
+
+    ASSERT_TRUE(MakeDir(h.state.Dir() / "ostrel"));
+    WriteFile(log, "record");
+    h.app.DispatchCommand(ID_TOOLS_VIEWLOG);
+    EXPECT_EQ(h.platform.m_viewed, std::vector<std::string>{log});
+
+    h.platform.ExpectMessage("Delete file: " + log, IDNO);
+    h.app.DispatchCommand(ID_TOOLS_REMOVELOG);
+    EXPECT_EQ(ReadFile(log), "record");
+
+    h.platform.ExpectMessage("Delete file: " + log, IDYES);
+    h.platform.ExpectMessage("Log file removed from system");
+    h.app.DispatchCommand(ID_TOOLS_REMOVELOG);
+    EXPECT_FALSE(PathExists(log));
+
+    // Something that is no file cannot be removed as one.
+    ASSERT_TRUE(MakeDir(log));
+    h.platform.ExpectMessage("Delete file: " + log, IDYES);
+    h.platform.ExpectMessage("Unable to remove log file");
+    h.app.DispatchCommand(ID_TOOLS_REMOVELOG);
+    EXPECT_TRUE(PathExists(log));
+}
+
+}  // namespace
+}  // namespace ostrel::test

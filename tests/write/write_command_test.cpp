@@ -1,0 +1,492 @@
+// The Write command on the scripted platform with a real file system:
+// the bytes written, Create and Append, the end records, and New's Write.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "resources/read_resources.h"
+#include "resources/resources.h"
+#include "platform/file_services.h"
+#include "support/hex_diff.h"
+#include "write/write_harness.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr int64_t kTime = 852480000;  // Sun Jan  5 16:00:00 1997 UTC
+
+// A header as the tar rules lay it out; owner and group are always 0.
+std::string TarHeaderOf(const std::string& name, unsigned mode, int64_t size, int64_t mtime,
+                        bool ustar)
+{
+    std::string r(512, '\0');
+    r.replace(0, name.size(), name);
+    auto put = [&r](size_t at, const std::string& text) { r.replace(at, text.size(), text); };
+    put(100, Octal(mode, 6) + " ");
+    put(108, "000000 ");
+    put(116, "000000 ");
+    put(124, Octal(static_cast<uint64_t>(size), 11) + " ");
+    put(136, Octal(static_cast<uint64_t>(mtime), 11) + " ");
+    put(148, "        ");
+    r[156] = '0';
+    if (ustar) {
+        put(257, std::string("ustar\0" "00", 8));
+        put(329, "000000 ");
+        put(337, "000000 ");
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < 500; ++i)
+        sum += static_cast<unsigned char>(r[i]);
+    put(148, Octal(sum, 6) + " ");
+    r[155] = '\0';
+    return r;
+}
+
+std::string TarMemberOf(const std::string& name, unsigned mode, const std::string& data,
+                        int64_t mtime, bool ustar)
+{
+    std::string member = TarHeaderOf(name, mode, static_cast<int64_t>(data.size()), mtime, ustar);
+    member += data;
+    member.append((512 - data.size() % 512) % 512, '\0');
+    return member;
+}
+
+// A cpio member: device 0 and the file's number in this archive as inode.
+std::string CpioMemberOf(const std::string& name, unsigned mode, const std::string& data,
+                         int64_t mtime, unsigned number, const std::string& file)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return "070707" + Octal(0, 6) + Octal(number, 6) + Octal(0100000 | mode, 6) +
+           Octal(st.st_uid, 6) + Octal(st.st_gid, 6) + Octal(1, 6) + Octal(0, 6) +
+           Octal(static_cast<uint64_t>(mtime), 11) + Octal(name.size() + 1, 6) +
+           Octal(data.size(), 11) + name + '\0' + data;
+}
+
+const std::string kTarEndRecords(1024, '\0');
+const std::string kCpioTrailerMember =
+    "070707" + std::string(53, '0') + "000013" + std::string(11, '0') + "TRAILER!!!" + '\0';
+
+void MakeFile(const std::string& path, const std::string& data, unsigned mode, int64_t mtime)
+{
+    WriteFile(path, data);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    SetMtime(path, mtime);
+}
+
+// a.txt, then src/empty and src/main.c: each directory's files before its
+// subdirectories, names sorted.
+class SmallTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::mkdir((src / "src").c_str(), 0755), 0);
+        MakeFile(src / "a.txt", "hello", 0644, kTime);
+        MakeFile(src / "src/main.c", std::string(600, 'm'), 0755, kTime + 2);
+        MakeFile(src / "src/empty", "", 0600, kTime + 1);
+    }
+    std::string Tar(bool ustar)
+    {
+        return TarMemberOf("a.txt", 0644, "hello", kTime, ustar) +
+               TarMemberOf("src/empty", 0600, "", kTime + 1, ustar) +
+               TarMemberOf("src/main.c", 0755, std::string(600, 'm'), kTime + 2, ustar) +
+               kTarEndRecords;
+    }
+    std::string Cpio()
+    {
+        return CpioMemberOf("a.txt", 0644, "hello", kTime, 1, src / "a.txt") +
+               CpioMemberOf("src/empty", 0600, "", kTime + 1, 2, src / "src/empty") +
+               CpioMemberOf("src/main.c", 0755, std::string(600, 'm'), kTime + 2, 3,
+                            src / "src/main.c") +
+               kCpioTrailerMember;
+    }
+
+    TempDir src;
+    TempDir out;
+    WriteHarness h;
+};
+
+TEST_F(SmallTree, CreateWritesTheBytesOfEachFormat)
+{
+    const std::pair<int, std::string> cases[] = {
+        {IDC_WRITE_USTAR, Tar(true)}, {IDC_WRITE_TAR, Tar(false)}, {IDC_WRITE_CPIO, Cpio()}};
+    for (const auto& [format, expected] : cases) {
+        SCOPED_TRACE(format);
+        const std::string archive = out / ("a" + std::to_string(format));
+        h.New(archive, {.directory = src.Path(), .format = format});
+        EXPECT_EQ(HexDiff(ReadFile(archive), expected), "");
+        EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c"}));
+        EXPECT_EQ(h.platform.m_statusTexts.back(), "Finished");
+    }
+}
+
+TEST_F(SmallTree, CpioOfOneSmallFileHasNoPadding)
+{
+    const std::string archive = out / "one.cpio";
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_CPIO});
+    EXPECT_EQ(ReadFile(archive).size(), 76u + 6 + 5 + 87);
+}
+
+TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
+{
+    const std::string main(600, 'm');
+    const std::string tarAdded = TarMemberOf("a.txt", 0644, "hello", kTime, true) +
+                                 TarMemberOf("src/main.c", 0755, main, kTime + 2, true);
+    // Numbered after the members already there.
+    const std::string cpioAdded =
+        CpioMemberOf("a.txt", 0644, "hello", kTime, 4, src / "a.txt") +
+        CpioMemberOf("src/main.c", 0755, main, kTime + 2, 5, src / "src/main.c");
+    const std::string tar = Tar(true), cpio = Cpio();
+    const std::pair<int, std::string> cases[] = {
+        {IDC_WRITE_USTAR, tar.substr(0, tar.size() - 1024) + tarAdded + kTarEndRecords},
+        {IDC_WRITE_CPIO, cpio.substr(0, cpio.size() - 87) + cpioAdded + kCpioTrailerMember},
+    };
+    for (const auto& [format, expected] : cases) {
+        SCOPED_TRACE(format);
+        const std::string archive = out / ("a" + std::to_string(format));
+        h.New(archive, {.directory = src.Path(), .format = format});
+        h.Write({.directory = src.Path(), .files = "a.txt main.c", .append = true});
+        EXPECT_EQ(HexDiff(ReadFile(archive), expected), "");
+        EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c", "a.txt",
+                                                       "src/main.c"}));
+    }
+}
+
+TEST_F(SmallTree, AppendToAnArchiveChangedSinceItWasListedWritesNothing)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_USTAR});
+    // Another program adds a member behind the listing's back.
+    const std::string grown = Tar(true);
+    WriteFile(archive, grown);
+    h.platform.ExpectMessage(msg::kArchiveChanged);
+    h.Write({.directory = src.Path(), .files = "a.txt", .append = true});
+    EXPECT_EQ(HexDiff(ReadFile(archive), grown), "");
+    EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c"}));
+}
+
+TEST_F(SmallTree, AppendKeepsTheArchivesFormat)
+{
+    const std::string archive = out / "u.tar";
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_USTAR});
+    h.Write({.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_TAR, .append = true});
+    const std::string ustarMember = TarMemberOf("a.txt", 0644, "hello", kTime, true);
+    EXPECT_EQ(HexDiff(ReadFile(archive), ustarMember + ustarMember + kTarEndRecords), "");
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
+}
+
+TEST_F(SmallTree, AppendOfNothingLeavesTheArchiveAsItWas)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path(), .format = IDC_WRITE_USTAR});
+    h.Write({.directory = src.Path(), .files = "*.none", .append = true});
+    EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
+    EXPECT_EQ(h.Names().size(), 3u);
+}
+
+TEST_F(SmallTree, CreateOfNothingOverMembersLeavesThemAlone)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path(), .format = IDC_WRITE_USTAR});
+    h.platform.ExpectMessage("No files written to archive");
+    h.Write({.directory = src.Path(), .files = "*.none", .format = IDC_WRITE_CPIO});
+    EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
+    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
+    EXPECT_EQ(h.Names().size(), 3u);
+}
+
+TEST_F(SmallTree, WriteOfNothingRemovesAnArchiveWithoutMembers)
+{
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        const std::string archive = out / "zeros.tar";
+        WriteFile(archive, std::string(10240, '\0'));  // opens as an old tar archive, empty
+        h.Open(archive);
+        h.platform.ExpectMessage("No files written to archive");
+        h.Write({.directory = src.Path(), .files = "*.none", .append = append});
+        EXPECT_FALSE(PathExists(archive));
+        EXPECT_TRUE(h.Lines().empty());
+        EXPECT_EQ(h.Doc().m_strArchive, archive);
+        h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    }
+}
+
+TEST_F(SmallTree, NewThatWritesNothingRemovesTheFileItMade)
+{
+    const std::string archive = out / "new.tar";
+    h.platform.ExpectMessage("No files written to archive");
+    h.New(archive, {.directory = src.Path(), .files = "*.none"});
+    EXPECT_FALSE(PathExists(archive));
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+}
+
+TEST_F(SmallTree, CancelAfterNewRemovesTheFileNewMade)
+{
+    const std::string archive = out / "new.tar";
+    h.platform.ExpectNewArchive(FileChoice{archive, "new.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_EQ(ReadFile(archive), "");
+    h.platform.ExpectDialog(IDD_WRITE, [](ScriptedDialog& d) { d.Press(IDCANCEL); });
+    h.platform.RunPosted(h.app);
+    EXPECT_FALSE(PathExists(archive));
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+    EXPECT_FALSE(h.Enabled(ID_ACTIONS_WRITE));
+}
+
+// The old archive stays byte for byte until the queued Write completes.
+TEST_F(SmallTree, NewOverAnArchiveKeepsItUntilTheWriteCompletes)
+{
+    const std::string archive = out / "old.tar";
+    const std::string old = Tar(true) + "tail";
+    WriteFile(archive, old);
+    ASSERT_EQ(::chmod(archive.c_str(), 0640), 0);
+
+    h.platform.ExpectNewArchive(FileChoice{archive, "old.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_EQ(ReadFile(archive), old);
+    EXPECT_TRUE(h.Lines().empty());
+    h.platform.ExpectDialog(IDD_WRITE, [](ScriptedDialog& d) { d.Press(IDCANCEL); });
+    h.platform.RunPosted(h.app);
+    EXPECT_EQ(ReadFile(archive), old);
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+
+    h.platform.ExpectMessage("No files written to archive");
+    h.New(archive, {.directory = src.Path(), .files = "*.none"});
+    EXPECT_EQ(ReadFile(archive), old);
+    EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
+
+    // Append makes a new archive too: the old file is no part of it.
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .append = true});
+    EXPECT_EQ(HexDiff(ReadFile(archive),
+                      TarMemberOf("a.txt", 0644, "hello", kTime, true) + kTarEndRecords),
+              "");
+    EXPECT_EQ(h.Doc().GetTitle(), "old.tar");
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+    struct stat st {};
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the archive keeps its permissions";
+}
+
+TEST_F(SmallTree, CancelLeavesAnOpenArchiveAlone)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path()});
+    h.platform.ExpectDialog(IDD_WRITE, [](ScriptedDialog& d) { d.Press(IDCANCEL); });
+    h.app.DispatchCommand(ID_ACTIONS_WRITE);
+    EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
+    EXPECT_EQ(h.Doc().m_strArchive, archive);
+    EXPECT_EQ(h.Names().size(), 3u);
+}
+
+TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path()});
+    ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
+    h.platform.ExpectMessage("cant open " + archive);
+    h.Write({.directory = src.Path(), .append = true});
+    h.platform.ExpectMessage("cant create " + archive);
+    h.Write({.directory = src.Path()});
+    EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
+}
+
+TEST_F(SmallTree, DialogStartsFromItsDefaults)
+{
+    const std::string archive = out / "a.cpio";
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_CPIO});
+    ASSERT_TRUE(ChangeDir(out.Path()));
+    h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), out.Path());
+        EXPECT_EQ(d.Text(IDC_WRITE_FILES), "*.*");
+        EXPECT_EQ(d.Text(IDC_WRITE_MTIME), "Any");
+        EXPECT_EQ(d.Text(IDC_WRITE_SIZE), "Any");
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_DESCEND), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_CPIO), 1);  // the archive's format
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_USTAR), 0);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_CREATE), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_APPEND), 0);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_WRITE_LOG), 1);
+        d.Press(IDCANCEL);
+    });
+    h.app.DispatchCommand(ID_ACTIONS_WRITE);
+}
+
+TEST_F(SmallTree, SourceDirectoryIsTakenAsTyped)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path() + "/", .files = "a.txt"});
+    EXPECT_EQ(h.Doc().m_strDirectory, src.Path());
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+
+    // A directory that cannot be entered brings the dialog back, with its defaults.
+    const std::string here = GetCurrentDir().value();
+    h.platform.ExpectDialog(IDD_WRITE, FillWriteDialog({.directory = src / "nowhere"}));
+    h.platform.ExpectMessage("Cant access specified directory");
+    h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), here);
+        EXPECT_EQ(d.Text(IDC_WRITE_FILES), "*.*");
+        d.Press(IDCANCEL);
+    });
+    h.app.DispatchCommand(ID_ACTIONS_WRITE);
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(SmallTree, BrowseChoosesTheSourceDirectory)
+{
+    h.Doc().m_bVerbose = 0;
+    h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
+        d.Type(IDC_WRITE_DIRECTORY, src / "nowhere");
+        h.platform.ExpectMessage("Cant access specified directory");
+        d.Press(IDC_WRITE_BROWSE);
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), src / "nowhere");
+        d.Type(IDC_WRITE_DIRECTORY, src.Path());
+        h.platform.ExpectDialog(IDD_BROWSE, [&](ScriptedDialog& b) {
+            EXPECT_EQ(b.Text(IDC_CURRENT_DIR), src.Path());
+            const auto& lines = static_cast<FakeListBox*>(b.ListBox(IDC_DIRS))->Lines();
+            EXPECT_EQ(lines, (std::vector<std::string>{"[..]", "[src]"}));
+            b.DoubleClick(IDC_DIRS, 1);
+            b.Press(IDOK);
+        });
+        d.Press(IDC_WRITE_BROWSE);
+        EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), src / "src");
+        d.Press(IDOK);
+    });
+    h.platform.ExpectNewArchive(FileChoice{out / "b.tar", "b.tar"});
+    h.app.DispatchCommand(ID_FILE_NEW);
+    h.platform.RunPosted(h.app);
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"empty", "main.c"}));
+}
+
+TEST_F(SmallTree, WriteGoesBackToTheDirectoryItStartedIn)
+{
+    ASSERT_TRUE(ChangeDir(out.Path()));
+    h.New(out / "a.tar", {.directory = src.Path()});
+    EXPECT_EQ(GetCurrentDir(), out.Path());
+}
+
+TEST_F(SmallTree, CriteriaChooseTheFiles)
+{
+    SetMtime(src / "src/main.c", 0);  // 1970: older than any day count
+    const std::string dir = src.Path();
+    const std::pair<WriteOptions, std::vector<std::string>> cases[] = {
+        {{.directory = dir, .size = "+10"}, {"src/main.c"}},
+        {{.directory = dir, .size = "<6"}, {"a.txt", "src/empty"}},
+        {{.directory = dir, .size = "5"}, {"a.txt"}},
+        {{.directory = dir, .mtime = "+7"}, {"a.txt", "src/empty", "src/main.c"}},
+        {{.directory = dir, .mtime = ">20000"}, {"src/main.c"}},
+        {{.directory = dir, .mtime = "-1"}, {}},
+        {{.directory = dir, .size = "0", .descend = false}, {}},
+    };
+    for (const auto& [options, names] : cases) {
+        SCOPED_TRACE(options.size + " " + options.mtime);
+        if (names.empty())
+            h.platform.ExpectMessage("No files written to archive");
+        h.New(out / "c.tar", options);
+        if (!names.empty()) {
+            EXPECT_EQ(h.Names(), names);
+        }
+    }
+}
+
+TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
+{
+    TempDir src, out;
+    for (const char* sub : {"Doc", "Doc/Old", ".git", "zeta"})
+        ASSERT_EQ(::mkdir((src / sub).c_str(), 0755), 0);
+    for (const char* file : {"README.TXT", "Makefile", "makefile", "Doc/Old/Note.Txt",
+                             "Doc/b", ".git/config", "zeta/z", "locked"})
+        WriteFile(src / file, file);
+    ASSERT_EQ(::chmod((src / "locked").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("Doc", (src / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("README.TXT", (src / "readme.lnk").c_str()), 0);
+    ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0644), 0);
+    WriteHarness h;
+    h.Doc().m_bVerbose = 0;
+    h.New(out / "a.tar", {.directory = src.Path()});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"makefile", "readme.txt", "locked", "makefile",
+                                                   "doc/b", "doc/old/note.txt", "zeta/z"}));
+    // The archive keeps each name as the file has it.
+    const std::string bytes = ReadFile(out / "a.tar");
+    for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
+        EXPECT_NE(bytes.find(name), std::string::npos) << name;
+    EXPECT_EQ(bytes.substr(2 * 1024 + 100, 7), "000444 ") << "read-only mode";
+}
+
+TEST(Write, TheArchiveIsNeverWrittenIntoItself)
+{
+    TempDir src;
+    WriteFile(src / "a", "a");
+    WriteHarness h;
+    h.Doc().m_bVerbose = 0;
+    h.New(src / "self.tar", {.directory = src.Path()});
+    EXPECT_EQ(h.Lines(), std::vector<std::string>{"a"});
+    h.Write({.directory = src.Path(), .append = true});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a", "a"}));
+    h.Write({.directory = src.Path()});
+    EXPECT_EQ(h.Lines(), std::vector<std::string>{"a"});
+}
+
+TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
+{
+    TempDir src, out;
+    std::string deep = src.Path();
+    std::string member;
+    for (int i = 0; i < 4; ++i) {
+        const std::string part = std::string(30, static_cast<char>('a' + i));
+        deep += "/" + part;
+        member += part + "/";
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    WriteFile(deep + "/long", "x");
+    WriteFile(src / "short", "x");
+    WriteFile(src / "TRAILER!!!", "x");
+    WriteHarness h;
+    h.Doc().m_bVerbose = 0;
+    h.platform.ExpectMessage("tar: filename > 100 characters.");
+    h.New(out / "old.tar", {.directory = src.Path(), .format = IDC_WRITE_TAR});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"trailer!!!", "short"}));
+
+    h.New(out / "new.tar", {.directory = src.Path(), .format = IDC_WRITE_USTAR});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"trailer!!!", "short", member + "long"}));
+
+    h.platform.ExpectMessage(
+        "TRAILER!!! ends a cpio archive and cannot be a member name; left out: TRAILER!!!");
+    h.New(out / "a.cpio", {.directory = src.Path(), .format = IDC_WRITE_CPIO});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", member + "long"}));
+}
+
+// GNU cpio makes a member with more than one link a link to an earlier
+// member of the same device and inode, and drops its data.
+TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
+{
+    TempDir src, more, out;
+    WriteFile(src / "a", "first");
+    WriteFile(src / "c", "other");
+    ASSERT_EQ(::link((src / "a").c_str(), (src / "b").c_str()), 0);
+    WriteFile(more / "x", "appended");
+    ASSERT_EQ(::link((more / "x").c_str(), (more / "y").c_str()), 0);
+    WriteHarness h;
+    h.New(out / "a.cpio", {.directory = src.Path(), .format = IDC_WRITE_CPIO});
+    h.Write({.directory = more.Path(), .append = true});  // numbered after the members there
+    const std::string bytes = ReadFile(out / "a.cpio");
+    std::vector<std::string> identities;  // device and inode fields of each member
+    for (size_t at = 0; at + 76 <= bytes.size(); ) {
+        identities.push_back(bytes.substr(at + 6, 12));
+        const size_t namesize = std::stoul(bytes.substr(at + 59, 6), nullptr, 8);
+        const size_t filesize = std::stoul(bytes.substr(at + 65, 11), nullptr, 8);
+        at += 76 + namesize + filesize;
+    }
+    EXPECT_EQ(identities, (std::vector<std::string>{"000000000001", "000000000001", "000000000002",
+                                                    "000000000003", "000000000003",
+                                                    "000000000000"}));
+    TempDir into;
+    ASSERT_EQ(RunIn(into.Path(), "cpio --quiet -i < " + Quote(out / "a.cpio")), 0);
+    for (const auto& [name, data] : {std::pair{"a", "first"}, {"b", "first"}, {"c", "other"},
+                                     {"x", "appended"}, {"y", "appended"}})
+        EXPECT_EQ(ReadFile(into / name), data) << name;
+}
+
+}  // namespace
+}  // namespace ostrel::test
