@@ -134,6 +134,12 @@ const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family)
     return format && format->family == family ? *format : *FindFormat(family);
 }
 
+int16_t WritableFormat(int16_t type)
+{
+    const ArchiveFormat* format = FindFormat(type);
+    return format && !format->Writable() ? format->family : type;
+}
+
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block)
 {
     for (const ArchiveFormat& format : kFormats)

@@ -82,6 +82,10 @@ const ArchiveFormat* FindFormat(int16_t type);
 // format of `type` when that family serves it, else the family's own.
 const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family);
 
+// The format that a Write offers for an archive of `type`: its own, or the
+// family's for a format that is only read.
+int16_t WritableFormat(int16_t type);
+
 // The first format, in the order cpio, newc, ustar, old tar, that
 // recognises the first bytes of a file; nothing when none does.
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "resources/resources.h"
+#include "resources/write_resources.h"
 #include "archive/ostrel_view.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
@@ -160,9 +161,9 @@ bool COstrelDoc::AppendAllowed(const ArchiveStream& stream)
 {
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     if (stream.GetCompression() != Compression::None)
-        ThePlatform().MessageBox(msg::kCantAppendTo + m_strArchive + msg::kAppendCompressed);
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendCompressed, m_strArchive));
     else if (format && !format->Writable())
-        ThePlatform().MessageBox(msg::kCantAppendTo + m_strArchive + msg::kAppendReadOnly);
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadOnly, m_strArchive));
     else
         return true;
     return false;

@@ -259,7 +259,8 @@ bool ArchiveStream::Flush()
 
 bool ArchiveStream::Seek(int64_t position)
 {
-    if (!Flush())
+    // Compressed data is read forward only and never written.
+    if (m_decoder || !Flush())
         return false;
     m_begin = m_end = 0;  // the next read or write seeks to the new position
     m_position = position;
@@ -275,6 +276,8 @@ constexpr size_t kCopyChunk = 1 << 20;
 ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
 {
     copied = 0;
+    if (m_decoder)
+        m_failed = true;
     if (!Flush())
         return Copy::WriteFailed;
     m_begin = m_end = 0;

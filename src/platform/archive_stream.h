@@ -96,6 +96,7 @@ public:
 
     // ---- writing an archive ----
     // Moves to a position from the start; what is buffered is written first.
+    // False on a compressed file, which is read forward only.
     bool Seek(int64_t position);
     enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
     // Copies `count` bytes from the file open at `source`, from its offset

@@ -111,11 +111,6 @@ inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
-// Append refuses an archive it must not write to: the text, the path, then
-// the reason.
-inline const std::string kCantAppendTo = "Cant append to ";
-inline const std::string kAppendCompressed = " - the archive is compressed";
-inline const std::string kAppendReadOnly = " - Ostrel reads newc cpio archives but does not write them";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";

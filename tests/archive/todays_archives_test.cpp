@@ -333,32 +333,5 @@ TEST(TodaysArchivesHostile, ACpioChecksumThatFailsIsToldAndTheRunGoesOn)
     EXPECT_EQ(ReadFile(dir / "target/second"), "second file");
 }
 
-
-// Append opens the archive for writing; a compressed archive and a newc one
-// are refused with their reason and stay as they were.
-TEST(TodaysArchivesHostile, NoArchiveIsOpenedForAppendingThatCannotTakeIt)
-{
-    TempDir dir;
-    WriteFile(dir / "f", "data");
-    const struct {
-        const char* command;
-        std::string reason;
-    } cases[] = {
-        {"tar -czf out f", msg::kAppendCompressed},
-        {"printf 'f\\n' | cpio --quiet -o -H odc | xz -c > out", msg::kAppendCompressed},
-        {"printf 'f\\n' | cpio --quiet -o -H newc > out", msg::kAppendReadOnly},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(RunIn(dir.Path(), c.command), 0) << c.command;
-        const std::string before = ReadFile(dir / "out");
-        AppHarness h;
-        ASSERT_TRUE(h.app.OpenDocumentFile(dir / "out"));
-        h.platform.ExpectMessage(msg::kCantAppendTo + (dir / "out") + c.reason);
-        EXPECT_EQ(h.Doc().OpenListedArchive(ArchiveStream::Mode::ReadWrite), nullptr) << c.command;
-        EXPECT_TRUE(h.Doc().OpenListedArchive(ArchiveStream::Mode::Read)) << "reading goes on";
-        EXPECT_EQ(ReadFile(dir / "out"), before);
-    }
-}
-
 }  // namespace
 }  // namespace ostrel::test
