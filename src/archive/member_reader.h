@@ -94,6 +94,8 @@ protected:
     // Why a read came up short.
     ReadOutcome ShortRead(CutPlace place);
     ReadOutcome CutAt(CutPlace place);
+    // Bytes that fill `size` up to a multiple of `alignment`.
+    static int64_t PaddingTo(int64_t size, int64_t alignment);
     // Bytes after the position; as many as a position can have when the
     // length is unknown (the stream is compressed).
     int64_t BytesLeft() const;
