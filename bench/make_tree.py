@@ -3,27 +3,33 @@
 # 100 MiB, most of them small, their sizes spread on a log scale that thins
 # out towards the top, and 20,000 small files in nested directories, named
 # so that the 8.3 cut keeps them apart. The bytes are random, or with
-# --text words that compress as source trees and documents do.
+# --text words that compress as source trees and documents do: each file
+# starts somewhere else in 16 MiB of them, farther than a compressor looks
+# back, so no file repeats another.
 #
 #   bench/make_tree.py DIR [--text]
 import os, random, sys
 
 root = sys.argv[1]
 rng = random.Random(1)
-if "--text" in sys.argv[2:]:
+text = "--text" in sys.argv[2:]
+if text:
     words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
              for _ in range(4000)]
-    block = " ".join(rng.choice(words) for _ in range(250000)).encode()[: 1 << 20]
+    block = " ".join(rng.choices(words, k=3500000)).encode()[: 16 << 20]
 else:
     block = bytes(rng.getrandbits(8) for _ in range(1 << 20))
 
 
 def put(path, size):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    at = rng.randrange(len(block)) if text else 0
     with open(path, "wb") as f:
         while size > 0:
-            f.write(block[: min(size, len(block))])
-            size -= len(block)
+            piece = block[at:at + size]
+            f.write(piece)
+            size -= len(piece)
+            at = 0
 
 
 count = 300
