@@ -48,6 +48,26 @@ unsigned int Clamp(size_t count)
     return static_cast<unsigned int>(std::min<size_t>(count, UINT_MAX / 2));
 }
 
+// One step of zlib or libbz2, whose streams point at the input and output
+// alike: the window moves on by what the step took and gave.
+template <typename Stream, typename Window, typename Step>
+int StepOver(Stream& stream, Window& w, Step step)
+{
+    using In = decltype(stream.next_in);
+    using Out = decltype(stream.next_out);
+    stream.next_in = reinterpret_cast<In>(const_cast<unsigned char*>(w.in));
+    stream.avail_in = Clamp(w.inLeft);
+    stream.next_out = reinterpret_cast<Out>(w.out);
+    stream.avail_out = Clamp(w.outLeft);
+    const unsigned int inBefore = stream.avail_in, outBefore = stream.avail_out;
+    const int result = step(&stream);
+    w.in += inBefore - stream.avail_in;
+    w.inLeft -= inBefore - stream.avail_in;
+    w.out += outBefore - stream.avail_out;
+    w.outLeft -= outBefore - stream.avail_out;
+    return result;
+}
+
 class GzipDecompressor : public Decompressor {
 public:
     explicit GzipDecompressor(int fd) : Decompressor(fd, kGzipMagic) {}
@@ -67,17 +87,7 @@ public:
 protected:
     Step Run(Window& w) override
     {
-        m_z.next_in = const_cast<unsigned char*>(w.in);
-        m_z.avail_in = Clamp(w.inLeft);
-        m_z.next_out = w.out;
-        m_z.avail_out = Clamp(w.outLeft);
-        const unsigned int inBefore = m_z.avail_in, outBefore = m_z.avail_out;
-        const int result = inflate(&m_z, Z_NO_FLUSH);
-        w.in += inBefore - m_z.avail_in;
-        w.inLeft -= inBefore - m_z.avail_in;
-        w.out += outBefore - m_z.avail_out;
-        w.outLeft -= outBefore - m_z.avail_out;
-        switch (result) {
+        switch (StepOver(m_z, w, [](z_stream* z) { return inflate(z, Z_NO_FLUSH); })) {
         case Z_OK:
         case Z_BUF_ERROR: return Step::Going;
         case Z_STREAM_END: return Step::StreamEnd;
@@ -110,16 +120,7 @@ public:
 protected:
     Step Run(Window& w) override
     {
-        m_bz.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(w.in));
-        m_bz.avail_in = Clamp(w.inLeft);
-        m_bz.next_out = reinterpret_cast<char*>(w.out);
-        m_bz.avail_out = Clamp(w.outLeft);
-        const unsigned int inBefore = m_bz.avail_in, outBefore = m_bz.avail_out;
-        const int result = BZ2_bzDecompress(&m_bz);
-        w.in += inBefore - m_bz.avail_in;
-        w.inLeft -= inBefore - m_bz.avail_in;
-        w.out += outBefore - m_bz.avail_out;
-        w.outLeft -= outBefore - m_bz.avail_out;
+        const int result = StepOver(m_bz, w, BZ2_bzDecompress);
         if (result == BZ_STREAM_END)
             return Step::StreamEnd;
         return result == BZ_OK ? Step::Going : Step::Broken;
