@@ -74,7 +74,7 @@ TEST(ParseSparseDataMap, CompleteOnlyOnceEveryNumberIsThere)
     // too long.
     std::string early = "2\n0\n10\n4096\n";
     early.resize(512, '\0');
-    for (const std::string bad : {early, std::string("x\n"), std::string("1\n-5\n"), std::string(30, '7')}) {
+    for (const std::string& bad : {early, std::string("x\n"), std::string("1\n-5\n"), std::string(30, '7')}) {
         EXPECT_EQ(ParseSparseDataMap(bad, malformed), std::nullopt);
         EXPECT_TRUE(malformed) << bad;
     }
