@@ -7,21 +7,11 @@
 //
 //   ostrel_extract_bench ARCHIVE TARGET_DIR
 
-#include <sys/resource.h>
-
-#include <chrono>
-#include <cstdio>
 #include <string>
 
-#include <QApplication>
-
-#include "app/ostrel_app.h"
 #include "archive/ostrel_doc.h"
+#include "bench_window.h"
 #include "extract/read_command.h"
-#include "platform/framework.h"
-#include "platform/platform.h"
-#include "platform/qt/main_frame.h"
-#include "platform/qt/qt_platform.h"
 #include "resources/resources.h"
 
 namespace ostrel {
@@ -29,15 +19,10 @@ namespace {
 
 // The window's platform, with the Read dialog answered "All files" into the
 // target and messages printed: a benchmark has no user.
-class BenchPlatform : public QtPlatform {
+class BenchPlatform : public bench::PrintingPlatform {
 public:
     explicit BenchPlatform(std::string target) : m_target(std::move(target)) {}
 
-    int MessageBox(const std::string& text, MsgType) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return IDOK;
-    }
     int DoModal(CDialog& dialog) override
     {
         auto* read = dynamic_cast<CReadDlg*>(&dialog);
@@ -52,47 +37,33 @@ private:
     std::string m_target;
 };
 
-long PeakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 }  // namespace
 }  // namespace ostrel
 
 int main(int argc, char** argv)
 {
     using namespace ostrel;
+    using namespace ostrel::bench;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s ARCHIVE TARGET_DIR\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication qt(qtArgc, argv);
+    BenchQt qt(argv);
     BenchPlatform platform(argv[2]);
-    SetPlatform(&platform);
-    COstrelApp app;
-    QtMainFrame frame(app);
-    platform.SetMainFrame(&frame);
+    BenchWindow window(platform);
+    COstrelApp& app = window.app;
     app.InitInstance("");
     QCoreApplication::processEvents();
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point since) {
-        return std::chrono::duration<double>(Clock::now() - since).count();
-    };
 
     const auto opened = Clock::now();
     app.OpenDocumentFile(argv[1]);
-    const double listSeconds = seconds(opened);
-    const long listedKiB = PeakKiB();
+    const double listSeconds = SecondsSince(opened);
+    const long listedKiB = StatusKiB("VmHWM:");
     const auto start = Clock::now();
     app.DispatchCommand(ID_ACTIONS_READ);
-    const double readSeconds = seconds(start);
+    const double readSeconds = SecondsSince(start);
 
     std::printf("list_seconds %.3f\nread_seconds %.3f\npeak_mb_after_listing %.1f\npeak_mb %.1f\n",
-                listSeconds, readSeconds, listedKiB / 1024.0, PeakKiB() / 1024.0);
+                listSeconds, readSeconds, listedKiB / 1024.0, StatusKiB("VmHWM:") / 1024.0);
     return 0;
 }

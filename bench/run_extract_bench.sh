@@ -14,29 +14,7 @@ bench="$root/build/bench/ostrel_extract_bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(1)
-block = bytes(rng.getrandbits(8) for _ in range(1 << 20))
-def put(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        while size > 0:
-            f.write(block[: min(size, len(block))])
-            size -= len(block)
-# A few hundred files from 1 KiB to 100 MiB, most of them small: their
-# sizes spread on a log scale that thins out towards the top.
-count = 300
-for i in range(count):
-    size = int(1024 * 102400 ** ((i / (count - 1)) ** 3))
-    put(os.path.join(root, "big", "Part%03d" % (i // 50), "File%03d.bin" % i), size)
-# Many small files in nested directories, named so that the 8.3 cut keeps
-# them apart.
-for i in range(20000):
-    put(os.path.join(root, "small", "Dir%02d" % (i // 1000), "Sub%d" % (i // 100 % 10),
-                     "N%05d.txt" % i), 100 + i % 4000)
-PY
+python3 "$root/bench/make_tree.py" "$work/tree"
 (cd "$work/tree" && tar --format=ustar -cf ../bench.tar big small)
 rm -rf "$work/tree"
 mkdir "$work/small" && echo tiny > "$work/small/a" && tar -C "$work/small" -cf "$work/small.tar" a

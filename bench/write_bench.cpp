@@ -6,20 +6,14 @@
 //
 //   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include <QApplication>
-
-#include "app/ostrel_app.h"
-#include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
-#include "platform/qt/main_frame.h"
-#include "platform/qt/qt_platform.h"
+#include "bench_window.h"
+#include "resources/resources.h"
 #include "write/write_dialog.h"
 
 namespace ostrel {
@@ -27,17 +21,12 @@ namespace {
 
 // Plays the user: the new archive's path and the Write Archive dialog.
 // Messages are printed and answered.
-class BenchPlatform : public QtPlatform {
+class BenchPlatform : public bench::PrintingPlatform {
 public:
     std::string m_archive;
     std::string m_source;
     int m_format = ARCHIVE_USTAR;
 
-    int MessageBox(const std::string& text, MsgType) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return IDOK;
-    }
     int DoModal(CDialog& dialog) override
     {
         // The dialog's OK step would turn "Any" into no criterion.
@@ -65,29 +54,26 @@ int FormatCode(const char* name)
 int main(int argc, char** argv)
 {
     using namespace ostrel;
+    using namespace ostrel::bench;
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|cpio\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
+    BenchQt qt(argv);
     BenchPlatform platform;
     // The chooser and the dialog give full paths.
     platform.m_source = std::filesystem::absolute(argv[1]).string();
     platform.m_archive = std::filesystem::absolute(argv[2]).string();
     platform.m_format = FormatCode(argv[3]);
-    SetPlatform(&platform);
-    COstrelApp app;
-    QtMainFrame frame(app);
-    platform.SetMainFrame(&frame);
+    BenchWindow window(platform);
+    COstrelApp& app = window.app;
     app.InitInstance("");
     QCoreApplication::processEvents();
 
-    const auto start = std::chrono::steady_clock::now();
-    frame.RunCommand(ID_FILE_NEW);
+    const auto start = Clock::now();
+    window.frame.RunCommand(ID_FILE_NEW);
     QCoreApplication::processEvents();  // the Write that New queued
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = SecondsSince(start);
     std::printf("members %d\nseconds %.3f\n", app.OstrelView()->m_listBox->GetCount(), seconds);
     return 0;
 }

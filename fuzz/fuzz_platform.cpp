@@ -3,21 +3,23 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace ostrel::fuzz {
 
 int MemoryListBox::AddString(const std::string& line)
 {
-    // A bounded list, so that the full-list path is reached too.
-    if (m_lines.size() >= 4096)
+    if (m_lines.size() >= kCapacity)
         return LB_ERRSPACE;
     m_lines.push_back(line);
     return static_cast<int>(m_lines.size()) - 1;
 }
 
-int AnsweringPlatform::MessageBox(const std::string&, MsgType type)
+int AnsweringPlatform::MessageBox(const std::string& text, MsgType type)
 {
+    if (std::getenv("FUZZ_SHOW_MESSAGES"))
+        std::fprintf(stderr, "message: %s\n", text.c_str());
     ++m_messages;
     return type == MsgType::Ok ? IDOK : m_answer;
 }

@@ -15,6 +15,9 @@ namespace ostrel::fuzz {
 
 class MemoryListBox : public CListBox {
 public:
+    // A bounded list, so that the full-list path is reached too.
+    static constexpr size_t kCapacity = 4096;
+
     int AddString(const std::string& line) override;
     void ResetContent() override { m_lines.clear(); }
     int GetCount() const override { return static_cast<int>(m_lines.size()); }

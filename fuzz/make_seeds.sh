@@ -22,6 +22,25 @@ find t | cpio --quiet -o -H newc > "$out/gnu-newc.cpio"
 find t | cpio --quiet -o -H bin > "$out/gnu-bin.cpio"
 bsdtar -b 1 --format=ustar -cf "$out/bsd-ustar.tar" t
 bsdtar --format=cpio -cf "$out/bsd-odc.cpio" t
+# Today's forms: long names, pax records, sparse files, newc, and the
+# compressed streams.
+long="t/$(printf 'n%.0s' $(seq 1 120))"
+printf 'long\n' > "$long"
+truncate -s 70000 t/sparse
+printf 'x' | dd of=t/sparse bs=1 seek=40000 conv=notrunc 2>/dev/null
+touch -d '2020-01-02 03:04:05' "$long" t/sparse t
+tar -b 1 --format=gnu -cf "$out/gnu-longname.tar" "$long"
+tar -b 1 --format=pax -cf "$out/gnu-pax-longname.tar" "$long"
+tar -b 1 --format=gnu -S -cf "$out/gnu-sparse.tar" t/sparse
+tar -b 1 --format=pax -S -cf "$out/gnu-pax-sparse.tar" t/sparse
+bsdtar -b 1 --format=pax -cf "$out/bsd-pax.tar" t/a.txt "$long"
+bsdtar --format=newc -cf "$out/bsd-newc.cpio" t/a.txt t/d
+find t/a.txt t/d | cpio --quiet -o -H crc > "$out/gnu-crc.cpio"
+rm "$long" t/sparse
+gzip -9 -n -c "$out/gnu-ustar.tar" > "$out/gnu-ustar.tar.gz"
+bzip2 -9 -c "$out/gnu-ustar.tar" > "$out/gnu-ustar.tar.bz2"
+xz -c "$out/gnu-odc.cpio" > "$out/gnu-odc.cpio.xz"
+zstd -q -c "$out/gnu-newc.cpio" > "$out/gnu-newc.cpio.zst"
 # Archives cut inside a header and inside the data.
 head -c 700 "$out/gnu-ustar.tar" > "$out/cut-header.tar"
 head -c 150 "$out/gnu-odc.cpio" > "$out/cut-name.cpio"

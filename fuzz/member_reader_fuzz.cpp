@@ -1,8 +1,9 @@
-// Walks arbitrary bytes with the tar and the cpio member reader, reading each
-// member's data in pieces: every walk ends, and the data read never exceeds
-// the file.
+// Walks arbitrary bytes with the tar, the cpio and the newc member reader,
+// reading each member's data in pieces: every walk ends, and the data read
+// never exceeds the file (or, for a compressed file, what it decodes to).
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "archive/member_reader.h"
@@ -34,20 +35,32 @@ void Walk(MemberReader& reader, int64_t fileSize)
     }
 }
 
+std::unique_ptr<ArchiveStream> OpenStream(const fuzz::MemoryFile& file, size_t buffer)
+{
+    auto stream = ArchiveStream::Open(file.Path(), ArchiveStream::Mode::Read, buffer);
+    if (!stream)
+        std::abort();
+    return stream;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::MemoryFile file(data, size);
     for (size_t buffer : {kCpioBufferSize, kTarBufferSize}) {
-        auto stream = ArchiveStream::Open(file.Path(), ArchiveStream::Mode::Read, buffer);
-        if (!stream)
-            std::abort();
+        auto stream = OpenStream(file, buffer);
+        // A compressed file may hold more than its own size.
+        const int64_t limit = stream->Length() == ArchiveStream::kUnknownLength
+                                  ? INT64_MAX
+                                  : static_cast<int64_t>(size);
         TarMemberReader tar(*stream);
-        Walk(tar, static_cast<int64_t>(size));
-        stream = ArchiveStream::Open(file.Path(), ArchiveStream::Mode::Read, buffer);
-        CpioMemberReader cpio(*stream);
-        Walk(cpio, static_cast<int64_t>(size));
+        Walk(tar, limit);
+        for (CpioForm form : {CpioForm::Odc, CpioForm::Newc}) {
+            stream = OpenStream(file, buffer);
+            CpioMemberReader cpio(*stream, form);
+            Walk(cpio, limit);
+        }
     }
     return 0;
 }

@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   googletest libgtest-dev
-  tar cpio libarchive-tools
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  tar cpio libarchive-tools gzip bzip2 xz-utils zstd python3
   desktop-file-utils shared-mime-info appstream tzdata
   "$@"
 )

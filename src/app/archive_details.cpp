@@ -29,6 +29,9 @@ void COstrelDoc::OnDetails()
     // A code outside the table is shown as old tar.
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
+    // The compression beside the archive inside it: "ustar, gzip".
+    if (const auto compression = CompressionName(archive->GetCompression()); !compression.empty())
+        dialog.m_strFormat += ", " + std::string(compression);
     const CListBox* listBox = View()->m_listBox;
     dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
     dialog.m_lSize = archive->Identity().size;

@@ -30,6 +30,14 @@ std::optional<TarRecord> FirstRecord(std::span<const unsigned char> block)
     return record;
 }
 
+bool IsNewc(std::span<const unsigned char> block)
+{
+    const auto starts = [&](std::string_view magic) {
+        return std::equal(magic.begin(), magic.end(), block.begin());
+    };
+    return block.size() >= kNewcHeaderSize && (starts(kNewcMagic) || starts(kNewcCrcMagic));
+}
+
 bool IsUstar(std::span<const unsigned char> block)
 {
     const auto record = FirstRecord(block);
@@ -49,6 +57,11 @@ template <typename Reader>
 std::unique_ptr<MemberReader> NewReader(ArchiveStream& stream)
 {
     return std::make_unique<Reader>(stream);
+}
+
+std::unique_ptr<MemberReader> NewNewcReader(ArchiveStream& stream)
+{
+    return std::make_unique<CpioMemberReader>(stream, CpioForm::Newc);
 }
 
 HeaderBuild BuildTar(const std::string& name, const MemberStat& st, bool ustar, std::string& bytes)
@@ -85,20 +98,24 @@ HeaderBuild BuildCpio(const std::string& name, const MemberStat& st, std::string
     return HeaderBuild::FieldTooWide;
 }
 
-// In the order of detection, which is also the order of the codes.
+// In the order of detection.
 const ArchiveFormat kFormats[] = {
-    {ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio, msg::kIoErrorCpioHeader,
-     msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, &COstrelDoc::CpioExtract,
-     &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader,
-     IsCpio, NewReader<CpioMemberReader>, BuildCpio},
-    {ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
-     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarExtract,
-     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader,
-     IsUstar, NewReader<TarMemberReader>, BuildUstar},
-    {ARCHIVE_TAR, "tar", kTarBufferSize, msg::kListboxFullTar, msg::kIoErrorTarHeader,
-     msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarExtract,
-     &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader,
-     IsOldTar, NewReader<TarMemberReader>, BuildOldTar},
+    {ARCHIVE_CPIO, ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio,
+     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
+     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader, IsCpio,
+     NewReader<CpioMemberReader>, BuildCpio},
+    {ARCHIVE_NEWC, ARCHIVE_CPIO, "newc", kCpioBufferSize, msg::kListboxFullCpio,
+     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
+     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, nullptr, IsNewc, NewNewcReader,
+     nullptr},
+    {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsUstar,
+     NewReader<TarMemberReader>, BuildUstar},
+    {ARCHIVE_TAR, ARCHIVE_USTAR, "tar", kTarBufferSize, msg::kListboxFullTar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsOldTar,
+     NewReader<TarMemberReader>, BuildOldTar},
 };
 
 }  // namespace
@@ -109,6 +126,18 @@ const ArchiveFormat* FindFormat(int16_t type)
         if (format.type == type)
             return &format;
     return nullptr;
+}
+
+const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family)
+{
+    const ArchiveFormat* format = FindFormat(type);
+    return format && format->family == family ? *format : *FindFormat(family);
+}
+
+int16_t WritableFormat(int16_t type)
+{
+    const ArchiveFormat* format = FindFormat(type);
+    return format && !format->Writable() ? format->family : type;
 }
 
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block)

@@ -3,7 +3,8 @@
 // m_nArchiveType. Whatever a pass must know of the format comes from here:
 // its name as Details shows it, the stream's buffer, how a file of it is
 // recognised, its member reader, its header writer, the document operations
-// that serve it and its messages.
+// that serve it and its messages. Some formats are read only: they have no
+// header writer, and nothing is ever written to an archive of theirs.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@ class COstrelDoc;
 inline constexpr int16_t ARCHIVE_CPIO = 0;
 inline constexpr int16_t ARCHIVE_USTAR = 1;
 inline constexpr int16_t ARCHIVE_TAR = 2;
+// Read only: the new ASCII cpio ("070701", "070702").
+inline constexpr int16_t ARCHIVE_NEWC = 3;
 
 // The bytes at the start of a file that tell its format.
 inline constexpr size_t kDetectBlockSize = 512;
@@ -36,6 +39,9 @@ enum class HeaderBuild {
 
 struct ArchiveFormat {
     int16_t type;           // the m_nArchiveType value
+    // The format whose document operations serve this one: ARCHIVE_CPIO or
+    // ARCHIVE_USTAR.
+    int16_t family;
     std::string_view name;  // as Details shows it
     size_t bufferSize;      // of the archive stream, in every pass
 
@@ -57,7 +63,8 @@ struct ArchiveFormat {
     // A reader at the stream's position, the start of a member.
     std::unique_ptr<MemberReader> (*makeReader)(ArchiveStream& stream);
     // The header (for cpio with the name) of a regular file as this program
-    // writes it; `bytes` holds it only when the result is Ok.
+    // writes it; `bytes` holds it only when the result is Ok. Nothing for a
+    // format that is only read.
     HeaderBuild (*buildHeader)(const std::string& name, const MemberStat& st,
                                std::string& bytes);
 
@@ -65,13 +72,22 @@ struct ArchiveFormat {
     {
         return makeReader(stream);
     }
+    bool Writable() const { return buildHeader != nullptr; }
 };
 
 // The entry of a format code; nothing for a code outside the table.
 const ArchiveFormat* FindFormat(int16_t type);
 
-// The first format, in the order cpio, ustar, old tar, that recognises the
-// first bytes of a file; nothing when none does.
+// The format that a pass of the operations of `family` reads with: the
+// format of `type` when that family serves it, else the family's own.
+const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family);
+
+// The format that a Write offers for an archive of `type`: its own, or the
+// family's for a format that is only read.
+int16_t WritableFormat(int16_t type);
+
+// The first format, in the order cpio, newc, ustar, old tar, that
+// recognises the first bytes of a file; nothing when none does.
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block);
 
 }  // namespace ostrel

@@ -57,6 +57,40 @@ CpioHeader ReadCpioHeader(CpioHeaderBytes bytes)
     return header;
 }
 
+std::optional<CpioHeader> ReadNewcHeader(NewcHeaderBytes bytes)
+{
+    const std::string_view magic(reinterpret_cast<const char*>(bytes.data()), kNewcMagic.size());
+    if (magic != kNewcMagic && magic != kNewcCrcMagic)
+        return std::nullopt;
+    // The thirteen fields after the magic, in their order.
+    std::array<uint32_t, 13> field{};
+    constexpr size_t kWidth = 8;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const auto value = ReadHexField(bytes.subspan(kNewcMagic.size() + i * kWidth, kWidth));
+        if (!value)
+            return std::nullopt;
+        field[i] = *value;
+    }
+    enum { kIno, kMode, kUid, kGid, kNlink, kMtime, kFilesize, kDevMajor, kDevMinor,
+           kRdevMajor, kRdevMinor, kNamesize, kCheck };
+    CpioHeader header;
+    MemberStat& st = header.stat;
+    st.ino = field[kIno];
+    st.mode = field[kMode];
+    st.uid = static_cast<int32_t>(field[kUid]);
+    st.gid = static_cast<int32_t>(field[kGid]);
+    st.nlink = static_cast<int32_t>(field[kNlink]);
+    st.mtime = field[kMtime];
+    st.dev = field[kDevMajor] * 256 + field[kDevMinor];
+    st.rdev = field[kRdevMajor] * 256 + field[kRdevMinor];
+    header.filesize = field[kFilesize];
+    st.size = header.filesize;
+    header.namesize = field[kNamesize];
+    header.hasChecksum = magic == kNewcCrcMagic;
+    header.checksum = field[kCheck];
+    return header;
+}
+
 bool CpioSizesSound(const CpioHeader& header)
 {
     return header.namesize >= 1 && header.filesize >= 0;

@@ -1,9 +1,13 @@
 #pragma once
 // The 76-byte header of portable ASCII cpio archives ("070707"), the name
-// that follows it, and the trailer member that ends an archive.
+// that follows it, and the trailer member that ends an archive; and, for
+// reading, the 110-byte header of the "new" ASCII form ("070701", and
+// "070702" with a checksum of the data), whose names and data are padded to
+// multiples of four bytes.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,16 +35,30 @@ inline constexpr size_t kCpioFilesizeOffset = 65, kCpioFilesizeWidth = 11;
 inline constexpr std::string_view kCpioMagic = "070707";
 inline constexpr std::string_view kCpioTrailerName = "TRAILER!!!";
 
+inline constexpr size_t kNewcHeaderSize = 110;
+using NewcHeaderBytes = std::span<const unsigned char, kNewcHeaderSize>;
+inline constexpr std::string_view kNewcMagic = "070701";
+inline constexpr std::string_view kNewcCrcMagic = "070702";
+// Header and name, and the data, each fill up to a multiple of this.
+inline constexpr size_t kNewcAlignment = 4;
+
 struct CpioHeader {
     MemberStat stat;       // dev, ino, mode, uid, gid, nlink, rdev, mtime, size
     int64_t namesize = 0;  // name bytes after the header, its NUL included
     int64_t filesize = 0;  // data bytes after the name
+    bool hasChecksum = false;  // "070702": the sum of the data bytes
+    uint32_t checksum = 0;
 };
 
 // Every field by its offset and width, so the listing, the skip and the
 // extraction read the same sizes and never lose step with each other. The
 // magic is not compared.
 CpioHeader ReadCpioHeader(CpioHeaderBytes bytes);
+
+// The fields of a newc header, eight hex digits each; nothing when its magic
+// is neither "070701" nor "070702" or a field holds anything but hex digits.
+// The device numbers are joined as major * 256 + minor.
+std::optional<CpioHeader> ReadNewcHeader(NewcHeaderBytes bytes);
 
 // A name of at least its NUL and no negative data size; anything else is a
 // corrupt archive.

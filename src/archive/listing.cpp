@@ -22,8 +22,10 @@ constexpr int kProgressEvery = 2048;
 
 void ReportProgress(int members, const ArchiveStream& stream)
 {
-    if (members % kProgressEvery == 0)
-        ThePlatform().ShowProgress(stream.Tell(), stream.Length());
+    if (members % kProgressEvery == 0) {
+        const auto [done, total] = stream.Progress();
+        ThePlatform().ShowProgress(done, total);
+    }
 }
 
 BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& fullMessage)
@@ -34,6 +36,11 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& ful
         case ReadOutcome::Member:
         case ReadOutcome::BadChecksum: break;
         case ReadOutcome::End:
+            // Compressed data is checked at its end, after the archive's.
+            if (reader.Stream().VerifyToEnd())
+                return 1;
+            ThePlatform().MessageBox(msg::kCorruptArchive);
+            return 0;
         case ReadOutcome::EndOfFile: return 1;
         case ReadOutcome::CutShort:
             // A member whose name is cut short cannot be shown; a header or
@@ -99,7 +106,7 @@ BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
 
 BOOL COstrelDoc::CpioList(ArchiveStream& stream)
 {
-    return List(*View(), *FindFormat(ARCHIVE_CPIO), stream);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream);
 }
 
 BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
@@ -108,12 +115,12 @@ BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
         stream.Skip(count);
         return 1;
     }
-    return Skip(*FindFormat(ARCHIVE_CPIO), stream);
+    return Skip(FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream);
 }
 
 BOOL COstrelDoc::TarList(ArchiveStream& stream)
 {
-    return List(*View(), *FindFormat(ARCHIVE_USTAR), stream);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream);
 }
 
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
@@ -124,7 +131,7 @@ BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)
         stream.Skip(count > INT64_MAX / kRecord ? INT64_MAX : count * kRecord);
         return 1;
     }
-    return Skip(*FindFormat(ARCHIVE_USTAR), stream);
+    return Skip(FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream);
 }
 
 }  // namespace ostrel

@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "archive/cpio_header.h"
+#include "archive/tar_extensions.h"
 #include "platform/archive_stream.h"
 #include "platform/member_stat.h"
 
@@ -17,11 +22,13 @@ namespace ostrel {
 enum class ReadOutcome {
     Member,       // a member's header (and name) was read
     BadChecksum,  // a tar member whose header checksum fails; it is filled in
-                  // and may be used like a Member
+                  // and may be used like a Member. From ReadData: the data,
+                  // read to its end, does not match the checksum of its header
     End,          // the tar end record or the cpio trailer
     EndOfFile,    // the file ends where the next header would begin
     CutShort,     // the file ends inside a header, a name or a member's data
-    Corrupt,      // a header that breaks its format's rules
+    Corrupt,      // a header that breaks its format's rules, an extension
+                  // record that cannot be used, or broken compressed data
     ReadError,    // the archive could not be read
 };
 
@@ -29,11 +36,20 @@ enum class ReadOutcome {
 enum class CutPlace { Header, Name, Data };
 
 struct ArchiveMember {
-    std::string name;     // as stored, before any mapping
-    MemberStat stat;      // as the listing shows it
-    char typeFlag = 0;    // the tar type flag; 0 for cpio
+    std::string name;     // as stored, or as its extension records give it, before any mapping
+    std::string linkName; // the target of a tar link
+    std::string owner;    // user and group names, where the archive holds them
+    std::string group;
+    MemberStat stat;      // as the listing shows it; a sparse file's size counts its holes
+    char typeFlag = 0;    // the tar type flag ("0" for a sparse file); 0 for cpio
     int64_t dataSize = 0; // bytes of data that belong to the member
     int64_t dataStart = 0;  // stream position of the first data byte
+    // A sparse file: its data fills these regions of the file, in order,
+    // and the rest of its stat.size bytes are holes.
+    bool sparse = false;
+    std::vector<SparseRegion> sparseMap;
+    // The sum of the data bytes that its header holds (newc "070702").
+    std::optional<uint32_t> dataChecksum;
 };
 
 class MemberReader {
@@ -47,7 +63,9 @@ public:
 
     // Reads up to `count` bytes of the current member's data into `buffer`;
     // `got` is 0 once the data is used up. Member on success, CutShort when
-    // the file ends inside the data, ReadError when it cannot be read.
+    // the file ends inside the data, Corrupt when compressed data breaks,
+    // ReadError when it cannot be read; BadChecksum, with `got` 0, when the
+    // data read whole does not match its header's checksum.
     ReadOutcome ReadData(void* buffer, size_t count, size_t& got);
 
     // Passes the rest of the current member's data and its padding.
@@ -66,39 +84,71 @@ protected:
     // still occupies.
     virtual ReadOutcome ReadHeader(ArchiveMember& member, int64_t& padding) = 0;
 
-    // Reads exactly `count` bytes; CutShort (at `place`) or ReadError when
-    // they do not all come.
+    // Reads exactly `count` bytes; CutShort (at `place`), Corrupt or
+    // ReadError when they do not all come.
     ReadOutcome ReadExactly(void* buffer, size_t count, CutPlace place);
     // A header's bytes: as ReadExactly, but EndOfFile when none are left.
     ReadOutcome ReadHeaderBytes(void* buffer, size_t count);
+    // Moves forward `count` bytes, as ReadExactly.
+    ReadOutcome Pass(int64_t count, CutPlace place);
+    // Why a read came up short.
+    ReadOutcome ShortRead(CutPlace place);
     ReadOutcome CutAt(CutPlace place);
+    // Bytes that fill `size` up to a multiple of `alignment`.
+    static int64_t PaddingTo(int64_t size, int64_t alignment);
+    // Bytes after the position; as many as a position can have when the
+    // length is unknown (the stream is compressed).
     int64_t BytesLeft() const;
 
 private:
     ArchiveStream& m_stream;
     int64_t m_dataLeft = 0;   // data bytes of the current member not yet read
     int64_t m_padding = 0;    // bytes after the data
+    std::optional<uint32_t> m_dataCheck;  // the checksum the data must have
+    uint32_t m_dataSum = 0;
     CutPlace m_cut = CutPlace::Header;
 };
 
 // Old tar and ustar: 512-byte headers, data padded to whole records, ended
-// by a record whose first byte is zero.
+// by a record whose first byte is zero. The pax, GNU long-name and sparse
+// records before a member are read with it and give it their names, sizes,
+// times and owners; they are never members of their own.
 class TarMemberReader : public MemberReader {
 public:
     explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
 
 protected:
     ReadOutcome ReadHeader(ArchiveMember& member, int64_t& padding) override;
+
+private:
+    struct Extensions;
+    ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
+    ReadOutcome ApplyExtensions(const Extensions& extensions, ArchiveMember& member);
+    ReadOutcome ReadGnuSparse(const TarRecord& record, ArchiveMember& member);
+    ReadOutcome ReadSparseDataMap(ArchiveMember& member);
+
+    // pax global values, for every member that follows.
+    std::map<std::string, std::string> m_global;
 };
 
-// Portable ASCII cpio: 76-byte headers, the name, unpadded data, ended by
-// the member named "TRAILER!!!".
+// ASCII cpio: the portable form with 76-byte headers, the name and unpadded
+// data, or the new form; ended by the member named "TRAILER!!!".
+enum class CpioForm { Odc, Newc };
+
 class CpioMemberReader : public MemberReader {
 public:
-    explicit CpioMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
+    explicit CpioMemberReader(ArchiveStream& stream, CpioForm form = CpioForm::Odc)
+        : MemberReader(stream), m_form(form)
+    {
+    }
 
 protected:
     ReadOutcome ReadHeader(ArchiveMember& member, int64_t& padding) override;
+
+private:
+    std::optional<CpioHeader> ParseHeader(std::span<const unsigned char> bytes) const;
+
+    CpioForm m_form;
 };
 
 }  // namespace ostrel

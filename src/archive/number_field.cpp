@@ -1,5 +1,6 @@
 #include "archive/number_field.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ostrel {
@@ -42,6 +43,73 @@ int64_t ReadOctalField(std::span<const unsigned char> field)
     }
     const int64_t magnitude = static_cast<int64_t>(value);
     return negative ? -magnitude : magnitude;
+}
+
+std::optional<int64_t> ReadTarNumber(std::span<const unsigned char> field)
+{
+    if (field.empty() || !(field[0] & 0x80))
+        return ReadOctalField(field);
+    // The marker bit becomes a copy of the sign; the bytes above the lowest
+    // eight may only repeat the sign.
+    const bool negative = (field[0] & 0x40) != 0;
+    const uint64_t fill = negative ? ~uint64_t{0} : 0;
+    uint64_t value = fill;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if ((value >> 56) != (fill >> 56))
+            return std::nullopt;
+        const unsigned char byte = i == 0 ? static_cast<unsigned char>(negative ? field[0] : field[0] & 0x7f)
+                                          : field[i];
+        value = (value << 8) | byte;
+    }
+    const auto result = static_cast<int64_t>(value);
+    if ((result < 0) != negative)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction)
+{
+    if (fraction) {
+        const size_t dot = text.find('.');
+        if (dot != std::string_view::npos) {
+            const std::string_view rest = text.substr(dot + 1);
+            if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return std::nullopt;
+            text = text.substr(0, dot);
+        }
+    }
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<uint32_t> ReadHexField(std::span<const unsigned char> field)
+{
+    if (field.empty() || field.size() > 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (unsigned char c : field) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    return value;
 }
 
 bool FitsOctalDigits(int64_t value, size_t digits)

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace ostrel {
 
@@ -12,6 +14,20 @@ namespace ostrel {
 // the field's end whether or not a terminator is there, so a field filled to
 // its last byte never runs on into the next one. The value may be negative.
 int64_t ReadOctalField(std::span<const unsigned char> field);
+
+// A tar number field: octal as ReadOctalField, or, when the first byte has
+// its high bit set, the rest of the field as a base-256 number in two's
+// complement (bit 6 of the first byte is its sign), as GNU tar writes values
+// too wide for octal. Nothing when the value does not fit 64 bits.
+std::optional<int64_t> ReadTarNumber(std::span<const unsigned char> field);
+
+// A decimal number of a pax record: an optional "-", digits, and for a time
+// a fraction after a "." that is dropped. Nothing for any other text or a
+// value that does not fit 64 bits.
+std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction = false);
+
+// A field of hex digits, every byte one, as the newc cpio header holds them.
+std::optional<uint32_t> ReadHexField(std::span<const unsigned char> field);
 
 // Whether a value can be written in that many octal digits: never a
 // negative one.

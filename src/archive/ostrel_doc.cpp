@@ -3,6 +3,7 @@
 #include <array>
 
 #include "resources/resources.h"
+#include "resources/write_resources.h"
 #include "archive/ostrel_view.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
@@ -87,16 +88,18 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
         OnCloseArchive();
         return 0;
     }
+    // A compressed file is told by the archive inside it.
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
     const bool failed = file->ReadFailed();
+    const bool corrupt = file->DataCorrupt();
     file.reset();
     if (const ArchiveFormat* format = DetectFormat(std::span(block.data(), got)); format && !failed) {
         m_nArchiveType = format->type;
         return 1;
     }
-    ThePlatform().MessageBox(failed || got < kDetectBlockSize ? msg::kCantReadArchive
-                                                              : msg::kUnknownArchiveType);
+    ThePlatform().MessageBox(failed || (got < kDetectBlockSize && !corrupt) ? msg::kCantReadArchive
+                                                                          : msg::kUnknownArchiveType);
     OnCloseArchive();
     return 0;
 }
@@ -142,13 +145,28 @@ std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return nullptr;
     }
-    if (m_listedArchive == stream->Identity())
-        return stream;
+    if (m_listedArchive == stream->Identity()) {
+        if (mode == ArchiveStream::Mode::Read || AppendAllowed(*stream))
+            return stream;
+        return nullptr;
+    }
     stream.reset();
     ThePlatform().MessageBox(msg::kArchiveChanged);
     ClearListing();
     ListArchive();
     return nullptr;
+}
+
+bool COstrelDoc::AppendAllowed(const ArchiveStream& stream)
+{
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (stream.GetCompression() != Compression::None)
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendCompressed, m_strArchive));
+    else if (format && !format->Writable())
+        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadOnly, m_strArchive));
+    else
+        return true;
+    return false;
 }
 
 void COstrelDoc::OnVerbose()

@@ -86,7 +86,9 @@ public:
     // one grown or changed), it says "The archive has changed since it was
     // listed", lists the archive afresh and gives nothing: the pass must not
     // go on with lines that no longer stand for the members. Nothing either,
-    // after "cant open", when the file cannot be opened.
+    // after "cant open", when the file cannot be opened, and, for writing,
+    // after its message, when the archive is compressed or of a format that
+    // is only read: Append never writes to those.
     std::unique_ptr<ArchiveStream> OpenListedArchive(ArchiveStream::Mode mode);
 
     COstrelView* View() const;
@@ -113,6 +115,7 @@ private:
     void EnableWhenOpen(CCmdUI& ui) { ui.Enable(ArchiveOpen()); }
     void ClearListing();
     void NoArchive();
+    bool AppendAllowed(const ArchiveStream& stream);
 
     // The file the listing was read from; nothing before a listing.
     std::optional<FileIdentity> m_listedArchive;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,6 +18,8 @@ constexpr size_t kShortDigits = 6;
 constexpr size_t kLongDigits = 11;
 
 constexpr std::string_view kUstarMagic{"ustar\0", 6};
+// The magic and version of GNU tar's own headers.
+constexpr std::string_view kGnuMagic{"ustar  \0", 8};
 // The letters of the magic, without the NUL that ustar writes after them.
 constexpr size_t kUstarMagicLetters = 5;
 constexpr std::string_view kUstarVersion = "00";
@@ -29,6 +32,11 @@ std::span<const unsigned char> Field(const TarRecord& record, size_t offset, siz
 int64_t NumberAt(const TarRecord& record, size_t offset, size_t width)
 {
     return ReadOctalField(Field(record, offset, width));
+}
+
+std::optional<int64_t> WideNumberAt(const TarRecord& record, size_t offset, size_t width)
+{
+    return ReadTarNumber(Field(record, offset, width));
 }
 
 // The text of a field up to its first NUL.
@@ -94,9 +102,14 @@ int64_t SumWithBlankChecksum(const TarRecord& record, size_t count)
 std::string TarMemberName(const TarRecord& record)
 {
     const std::string name = TextAt(record, kTarNameOffset, kTarNameWidth);
-    if (record[kTarPrefixOffset] == 0)
+    if (record[kTarPrefixOffset] == 0 || TarHasGnuMagic(record))
         return name;
     return TextAt(record, kTarPrefixOffset, kTarPrefixWidth) + "/" + name;
+}
+
+std::string TarTextField(const TarRecord& record, size_t offset, size_t width)
+{
+    return TextAt(record, offset, width);
 }
 
 MemberStat TarMemberStat(const TarRecord& record)
@@ -104,10 +117,14 @@ MemberStat TarMemberStat(const TarRecord& record)
     MemberStat st;
     // The mode keeps the 16 bits of file type and permissions.
     st.mode = static_cast<uint32_t>(NumberAt(record, kTarModeOffset, kTarModeWidth)) & 0177777;
-    st.uid = static_cast<int32_t>(NumberAt(record, kTarUidOffset, kTarUidWidth));
-    st.gid = static_cast<int32_t>(NumberAt(record, kTarGidOffset, kTarGidWidth));
-    st.size = NumberAt(record, kTarSizeOffset, kTarSizeWidth);
-    st.mtime = NumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
+    const auto uid = WideNumberAt(record, kTarUidOffset, kTarUidWidth);
+    const auto gid = WideNumberAt(record, kTarGidOffset, kTarGidWidth);
+    const auto size = WideNumberAt(record, kTarSizeOffset, kTarSizeWidth);
+    const auto mtime = WideNumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
+    st.uid = static_cast<int32_t>(uid.value_or(0));
+    st.gid = static_cast<int32_t>(gid.value_or(0));
+    st.size = uid && gid && size && mtime ? *size : -1;
+    st.mtime = mtime.value_or(0);
     st.atime = st.mtime;
     st.ctime = st.mtime;
     st.nlink = 1;
@@ -116,13 +133,19 @@ MemberStat TarMemberStat(const TarRecord& record)
 
 bool TarIsEndRecord(const TarRecord& record)
 {
-    return record[0] == 0;
+    return record[0] == 0 && !TarChecksumOk(record);
 }
 
 bool TarHasUstarMagic(const TarRecord& record)
 {
     const auto magic = Field(record, kTarMagicOffset, kUstarMagicLetters);
     return std::equal(magic.begin(), magic.end(), kUstarMagic.begin());
+}
+
+bool TarHasGnuMagic(const TarRecord& record)
+{
+    const auto magic = Field(record, kTarMagicOffset, kGnuMagic.size());
+    return std::equal(magic.begin(), magic.end(), kGnuMagic.begin());
 }
 
 bool TarHasNoMagic(const TarRecord& record)

@@ -26,6 +26,8 @@ inline constexpr size_t kTarTypeflagOffset = 156;
 inline constexpr size_t kTarLinknameOffset = 157, kTarLinknameWidth = 100;
 inline constexpr size_t kTarMagicOffset = 257, kTarMagicWidth = 6;
 inline constexpr size_t kTarVersionOffset = 263, kTarVersionWidth = 2;
+inline constexpr size_t kTarUnameOffset = 265, kTarUnameWidth = 32;
+inline constexpr size_t kTarGnameOffset = 297, kTarGnameWidth = 32;
 inline constexpr size_t kTarDevmajorOffset = 329, kTarDevmajorWidth = 8;
 inline constexpr size_t kTarDevminorOffset = 337, kTarDevminorWidth = 8;
 inline constexpr size_t kTarPrefixOffset = 345, kTarPrefixWidth = 155;
@@ -36,20 +38,28 @@ inline constexpr char kTarTypeRegular = '0';
 inline constexpr char kTarTypeDirectory = '5';
 
 // The member name: prefix, "/" and name when the prefix is in use, else name;
-// each part ends at its first NUL or at its field's end.
+// each part ends at its first NUL or at its field's end. GNU headers hold
+// times where the prefix would be: their name is the name field alone.
 std::string TarMemberName(const TarRecord& record);
 
+// A text field (link name, owner and group names) up to its first NUL.
+std::string TarTextField(const TarRecord& record, size_t offset, size_t width);
+
 // mode, uid, gid, size and mtime (also as access and change time) from the
-// header; link count 1, the rest 0. A negative size means a corrupt header.
+// header, in octal or base-256; link count 1, the rest 0. A negative size
+// means a corrupt header: so does a number too wide for 64 bits.
 MemberStat TarMemberStat(const TarRecord& record);
 
-// A record whose first byte is zero ends the archive.
+// A record whose first byte is zero ends the archive, unless its checksum
+// passes: then it is a member with an empty name.
 bool TarIsEndRecord(const TarRecord& record);
 
-// The marks that tell the two forms apart: "ustar" at the magic (what
-// follows it is not looked at), or zeros where the magic would be.
+// The marks that tell the forms apart: "ustar" at the magic (what follows
+// it is not looked at), or zeros where the magic would be; GNU tar's
+// "ustar  " and a NUL among the first.
 bool TarHasUstarMagic(const TarRecord& record);
 bool TarHasNoMagic(const TarRecord& record);
+bool TarHasGnuMagic(const TarRecord& record);
 
 // Data records that follow a header of this size; 0 for a negative size.
 int64_t TarDataRecords(int64_t size);

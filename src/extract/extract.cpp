@@ -3,14 +3,17 @@
 // below the current directory. Tar and cpio differ only in how a member's
 // kind is told and in their messages.
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "archive/archive_format.h"
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/tar_extensions.h"
 #include "archive/tar_header.h"
 #include "extract/read_command.h"
 #include "platform/file_services.h"
@@ -44,7 +47,7 @@ Kind ClassifyTar(COstrelDoc& doc, const ArchiveMember& member, ReadOutcome outco
                  const std::string& mappedName)
 {
     const bool directory = doc.m_nArchiveType == ARCHIVE_USTAR
-                               ? member.typeFlag == kTarTypeDirectory
+                               ? member.typeFlag == kTarTypeDirectory || member.typeFlag == kTarTypeGnuDumpDir
                                : !mappedName.empty() && mappedName.back() == '/';
     if (directory)
         return Kind::Directory;
@@ -88,8 +91,9 @@ public:
 private:
     bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
     bool ExtractFile(std::string name, const ArchiveMember& member);
-    enum class Copy { Done, ReadFailed, WriteFailed };
-    Copy CopyData(NewFile& file);
+    enum class Copy { Done, ReadFailed, WriteFailed, BadChecksum };
+    Copy CopyData(NewFile& file, const ArchiveMember& member);
+    Copy CopyRegion(NewFile& file, int64_t size);
     std::optional<NewFile> Create(const std::string& name);
     void ReportProgress();
     bool Finish()
@@ -176,8 +180,9 @@ bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
         return diskRefuses ? Finish() : true;
     }
     ThePlatform().SetMessageText(msg::kReading + name);
-    switch (CopyData(*file)) {
+    switch (CopyData(*file, member)) {
     case Copy::Done: break;
+    case Copy::BadChecksum: ThePlatform().MessageBox(name + msg::kDataChecksumError); break;
     case Copy::ReadFailed:
         ThePlatform().MessageBox(m_format.dataError);
         return Finish();
@@ -210,33 +215,56 @@ std::optional<NewFile> Extraction::Create(const std::string& name)
     return NewFile::Create(m_parent, name.substr(parent.size()), &m_reader.Stream().Identity());
 }
 
-Extraction::Copy Extraction::CopyData(NewFile& file)
+// A sparse file's data goes to its regions, and the rest of it stays holes;
+// any other file is one region from its start.
+Extraction::Copy Extraction::CopyData(NewFile& file, const ArchiveMember& member)
 {
     if (m_buffer.empty())
         m_buffer.resize(kCopyBlock);
-    for (;;) {
+    const std::vector<SparseRegion> whole = {{0, member.dataSize}};
+    for (const SparseRegion& region : member.sparse ? member.sparseMap : whole) {
+        if (member.sparse && !file.SeekTo(region.offset))
+            return Copy::WriteFailed;
+        if (const Copy copied = CopyRegion(file, region.size); copied != Copy::Done)
+            return copied;
+    }
+    if (member.sparse && !file.SetLength(member.stat.size))
+        return Copy::WriteFailed;
+    // The read past the end tells whether the data matched its checksum.
+    size_t got = 0;
+    switch (m_reader.ReadData(m_buffer.data(), m_buffer.size(), got)) {
+    case ReadOutcome::Member: return Copy::Done;
+    case ReadOutcome::BadChecksum: return Copy::BadChecksum;
+    default: return Copy::ReadFailed;
+    }
+}
+
+// Copies the next `size` bytes of the member's data.
+Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
+{
+    for (int64_t left = size; left > 0;) {
         size_t got = 0;
-        const ReadOutcome outcome = m_reader.ReadData(m_buffer.data(), m_buffer.size(), got);
-        if (outcome != ReadOutcome::Member) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(left, m_buffer.size()));
+        if (m_reader.ReadData(m_buffer.data(), want, got) != ReadOutcome::Member) {
             // What arrived in whole pieces is kept.
             const size_t whole = got - got % kPiece;
             return file.Write(m_buffer.data(), whole) ? Copy::ReadFailed : Copy::WriteFailed;
         }
-        if (got == 0)
-            return Copy::Done;
         if (!file.Write(m_buffer.data(), got))
             return Copy::WriteFailed;
+        left -= static_cast<int64_t>(got);
         ReportProgress();
     }
+    return Copy::Done;
 }
 
 void Extraction::ReportProgress()
 {
-    const ArchiveStream& stream = m_reader.Stream();
-    if (stream.Tell() - m_lastProgress < kProgressStride)
+    const auto [done, total] = m_reader.Stream().Progress();
+    if (done - m_lastProgress < kProgressStride)
         return;
-    m_lastProgress = stream.Tell();
-    ThePlatform().ShowProgress(stream.Tell(), stream.Length());
+    m_lastProgress = done;
+    ThePlatform().ShowProgress(done, total);
 }
 
 void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
@@ -268,14 +296,12 @@ void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
 
 void COstrelDoc::TarExtract(ArchiveStream& stream)
 {
-    TarMemberReader reader(stream);
-    RunExtraction(*this, reader, kTarFormat);
+    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR).MakeReader(stream), kTarFormat);
 }
 
 void COstrelDoc::CpioExtract(ArchiveStream& stream)
 {
-    CpioMemberReader reader(stream);
-    RunExtraction(*this, reader, kCpioFormat);
+    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO).MakeReader(stream), kCpioFormat);
 }
 
 }  // namespace ostrel

@@ -21,6 +21,9 @@ FileIdentity IdentityOf(const struct stat& st)
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+// Decompressed data is kept in a buffer this large, whatever the format's.
+constexpr size_t kDecodedBuffer = 256 * 1024;
+
 // Closes the descriptor of a file that is refused, keeping the reason.
 std::nullptr_t Refuse(int fd, int error)
 {
@@ -44,7 +47,20 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
         return Refuse(fd, errno);
     if (!S_ISREG(st.st_mode))
         return Refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
+    unsigned char head[kCompressionMagicSize];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const Compression compression =
+        DetectCompression(std::span(head, got > 0 ? static_cast<size_t>(got) : 0));
+    if (compression == Compression::None)
+        return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
+    auto decoder = Decompressor::Make(compression, fd);
+    if (!decoder)
+        return Refuse(fd, ENOMEM);
+    std::unique_ptr<ArchiveStream> stream(
+        new ArchiveStream(fd, std::max(bufferSize, kDecodedBuffer), IdentityOf(st)));
+    stream->m_compression = compression;
+    stream->m_decoder = std::move(decoder);
+    return stream;
 }
 
 std::unique_ptr<ArchiveStream> ArchiveStream::Create(const std::string& path, size_t bufferSize)
@@ -86,22 +102,37 @@ bool ArchiveStream::Close()
     return flushed && closed;
 }
 
+size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
+{
+    if (m_decoder) {
+        size_t got = 0;
+        switch (m_decoder->Decode(out, count, got)) {
+        case Decompressor::Status::Ok:
+        case Decompressor::Status::End: break;
+        case Decompressor::Status::Corrupt: m_dataCorrupt = true; break;
+        case Decompressor::Status::ReadFailed: m_readFailed = true; break;
+        }
+        return got;
+    }
+    // Read where the stream stands, however far past the end of the file a
+    // skip went: there is only the end of the file, never a failed seek.
+    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
+    const auto want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(count)));
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, out, want, m_position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        m_readFailed = true;
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 bool ArchiveStream::Refill()
 {
     if (!Flush())
         return false;
-    // Read where the stream stands, however far past the end of the file a
-    // skip went: there is only the end of the file, never a failed seek.
-    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
-    const auto want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(m_buffer.size())));
-    ssize_t got;
-    do {
-        got = ::pread(m_fd, m_buffer.data(), want, m_position);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        m_readFailed = true;
     m_begin = 0;
-    m_end = got > 0 ? static_cast<size_t>(got) : 0;
+    m_end = ReadAt(m_buffer.data(), m_buffer.size());
     return m_end > 0;
 }
 
@@ -110,6 +141,15 @@ size_t ArchiveStream::Read(void* buffer, size_t count)
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
+        if (m_begin == m_end && count - done >= m_buffer.size()) {
+            // A large read goes past the buffer, straight where it is wanted.
+            const size_t got = Flush() ? ReadAt(out + done, count - done) : 0;
+            if (got == 0)
+                break;
+            done += got;
+            m_position += static_cast<int64_t>(got);
+            continue;
+        }
         if (m_begin == m_end && !Refill())
             break;
         size_t take = std::min(count - done, m_end - m_begin);
@@ -121,23 +161,57 @@ size_t ArchiveStream::Read(void* buffer, size_t count)
     return done;
 }
 
-void ArchiveStream::Skip(int64_t count)
+int64_t ArchiveStream::Skip(int64_t count)
 {
     if (count <= 0)
-        return;
+        return 0;
     Flush();
     const auto buffered = static_cast<int64_t>(m_end - m_begin);
     if (count <= buffered) {
         m_begin += static_cast<size_t>(count);
-    } else {
-        m_begin = m_end = 0;  // the next read seeks to the new position
+        m_position += count;
+        return count;
     }
-    const int64_t room = std::numeric_limits<int64_t>::max() - m_position;
-    m_position += std::min(count, room);
+    m_begin = m_end = 0;  // the next read starts at the new position
+    if (!m_decoder) {
+        const int64_t passed = std::min(count, std::numeric_limits<int64_t>::max() - m_position);
+        m_position += passed;
+        return passed;
+    }
+    // Compressed data is passed only by decoding it.
+    int64_t passed = buffered;
+    m_position += buffered;
+    while (passed < count) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(count - passed, static_cast<int64_t>(m_buffer.size())));
+        const size_t got = ReadAt(m_buffer.data(), want);
+        if (got == 0)
+            break;
+        passed += static_cast<int64_t>(got);
+        m_position += static_cast<int64_t>(got);
+    }
+    return passed;
+}
+
+std::pair<int64_t, int64_t> ArchiveStream::Progress() const
+{
+    if (m_decoder)
+        return {m_decoder->Consumed(), m_identity.size};
+    return {m_position, m_length};
+}
+
+bool ArchiveStream::VerifyToEnd()
+{
+    if (!m_decoder)
+        return true;
+    Skip(std::numeric_limits<int64_t>::max());
+    return !m_dataCorrupt && !m_readFailed;
 }
 
 bool ArchiveStream::Write(const void* data, size_t count)
 {
+    // The file holds compressed data: bytes put in would break it.
+    if (m_decoder)
+        m_failed = true;
     if (m_failed)
         return false;
     // Reading ahead and writing share the buffer: drop what was read ahead.
@@ -185,7 +259,8 @@ bool ArchiveStream::Flush()
 
 bool ArchiveStream::Seek(int64_t position)
 {
-    if (!Flush())
+    // Compressed data is read forward only and never written.
+    if (m_decoder || !Flush())
         return false;
     m_begin = m_end = 0;  // the next read or write seeks to the new position
     m_position = position;
@@ -201,6 +276,8 @@ constexpr size_t kCopyChunk = 1 << 20;
 ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
 {
     copied = 0;
+    if (m_decoder)
+        m_failed = true;
     if (!Flush())
         return Copy::WriteFailed;
     m_begin = m_end = 0;

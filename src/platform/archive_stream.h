@@ -1,13 +1,18 @@
 #pragma once
 // A buffered binary stream over an archive file. The command that runs a
 // pass opens it with the buffer size of the format and closes it; the format
-// routines read, skip and write it.
+// routines read, skip and write it. A compressed file is read through its
+// decompressor, known by its first bytes: the stream then holds the archive
+// inside, read forward only, and cannot be written.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/decompression.h"
 
 namespace ostrel {
 
@@ -32,13 +37,14 @@ public:
     // Nothing when the file cannot be opened or is no regular file (errno
     // tells why). The file is opened without blocking and checked on the
     // open descriptor, so a FIFO or a device in the archive's place is
-    // refused at once rather than waited for or read for ever.
+    // refused at once rather than waited for or read for ever. A compressed
+    // file is decompressed as it is read.
     static std::unique_ptr<ArchiveStream> Open(const std::string& path, Mode mode,
                                                size_t bufferSize);
     // A new or emptied file for writing, by the rules of OpenForWrite.
     static std::unique_ptr<ArchiveStream> Create(const std::string& path, size_t bufferSize);
-    // Takes over a descriptor the caller opened; nothing (and the descriptor
-    // closed) when it has no status.
+    // Takes over a descriptor the caller opened, read as it is; nothing (and
+    // the descriptor closed) when it has no status.
     static std::unique_ptr<ArchiveStream> FromDescriptor(int fd, size_t bufferSize);
 
     // Writes what is buffered and closes the file, telling no one of a
@@ -53,27 +59,44 @@ public:
 
     // The file as it was when it was opened.
     const FileIdentity& Identity() const { return m_identity; }
+    Compression GetCompression() const { return m_compression; }
 
     // Bytes read: fewer than asked only at the end of the file or on an
-    // error, which ReadFailed tells apart.
+    // error, which ReadFailed and DataCorrupt tell apart.
     size_t Read(void* buffer, size_t count);
     // Whether a read of the file failed; the end of the file is no failure.
     bool ReadFailed() const { return m_readFailed; }
-    // Moves forward without reading; a position past the end is allowed and
-    // makes the next read come up short. The position stops at the largest
-    // one a file can have.
-    void Skip(int64_t count);
+    // Whether the compressed data is broken, fails its check or ends before
+    // its end mark; reads stop there.
+    bool DataCorrupt() const { return m_dataCorrupt; }
+    // Moves forward, by the count or to the end of the data, whichever comes
+    // first, and tells how far. A plain file is not read: a position past
+    // its end is allowed and makes the next read come up short, and the
+    // position stops at the largest one a file can have. A compressed one is
+    // read and what it holds thrown away.
+    int64_t Skip(int64_t count);
     int64_t Tell() const { return m_position; }
-    // The length of the file when it was opened.
-    int64_t Length() const { return m_length; }
+    // The length of the file when it was opened; kUnknownLength for a
+    // compressed one, whose end shows only when a read comes up short.
+    static constexpr int64_t kUnknownLength = -1;
+    int64_t Length() const { return m_decoder ? kUnknownLength : m_length; }
+    // How far the stream has come through the file, and the file's length:
+    // in the file's own bytes, compressed or not, for a progress bar.
+    std::pair<int64_t, int64_t> Progress() const;
+    // Reads what is left of compressed data, so that the checks at its end
+    // are made; false when the data is corrupt or cannot be read. Nothing to
+    // do for a plain file.
+    bool VerifyToEnd();
 
-    // False on a short write; the stream then stays failed.
+    // False on a short write, and on a compressed file; the stream then
+    // stays failed.
     bool Write(const void* data, size_t count);
     // Writes what is buffered; false when the file did not take it all.
     bool Flush();
 
     // ---- writing an archive ----
     // Moves to a position from the start; what is buffered is written first.
+    // False on a compressed file, which is read forward only.
     bool Seek(int64_t position);
     enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
     // Copies `count` bytes from the file open at `source`, from its offset
@@ -85,6 +108,8 @@ public:
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
     bool Refill();
+    // Reads at the position straight into `out`; what arrived.
+    size_t ReadAt(unsigned char* out, size_t count);
 
     int m_fd;
     std::vector<unsigned char> m_buffer;
@@ -95,8 +120,11 @@ private:
     int64_t m_fdPosition = 0; // where the descriptor stands; reads do not move it
     int64_t m_length = 0;
     FileIdentity m_identity;
+    Compression m_compression = Compression::None;
+    std::unique_ptr<Decompressor> m_decoder;
     bool m_failed = false;
     bool m_readFailed = false;
+    bool m_dataCorrupt = false;
 };
 
 }  // namespace ostrel

@@ -387,6 +387,20 @@ bool NewFile::Write(const void* data, size_t count)
     return true;
 }
 
+bool NewFile::SeekTo(int64_t offset)
+{
+    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool NewFile::SetLength(int64_t length)
+{
+    int result;
+    do {
+        result = ::ftruncate(m_fd, static_cast<off_t>(length));
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool NewFile::SetTimes(int64_t atime, int64_t mtime)
 {
     const struct timespec times[2] = {{static_cast<time_t>(atime), 0},

@@ -183,6 +183,11 @@ public:
 
     // False when not every byte was written (a full disk).
     bool Write(const void* data, size_t count);
+    // Moves where the next write goes; what is passed over reads as zeros
+    // and takes no room on file systems that keep holes.
+    bool SeekTo(int64_t offset);
+    // Makes the file that long, with a hole at its end where it grows.
+    bool SetLength(int64_t length);
     bool SetTimes(int64_t atime, int64_t mtime);
     // Clears all three write bits.
     bool SetReadOnly();

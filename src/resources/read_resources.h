@@ -55,6 +55,9 @@ inline const std::string kOutOfMemory = "Out of memory - sorry";
 inline const std::string kCreateFileFails = ": create file fails";  // after the name
 // A failed write to an extracted file, after its name.
 inline const std::string kWriteFileFails = ": write file fails";
+// A newc "070702" member whose data does not match its checksum; after the
+// name. The file is kept as the archive gave it.
+inline const std::string kDataChecksumError = ": checksum error - the file may be damaged";
 inline const std::string kIoErrorTarFile = "I/O error reading tar file";
 inline const std::string kIoErrorCpioFile = "I/O error reading cpio file";
 inline const std::string kReading = "Reading ";  // before the name

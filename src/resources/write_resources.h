@@ -44,6 +44,10 @@ inline const std::string kCantRemoveLog = "Unable to remove log file";
 inline const std::string kAppendCutShort = "Cant append to %s - the archive is cut short";
 inline const std::string kAppendCorrupt = "Cant append to %s - the archive is corrupt";
 inline const std::string kAppendReadError = "Cant append to %s - the archive cannot be read";
+// Append never writes to these; nothing changes.
+inline const std::string kAppendCompressed = "Cant append to %s - the archive is compressed";
+inline const std::string kAppendReadOnly =
+    "Cant append to %s - Ostrel reads newc cpio archives but does not write them";
 // The archive did not take all it was given.
 inline const std::string kErrorWritingArchive = "Error writing %s: ";  // + the reason
 inline const std::string kArchiveLeftAsItWas = "\nThe archive is left as it was.";

@@ -151,7 +151,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         dialog.m_strDirectory = GetCurrentDir().value_or("");
         dialog.m_strFilePattern = "*.*";
         dialog.m_bDescend = 1;
-        dialog.m_nFormat = doc.m_nArchiveType;
+        dialog.m_nFormat = WritableFormat(doc.m_nArchiveType);
         dialog.m_nAction = 0;
         dialog.m_strMtime = "Any";
         dialog.m_strSize = "Any";

@@ -74,15 +74,23 @@ TEST(Details, NamesTheFormatOfTheOpenArchive)
         {"printf 'f\\n' | cpio --quiet -o -H odc > out", "cpio"},
         {"tar --format=ustar -cf out f", "ustar"},
         {"tar --format=v7 -cf out f", "tar"},
+        {"printf 'f\\n' | cpio --quiet -o -H newc > out", "newc"},
+        // A compressed archive: the archive inside and the compression.
+        {"tar --format=ustar -czf out f", "ustar, gzip"},
+        {"tar --format=gnu -cjf out f", "ustar, bzip2"},
+        {"tar --format=pax -cJf out f", "ustar, xz"},
+        {"printf 'f\\n' | cpio --quiet -o -H odc | zstd -q > out", "cpio, zstd"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(RunIn(dir.Path(), c.command), 0) << c.command;
         AppHarness h;
         ASSERT_TRUE(h.app.OpenDocumentFile(dir / "out"));
         EXPECT_EQ(ShowDetails(h).format, c.format) << c.command;
-        // A code that no format has is shown as old tar.
+        // A code that no format has is shown as old tar, with the compression.
         h.Doc().m_nArchiveType = 7;
-        EXPECT_EQ(ShowDetails(h).format, "tar");
+        const std::string format = c.format;
+        const size_t comma = format.find(',');
+        EXPECT_EQ(ShowDetails(h).format, "tar" + (comma == std::string::npos ? "" : format.substr(comma)));
     }
 }
 

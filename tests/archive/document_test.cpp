@@ -100,6 +100,7 @@ TEST(Document, LaterOpensRefuseAFifoInTheArchivesPlace)
 
 // Binary cpio (in either byte order) and small newc archives have zeros at
 // 257 to 261, as old tar has; only an old tar header passes its checksum.
+// Binary cpio is no archive to this program; newc opens as newc.
 TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
 {
     TempDir dir;
@@ -108,7 +109,7 @@ TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
     ASSERT_EQ(RunIn(dir.Path(), "dd if=bin.cpio of=swapped.cpio conv=swab"), 0);
     ASSERT_EQ(RunIn(dir.Path(), "printf 'f\\n' | cpio --quiet -o -H newc > newc.cpio"), 0);
     ASSERT_EQ(ReadFile(dir / "newc.cpio").size(), 512u);
-    for (const char* name : {"bin.cpio", "swapped.cpio", "newc.cpio"}) {
+    for (const char* name : {"bin.cpio", "swapped.cpio"}) {
         ASSERT_EQ(ReadFile(dir / name).substr(257, 5), std::string(5, '\0')) << name;
         AppHarness h;
         h.platform.ExpectMessage(msg::kUnknownArchiveType);
@@ -117,11 +118,13 @@ TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
     }
 
     ASSERT_EQ(RunIn(dir.Path(), "tar --format=v7 -cf v7.tar f"), 0);
-    AppHarness h;
-    h.Doc().m_bVerbose = 0;
-    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "v7.tar"));
-    EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_TAR);
-    EXPECT_EQ(h.Lines(), std::vector<std::string>{"f"});
+    for (const auto& [name, type] : {std::pair{"v7.tar", ARCHIVE_TAR}, std::pair{"newc.cpio", ARCHIVE_NEWC}}) {
+        AppHarness h;
+        h.Doc().m_bVerbose = 0;
+        ASSERT_TRUE(h.app.OpenDocumentFile(dir / name));
+        EXPECT_EQ(h.Doc().m_nArchiveType, type);
+        EXPECT_EQ(h.Lines(), std::vector<std::string>{"f"});
+    }
 }
 
 TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)

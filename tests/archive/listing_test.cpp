@@ -197,7 +197,7 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
     ASSERT_EQ(::symlink(std::string(120, 't').c_str(), (dir / "long").c_str()), 0);
     ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf t.tar f1 sub ln"), 0);
     // GNU tar gives every member a pax record of its times, and the long
-    // link target one more line.
+    // link target one more: they are no members.
     ASSERT_EQ(RunIn(dir.Path(), "tar --format=pax -cf p.tar f1 sub ln long"), 0);
     ASSERT_EQ(RunIn(dir.Path(), "printf 'f1\\nsub\\nsub/f2\\nln\\nlong\\n' | cpio --quiet -o -H odc > c.cpio"), 0);
     const struct {
@@ -206,7 +206,7 @@ TEST(Listing, PassingIMembersReachesTheMemberOfLineI)
         size_t lines;
     } archives[] = {
         {dir / "t.tar", ARCHIVE_USTAR, 4},
-        {dir / "p.tar", ARCHIVE_USTAR, 10},
+        {dir / "p.tar", ARCHIVE_USTAR, 5},
         {dir / "c.cpio", ARCHIVE_CPIO, 5},
     };
     for (const auto& [file, type, count] : archives) {

@@ -11,6 +11,7 @@
 
 #include "archive/member_reader.h"
 #include "support/archive_bytes.h"
+#include "support/extension_bytes.h"
 #include "support/fixtures.h"
 
 namespace ostrel::test {
@@ -205,6 +206,313 @@ TEST(MemberReader, AReadThatFailsIsAReadError)
                       ReadOutcome::ReadError);
         }
     }
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// What a walk saw of each member.
+struct Seen {
+    ReadOutcome outcome;
+    std::string name;
+    int64_t size = 0;      // as listed
+    int64_t dataSize = 0;  // in the archive
+    std::string link = "";
+    int64_t mtime = 852480000;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s)
+{
+    return out << static_cast<int>(s.outcome) << ":" << s.name << " size " << s.size << " data "
+               << s.dataSize << " link " << s.link << " mtime " << s.mtime;
+}
+
+std::vector<Seen> Walk(const std::string& bytes, CpioForm* cpio = nullptr)
+{
+    TempDir dir;
+    WriteFile(dir / "archive", bytes);
+    auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+    std::unique_ptr<MemberReader> reader;
+    if (cpio)
+        reader = std::make_unique<CpioMemberReader>(*stream, *cpio);
+    else
+        reader = std::make_unique<TarMemberReader>(*stream);
+    std::vector<Seen> seen;
+    for (int i = 0; i < 20; ++i) {
+        ArchiveMember m;
+        const ReadOutcome outcome = reader->Next(m);
+        if (Ends(outcome)) {
+            seen.push_back({outcome, "", 0, 0, "", 852480000});
+            break;
+        }
+        seen.push_back({outcome, m.name, m.stat.size, m.dataSize, m.linkName, m.stat.mtime});
+    }
+    return seen;
+}
+
+std::string WithMtime(std::string member)
+{
+    member.replace(136, 12, "06263750000 ");
+    return SealTar(member.substr(0, 512)) + member.substr(512);
+}
+
+// A member of the readme's time.
+std::string Plain(const std::string& name, const std::string& data, char type = '0')
+{
+    return WithMtime(TarMember(name, data, type));
+}
+
+const ReadOutcome kEnd = ReadOutcome::End;
+const ReadOutcome kCorrupt = ReadOutcome::Corrupt;
+
+struct ExtensionCase {
+    const char* what;
+    std::string bytes;
+    std::vector<Seen> seen;
+};
+
+std::vector<ExtensionCase> ExtensionCases()
+{
+    const std::string long300 = std::string(200, 'a') + "/" + std::string(99, 'b');
+    const std::string pax = PaxRecord("path", long300) + PaxRecord("size", "3") +
+                            PaxRecord("mtime", "1700000000.987654321") + PaxRecord("uid", "70000") +
+                            PaxRecord("unknown.keyword", "ignored") + PaxRecord("uname", "someone");
+    // GNU tar's header with times where the prefix would be.
+    std::string gnu = Plain("a.txt", "x");
+    gnu.replace(257, 8, std::string("ustar  \0", 8));
+    gnu.replace(345, 24, "15312535712 15312535712 ");
+    gnu = SealTar(gnu.substr(0, 512)) + gnu.substr(512);
+    std::string emptyName = Plain("", "abc");
+    std::string base256 = TarMember("big", "");
+    base256.replace(124, 12, Base256((int64_t{8} << 30) + 1));
+    base256.replace(136, 12, Base256(-86400));
+    base256 = SealTar(base256.substr(0, 512));
+    std::string allBits = TarMember("neg", "");
+    allBits.replace(124, 12, std::string(12, '\xff'));
+    allBits = SealTar(allBits.substr(0, 512));
+    std::string tooWide = TarMember("wide", "");
+    tooWide.replace(124, 12, std::string("\x80\x01", 2) + std::string(10, '\0'));
+    tooWide = SealTar(tooWide.substr(0, 512));
+    return {
+        {"pax: path, size, time without its fraction; other keywords pass",
+         TarExtension('x', pax) + Plain("cut/name", "xyz") + kTarEnd,
+         {{kMember, long300, 3, 3, "", 1700000000}, {kEnd, ""}}},
+        {"pax: an empty value leaves the header's name",
+         TarExtension('g', PaxRecord("path", "global")) + TarExtension('x', PaxRecord("path", "")) +
+             Plain("own", "") + Plain("second", "") + kTarEnd,
+         {{kMember, "own"}, {kMember, "global"}, {kEnd, ""}}},
+        {"pax: a global header stands for every member after it, until taken back",
+         TarExtension('g', PaxRecord("mtime", "5")) + Plain("a", "") + Plain("b", "") +
+             TarExtension('g', PaxRecord("mtime", "")) + Plain("c", "") + kTarEnd,
+         {{kMember, "a", 0, 0, "", 5}, {kMember, "b", 0, 0, "", 5}, {kMember, "c"}, {kEnd, ""}}},
+        {"pax: linkpath", TarExtension('x', PaxRecord("linkpath", std::string(150, 'l'))) +
+                              Plain("ln", "", '2') + kTarEnd,
+         {{kMember, "ln", 0, 0, std::string(150, 'l')}, {kEnd, ""}}},
+        {"GNU: long name and long link",
+         TarExtension('L', long300 + '\0') + TarExtension('K', std::string(120, 't') + '\0') +
+             Plain("cut", "", '2') + Plain("next", "ab") + kTarEnd,
+         {{kMember, long300, 0, 0, std::string(120, 't')}, {kMember, "next", 2, 2}, {kEnd, ""}}},
+        {"GNU: bytes 345 on are times, not a prefix", gnu + kTarEnd,
+         {{kMember, "a.txt", 1, 1}, {kEnd, ""}}},
+        {"an empty name with a sound checksum is a member", emptyName + Plain("after", "") + kTarEnd,
+         {{kMember, ".", 3, 3}, {kMember, "after"}, {kEnd, ""}}},
+        {"base-256 size and negative time; its data is not there", base256 + kTarEnd,
+         {{kMember, "big", (int64_t{8} << 30) + 1, (int64_t{8} << 30) + 1, "", -86400},
+          {ReadOutcome::CutShort, ""}}},
+        {"base-256 size of all bits set is negative", allBits + kTarEnd, {{kCorrupt, ""}}},
+        {"base-256 size too wide for 64 bits", tooWide + kTarEnd, {{kCorrupt, ""}}},
+        {"pax: a record length past its header",
+         TarExtension('x', "99 path=x\n") + Plain("a", "") + kTarEnd, {{kCorrupt, ""}}},
+        {"pax: a record length short of its newline",
+         TarExtension('x', "9 path=abc\n") + Plain("a", "") + kTarEnd, {{kCorrupt, ""}}},
+        {"pax: a size of -1", TarExtension('x', PaxRecord("size", "-1")) + Plain("a", "") + kTarEnd,
+         {{kCorrupt, ""}}},
+        {"pax: a size that is no number",
+         TarExtension('x', PaxRecord("size", "12z")) + Plain("a", "") + kTarEnd, {{kCorrupt, ""}}},
+        {"an extension record of more than 1 MiB",
+         TarExtension('x', std::string(1024, '\0'), "00004000001 ") + kTarEnd, {{kCorrupt, ""}}},
+        {"a 4 GiB global header in a small archive",
+         TarExtension('g', PaxRecord("comment", "x"), "40000000000 ") + Plain("real", "abc") + kTarEnd,
+         {{kCorrupt, ""}}},
+        {"extension records and then the end", TarExtension('L', "name") + kTarEnd, {{kCorrupt, ""}}},
+        {"extension records and then the end of the file", TarExtension('x', PaxRecord("path", "p")),
+         {{kCorrupt, ""}}},
+        {"a global header alone", TarExtension('g', PaxRecord("comment", "c")) + kTarEnd,
+         {{kEnd, ""}}},
+    };
+}
+
+TEST(TarMemberReader, ExtensionRecordsBelongToTheMemberAfterThem)
+{
+    for (const auto& c : ExtensionCases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Walk(c.bytes), c.seen);
+    }
+}
+
+// Owners past what octal digits hold, as GNU tar writes them.
+TEST(TarMemberStat, ReadsBase256Owners)
+{
+    std::string member = TarMember("big", "");
+    member.replace(108, 8, Base256(3000000000, 8));
+    member.replace(116, 8, Base256(2097152, 8));
+    const std::string sealed = SealTar(member.substr(0, 512));
+    TarRecord record;
+    std::copy(sealed.begin(), sealed.end(), record.begin());
+    const MemberStat st = TarMemberStat(record);
+    EXPECT_EQ(static_cast<uint32_t>(st.uid), 3000000000u);
+    EXPECT_EQ(st.gid, 2097152);
+}
+
+// Sparse members in each form that GNU tar and bsdtar write: the listing
+// shows the whole size, the data is what lies in the regions.
+TEST(TarMemberReader, SparseMembersInEveryForm)
+{
+    const std::string data = std::string(512, 'A') + std::string(3, 'B');
+    const std::vector<SparseRegion> regions = {{4096, 512}, {100000, 3}, {100003, 0}};
+    const std::string real = "100003";
+    // pax 0.0: pairs of keywords.
+    const std::string pax00 =
+        TarExtension('x', PaxRecord("GNU.sparse.size", real) + PaxRecord("GNU.sparse.offset", "4096") +
+                              PaxRecord("GNU.sparse.numbytes", "512") +
+                              PaxRecord("GNU.sparse.offset", "100000") +
+                              PaxRecord("GNU.sparse.numbytes", "3") +
+                              PaxRecord("GNU.sparse.offset", "100003") +
+                              PaxRecord("GNU.sparse.numbytes", "0")) +
+        Plain("s", data);
+    // pax 0.1: one map and the real name.
+    const std::string pax01 =
+        TarExtension('x', PaxRecord("GNU.sparse.size", real) + PaxRecord("GNU.sparse.name", "s") +
+                              PaxRecord("GNU.sparse.map", "4096,512,100000,3,100003,0")) +
+        Plain("GNUSparseFile.1/s", data);
+    // pax 1.0: the map in the data's first record.
+    std::string map = "3\n4096\n512\n100000\n3\n100003\n0\n";
+    map.resize(512, '\0');
+    const std::string pax10 =
+        TarExtension('x', PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                              PaxRecord("GNU.sparse.name", "s") + PaxRecord("GNU.sparse.realsize", real)) +
+        Plain("GNUSparseFile.1/s", map + data);
+    // GNU: three regions in the header, the last in an extension record.
+    std::string gnu = Plain("s", data, 'S');
+    gnu.replace(257, 8, std::string("ustar  \0", 8));
+    gnu.replace(386, 24, std::string("00000010000\0" "00000001000\0", 24));
+    gnu.replace(410, 24, std::string("00000303240\0" "00000000003\0", 24));
+    gnu[482] = 1;
+    gnu.replace(483, 12, std::string("00000303243\0", 12));
+    std::string extension(512, '\0');
+    extension.replace(0, 24, std::string("00000303243\0" "00000000000\0", 24));
+    gnu = SealTar(gnu.substr(0, 512)) + extension + gnu.substr(512);
+
+    TempDir dir;
+    for (const auto& [what, bytes] : {std::pair{"pax 0.0", pax00}, std::pair{"pax 0.1", pax01},
+                                      std::pair{"pax 1.0", pax10}, std::pair{"gnu", gnu}}) {
+        SCOPED_TRACE(what);
+        WriteFile(dir / "archive", bytes + Plain("after", "z") + kTarEnd);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember member;
+        ASSERT_EQ(reader.Next(member), kMember);
+        EXPECT_EQ(member.name, "s");
+        EXPECT_TRUE(member.sparse);
+        EXPECT_EQ(member.typeFlag, '0');
+        EXPECT_EQ(member.stat.size, 100003);
+        EXPECT_EQ(member.dataSize, static_cast<int64_t>(data.size()));
+        EXPECT_EQ(member.sparseMap, regions);
+        EXPECT_EQ(Pieces(reader, 4096), std::vector<std::string>{data});
+        ASSERT_EQ(reader.Next(member), kMember);
+        EXPECT_EQ(member.name, "after");
+        EXPECT_FALSE(member.sparse);
+    }
+}
+
+TEST(TarMemberReader, SparseMapsThatCannotBeAreCorrupt)
+{
+    const auto sparse = [](const std::string& realSize, const std::string& map, size_t data) {
+        return TarExtension('x', PaxRecord("GNU.sparse.size", realSize) + PaxRecord("GNU.sparse.map", map)) +
+               Plain("s", std::string(data, 'd')) + kTarEnd;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"regions out of order", sparse("100", "50,10,0,10", 20)},
+        {"regions that overlap", sparse("100", "0,10,5,10", 20)},
+        {"a region past the end", sparse("100", "95,10", 10)},
+        {"regions holding more than the data", sparse("100", "0,10", 5)},
+        {"an odd count of numbers", sparse("100", "0,10,5", 10)},
+        {"no real size", TarExtension('x', PaxRecord("GNU.sparse.map", "0,1")) + Plain("s", "d") + kTarEnd},
+        {"a 1.0 map that never ends",
+         TarExtension('x', PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.realsize", "10")) +
+             Plain("s", std::string(2048, '7')) + kTarEnd},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Walk(c.bytes), (std::vector<Seen>{{kCorrupt, ""}})) << c.what;
+}
+
+TEST(CpioMemberReader, NewcMembersPaddedToFourBytes)
+{
+    CpioForm newc = CpioForm::Newc;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Seen> seen;
+    } cases[] = {
+        {"names and data of every length",
+         NewcMember("a", "x") + NewcMember("ab", "xy") + NewcMember("abc", "xyz") +
+             NewcMember("abcd", "wxyz") + kNewcTrailer + std::string(400, '\0'),
+         {{kMember, "a", 1, 1, "", 852480000}, {kMember, "ab", 2, 2, "", 852480000},
+          {kMember, "abc", 3, 3, "", 852480000}, {kMember, "abcd", 4, 4, "", 852480000},
+          {kEnd, ""}}},
+        {"a name size of 0", NewcMember("a", "", "070701", "", "00000000") + kNewcTrailer,
+         {{kCorrupt, ""}}},
+        {"a name size past any name", NewcMember("a", "", "070701", "", "7FFFFFFF") + kNewcTrailer,
+         {{kCorrupt, ""}}},
+        {"a field that is no hex", NewcMember("a", "", "070701", "0000000G") + kNewcTrailer,
+         {{kCorrupt, ""}}},
+        {"an odc header inside", NewcMember("a", "") + CpioMember("b", "") + kNewcTrailer,
+         {{kMember, "a", 0, 0, "", 852480000}, {kCorrupt, ""}}},
+        {"no trailer", NewcMember("a", "xyz"), {{kMember, "a", 3, 3, "", 852480000}, {ReadOutcome::EndOfFile, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Walk(c.bytes, &newc), c.seen);
+    }
+}
+
+// "070702" members carry the sum of their data bytes; it is checked when the
+// data is read to its end, not when it is passed.
+TEST(CpioMemberReader, NewcChecksumIsCheckedWhenTheDataIsRead)
+{
+    TempDir dir;
+    const std::string data = "\xff\xfe" "checked data";
+    WriteFile(dir / "archive", NewcMember("good", data, "070702") +
+                                   NewcMember("bad", data, "070702", "00000001") +
+                                   NewcMember("passed", data, "070702", "00000001") +
+                                   NewcMember("plain", data, "070701", "00000001") + kNewcTrailer);
+    auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 5120);
+    CpioMemberReader reader(*stream, CpioForm::Newc);
+    const auto readWhole = [&] {
+        char buffer[5];
+        size_t got = 0;
+        ReadOutcome outcome;
+        while ((outcome = reader.ReadData(buffer, sizeof buffer, got)) == kMember && got > 0) {
+        }
+        return outcome;
+    };
+    ArchiveMember member;
+    ASSERT_EQ(reader.Next(member), kMember);
+    EXPECT_EQ(readWhole(), kMember);
+    ASSERT_EQ(reader.Next(member), kMember);
+    EXPECT_EQ(readWhole(), ReadOutcome::BadChecksum);
+    ASSERT_EQ(reader.Next(member), kMember);
+    ASSERT_EQ(reader.Next(member), kMember);
+    EXPECT_EQ(member.name, "plain");
+    EXPECT_EQ(readWhole(), kMember) << "070701 has no checksum";
+    EXPECT_EQ(reader.Next(member), kEnd);
 }
 
 }  // namespace

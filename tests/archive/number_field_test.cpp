@@ -110,5 +110,66 @@ TEST(FitsOctalDigits, NeverANegativeValueAndNothingWiderThanTheField)
         EXPECT_EQ(FitsOctalDigits(c.value, c.digits), c.fits) << c.value << " in " << c.digits;
 }
 
+TEST(ReadTarNumber, OctalOrBase256WithinSixtyFourBits)
+{
+    const struct {
+        std::string field;
+        std::optional<int64_t> want;
+    } cases[] = {
+        {"00000002322 ", 02322},
+        {std::string("\x80\0\0\0\0\0\0\x02\0\0\0\x01", 12), (int64_t{8} << 30) + 1},
+        {std::string("\x80\0\0\0\0\0\0\0\0\0\x12\x34", 12), 0x1234},
+        {std::string("\x80\0\0\0\x7f\xff\xff\xff\xff\xff\xff\xff", 12), INT64_MAX},
+        {std::string("\x80\0\0\0\x80\0\0\0\0\0\0\0", 12), std::nullopt},
+        {std::string("\x80\0\0\x01\0\0\0\0\0\0\0\0", 12), std::nullopt},
+        {std::string(12, '\xff'), -1},
+        {std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xc0", 12), -320},
+        {std::string("\xff\xff\xff\xff\x80\0\0\0\0\0\0\0", 12), INT64_MIN},
+        {std::string("\xff\xff\xff\xff\x7f\0\0\0\0\0\0\0", 12), std::nullopt},
+        {std::string("\xbf\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12), std::nullopt},
+        {std::string("\x80\0\0\0\0\x0b\xb8\0", 8), 0x0bb800},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadTarNumber(Bytes(c.field)), c.want) << "field of " << c.field.size();
+}
+
+TEST(ReadDecimal, DigitsWithASignAndForTimesAFraction)
+{
+    const struct {
+        std::string text;
+        bool fraction;
+        std::optional<int64_t> want;
+    } cases[] = {
+        {"0", false, 0},
+        {"1234", false, 1234},
+        {"-1", false, -1},
+        {"9223372036854775807", false, INT64_MAX},
+        {"9223372036854775808", false, std::nullopt},
+        {"", false, std::nullopt},
+        {"-", false, std::nullopt},
+        {"+1", false, std::nullopt},
+        {"12 ", false, std::nullopt},
+        {"1.5", false, std::nullopt},
+        {"1700000000.987654321", true, 1700000000},
+        {"-1.5", true, -1},
+        {"17.", true, 17},
+        {"1.2.3", true, std::nullopt},
+        {".5", true, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadDecimal(c.text, c.fraction), c.want) << "\"" << c.text << "\"";
+}
+
+TEST(ReadHexField, EveryByteAHexDigit)
+{
+    const std::pair<std::string, std::optional<uint32_t>> cases[] = {
+        {"00000000", 0u}, {"0000001A", 26u}, {"0000001a", 26u}, {"FFFFFFFF", 0xffffffffu},
+        {"0000 01A", std::nullopt}, {"0000001G", std::nullopt}, {"", std::nullopt},
+        {"-0000001", std::nullopt},
+    };
+    for (const auto& [field, want] : cases)
+        EXPECT_EQ(ReadHexField(Bytes(field)), want) << field;
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -389,7 +389,7 @@ TEST_F(Extract, MembersOtherThanFilesWriteNothingAndKeepStep)
     EXPECT_FALSE(PathExists(target + "/hard"));
 
     const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) + TarData(1000) +
-                                 SealTar(TarHeader("x", "00000000012", 'x')) + TarData(10) +
+                                 SealTar(TarHeader("x", "00000000012", '3')) + TarData(10) +
                                  SealTar(TarHeader("next", "00000000004")) + "next" +
                                  std::string(508, '\0') + kTarEnd;
     WriteFile(dir / "data.tar", withData);

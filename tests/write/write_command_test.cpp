@@ -154,6 +154,19 @@ TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
     }
 }
 
+TEST_F(SmallTree, AppendToAnArchiveChangedSinceItWasListedWritesNothing)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_USTAR});
+    // Another program adds a member behind the listing's back.
+    const std::string grown = Tar(true);
+    WriteFile(archive, grown);
+    h.platform.ExpectMessage(msg::kArchiveChanged);
+    h.Write({.directory = src.Path(), .files = "a.txt", .append = true});
+    EXPECT_EQ(HexDiff(ReadFile(archive), grown), "");
+    EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c"}));
+}
+
 TEST_F(SmallTree, AppendKeepsTheArchivesFormat)
 {
     const std::string archive = out / "u.tar";

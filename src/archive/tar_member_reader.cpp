@@ -1,0 +1,265 @@
+// The tar member reader: a member's header and the extension records that
+// today's tar programs put before it.
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/member_reader.h"
+#include "archive/number_field.h"
+#include "archive/tar_extensions.h"
+#include "archive/tar_header.h"
+
+namespace ostrel {
+
+// What the records before a member say of it.
+struct TarMemberReader::Extensions {
+    bool any = false;  // a record that belongs to the next member was read
+    bool badChecksum = false;
+    std::optional<std::string> longName, longLink;
+    std::map<std::string, std::string> pax;
+    std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
+    bool paxRegionsBroken = false;
+};
+
+namespace {
+
+// The text of a GNU long name or link: up to its NUL.
+std::string TextOf(std::span<const unsigned char> data)
+{
+    const auto end = std::find(data.begin(), data.end(), 0);
+    return std::string(data.begin(), end);
+}
+
+// What the pax values of a member say of its sparse data.
+struct PaxSparse {
+    std::optional<std::string> name;
+    std::optional<int64_t> realSize;
+    std::optional<std::vector<SparseRegion>> map;
+    bool mapInData = false;
+};
+
+// Applies one pax value; false when it cannot be used.
+bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& member,
+              PaxSparse& sparse)
+{
+    if (key == "path") {
+        member.name = value;
+    } else if (key == "linkpath") {
+        member.linkName = value;
+    } else if (key == "uname") {
+        member.owner = value;
+    } else if (key == "gname") {
+        member.group = value;
+    } else if (key == "GNU.sparse.name") {
+        sparse.name = value;
+    } else if (key == "GNU.sparse.map") {
+        sparse.map = ParseSparseMapText(value);
+        return sparse.map.has_value();
+    } else if (key == "GNU.sparse.major") {
+        sparse.mapInData = value == "1";
+    } else if (key == "size" || key == "mtime" || key == "uid" || key == "gid"
+               || key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
+        const auto number = ReadDecimal(value, key == "mtime");
+        if (!number)
+            return false;
+        if (key == "size") {
+            if (*number < 0)
+                return false;
+            member.dataSize = member.stat.size = *number;
+        } else if (key == "mtime") {
+            member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
+        } else if (key == "uid") {
+            member.stat.uid = static_cast<int32_t>(*number);
+        } else if (key == "gid") {
+            member.stat.gid = static_cast<int32_t>(*number);
+        } else {
+            sparse.realSize = *number;
+        }
+    }
+    // Other keywords say nothing this program uses.
+    return true;
+}
+
+}  // namespace
+
+ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
+{
+    Extensions extensions;
+    for (;;) {
+        TarRecord record;
+        const ReadOutcome read = ReadHeaderBytes(record.data(), record.size());
+        if (read != ReadOutcome::Member)
+            // Records for a member that never comes are a broken archive.
+            return extensions.any && read == ReadOutcome::EndOfFile ? ReadOutcome::Corrupt : read;
+        if (TarIsEndRecord(record))
+            return extensions.any ? ReadOutcome::Corrupt : ReadOutcome::End;
+        member.stat = TarMemberStat(record);
+        // A negative size would step backwards and never end.
+        if (member.stat.size < 0)
+            return ReadOutcome::Corrupt;
+        if (!TarChecksumOk(record))
+            extensions.badChecksum = true;
+        member.typeFlag = TarTypeFlag(record);
+        if (TarIsExtension(member.typeFlag)) {
+            if (const ReadOutcome ext = ReadExtension(member.typeFlag, member.stat.size, extensions);
+                ext != ReadOutcome::Member)
+                return ext;
+            continue;
+        }
+        member.name = TarMemberName(record);
+        member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
+        member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
+        member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
+        // Members of every type take their data records.
+        member.dataSize = member.stat.size;
+        if (member.typeFlag == kTarTypeGnuSparse) {
+            if (const ReadOutcome sparse = ReadGnuSparse(record, member); sparse != ReadOutcome::Member)
+                return sparse;
+        }
+        if (const ReadOutcome applied = ApplyExtensions(extensions, member);
+            applied != ReadOutcome::Member)
+            return applied;
+        if (member.name.empty())
+            member.name = ".";
+        padding = PaddingTo(member.dataSize, kTarRecordSize);
+        return extensions.badChecksum ? ReadOutcome::BadChecksum : ReadOutcome::Member;
+    }
+}
+
+ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensions& extensions)
+{
+    // Nothing is allocated for a record the file cannot hold.
+    if (size > kMaxExtensionSize || size > BytesLeft())
+        return ReadOutcome::Corrupt;
+    std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
+    const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
+    if (read != ReadOutcome::Member)
+        return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+    const std::span<const unsigned char> data(bytes.data(), static_cast<size_t>(size));
+    if (typeFlag == kTarTypeGnuLongName || typeFlag == kTarTypeGnuLongLink) {
+        (typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink) = TextOf(data);
+        extensions.any = true;
+        return ReadOutcome::Member;
+    }
+    const auto records = ParsePaxRecords(data);
+    if (!records)
+        return ReadOutcome::Corrupt;
+    for (const auto& [key, value] : *records) {
+        if (typeFlag == kTarTypePaxGlobal) {
+            // An empty value takes the keyword back.
+            if (value.empty())
+                m_global.erase(key);
+            else
+                m_global[key] = value;
+        } else if (key == "GNU.sparse.offset") {
+            const auto offset = ReadDecimal(value);
+            extensions.paxRegionsBroken |= !offset;
+            extensions.paxRegions.push_back({offset.value_or(0), 0});
+        } else if (key == "GNU.sparse.numbytes") {
+            const auto bytes = ReadDecimal(value);
+            extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
+            if (!extensions.paxRegions.empty())
+                extensions.paxRegions.back().size = bytes.value_or(0);
+        } else {
+            extensions.pax[key] = value;
+        }
+    }
+    extensions.any |= typeFlag != kTarTypePaxGlobal;
+    return ReadOutcome::Member;
+}
+
+ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)
+{
+    if (extensions.longName)
+        member.name = *extensions.longName;
+    if (extensions.longLink)
+        member.linkName = *extensions.longLink;
+    // A local value, empty ones too, stands over the global one; an empty
+    // value leaves the header's.
+    std::map<std::string, std::string> values = m_global;
+    for (const auto& [key, value] : extensions.pax)
+        values[key] = value;
+    PaxSparse sparse;
+    for (const auto& [key, value] : values)
+        if (!value.empty() && !ApplyPax(key, value, member, sparse))
+            return ReadOutcome::Corrupt;
+    if (extensions.paxRegionsBroken)
+        return ReadOutcome::Corrupt;
+    if (!extensions.paxRegions.empty())
+        sparse.map = extensions.paxRegions;
+    if (!sparse.map && !sparse.mapInData)
+        return ReadOutcome::Member;
+    // A sparse file in a pax archive: format 0.0, 0.1 or 1.0.
+    if (sparse.name)
+        member.name = *sparse.name;
+    if (!sparse.realSize)
+        return ReadOutcome::Corrupt;
+    member.sparse = true;
+    if (sparse.map)
+        member.sparseMap = std::move(*sparse.map);
+    if (sparse.mapInData) {
+        if (const ReadOutcome read = ReadSparseDataMap(member); read != ReadOutcome::Member)
+            return read;
+    }
+    if (!SparseMapSound(member.sparseMap, *sparse.realSize, member.dataSize))
+        return ReadOutcome::Corrupt;
+    member.stat.size = *sparse.realSize;
+    return ReadOutcome::Member;
+}
+
+ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMember& member)
+{
+    const auto realSize = ReadTarNumber(
+        std::span<const unsigned char>(record).subspan(kGnuRealSizeOffset, kGnuRealSizeWidth));
+    if (!realSize || !ReadGnuSparseEntries(record, kGnuSparseHeaderOffset, kGnuSparseHeaderEntries,
+                                           member.sparseMap))
+        return ReadOutcome::Corrupt;
+    // Further regions in records of their own, before the data.
+    bool extended = record[kGnuIsExtendedOffset] != 0;
+    for (int64_t records = 0; extended; ++records) {
+        TarRecord more;
+        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxExtensionSize)
+            return ReadOutcome::Corrupt;
+        const ReadOutcome read = ReadExactly(more.data(), more.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        if (!ReadGnuSparseEntries(more, 0, kGnuSparseRecordEntries, member.sparseMap))
+            return ReadOutcome::Corrupt;
+        extended = more[kGnuSparseRecordExtendedOffset] != 0;
+    }
+    if (!SparseMapSound(member.sparseMap, *realSize, member.dataSize))
+        return ReadOutcome::Corrupt;
+    member.sparse = true;
+    member.typeFlag = kTarTypeRegular;
+    member.stat.size = *realSize;
+    return ReadOutcome::Member;
+}
+
+// Format 1.0 keeps its map in whole records at the start of the data.
+ReadOutcome TarMemberReader::ReadSparseDataMap(ArchiveMember& member)
+{
+    std::string text;
+    for (;;) {
+        const auto used = static_cast<int64_t>(text.size());
+        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxExtensionSize))
+            return ReadOutcome::Corrupt;
+        TarRecord record;
+        const ReadOutcome read = ReadExactly(record.data(), record.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        text.append(record.begin(), record.end());
+        bool malformed = false;
+        if (auto map = ParseSparseDataMap(text, malformed)) {
+            member.sparseMap = std::move(map->regions);
+            member.dataSize -= static_cast<int64_t>(text.size());
+            return ReadOutcome::Member;
+        }
+        if (malformed)
+            return ReadOutcome::Corrupt;
+    }
+}
+
+}  // namespace ostrel

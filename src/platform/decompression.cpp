@@ -1,0 +1,353 @@
+#include "platform/decompression.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+namespace ostrel {
+
+namespace {
+
+// The compressed file is read in blocks this large.
+constexpr size_t kInputBlock = 1 << 20;
+
+constexpr std::array<unsigned char, 3> kGzipMagic = {0x1f, 0x8b, 0x08};  // deflate, the only method
+constexpr std::array<unsigned char, 3> kBzip2Magic = {'B', 'Z', 'h'};
+constexpr std::array<unsigned char, 6> kXzMagic = {0xfd, '7', 'z', 'X', 'Z', 0x00};
+constexpr std::array<unsigned char, 4> kZstdMagic = {0x28, 0xb5, 0x2f, 0xfd};
+// After "BZh" and the block size digit: the first block's magic, or that
+// of the end of an empty stream. Text that begins "BZh1" is no bzip2.
+constexpr std::array<unsigned char, 6> kBzip2Block = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
+constexpr std::array<unsigned char, 6> kBzip2End = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
+
+template <size_t N>
+bool StartsWith(std::span<const unsigned char> bytes, const std::array<unsigned char, N>& magic,
+                size_t at = 0)
+{
+    return bytes.size() >= at + N && std::equal(magic.begin(), magic.end(), bytes.begin() + at);
+}
+
+bool IsBzip2(std::span<const unsigned char> head)
+{
+    return StartsWith(head, kBzip2Magic) && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'
+        && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
+}
+
+// The libraries take int and unsigned int counts.
+unsigned int Clamp(size_t count)
+{
+    return static_cast<unsigned int>(std::min<size_t>(count, UINT_MAX / 2));
+}
+
+// One step of zlib or libbz2, whose streams point at the input and output
+// alike: the window moves on by what the step took and gave.
+template <typename Stream, typename Window, typename Step>
+int StepOver(Stream& stream, Window& w, Step step)
+{
+    using In = decltype(stream.next_in);
+    using Out = decltype(stream.next_out);
+    stream.next_in = reinterpret_cast<In>(const_cast<unsigned char*>(w.in));
+    stream.avail_in = Clamp(w.inLeft);
+    stream.next_out = reinterpret_cast<Out>(w.out);
+    stream.avail_out = Clamp(w.outLeft);
+    const unsigned int inBefore = stream.avail_in, outBefore = stream.avail_out;
+    const int result = step(&stream);
+    w.in += inBefore - stream.avail_in;
+    w.inLeft -= inBefore - stream.avail_in;
+    w.out += outBefore - stream.avail_out;
+    w.outLeft -= outBefore - stream.avail_out;
+    return result;
+}
+
+class GzipDecompressor : public Decompressor {
+public:
+    explicit GzipDecompressor(int fd) : Decompressor(fd, kGzipMagic) {}
+    ~GzipDecompressor() override
+    {
+        if (m_started)
+            inflateEnd(&m_z);
+    }
+
+    bool Start()
+    {
+        // 16 above the largest window: a gzip wrapper, checked with its CRC.
+        m_started = inflateInit2(&m_z, MAX_WBITS + 16) == Z_OK;
+        return m_started;
+    }
+
+protected:
+    Step Run(Window& w) override
+    {
+        switch (StepOver(m_z, w, [](z_stream* z) { return inflate(z, Z_NO_FLUSH); })) {
+        case Z_OK:
+        case Z_BUF_ERROR: return Step::Going;
+        case Z_STREAM_END: return Step::StreamEnd;
+        default: return Step::Broken;
+        }
+    }
+
+    bool Restart() override { return inflateReset(&m_z) == Z_OK; }
+
+private:
+    z_stream m_z{};
+    bool m_started = false;
+};
+
+class Bzip2Decompressor : public Decompressor {
+public:
+    explicit Bzip2Decompressor(int fd) : Decompressor(fd, kBzip2Magic) {}
+    ~Bzip2Decompressor() override
+    {
+        if (m_started)
+            BZ2_bzDecompressEnd(&m_bz);
+    }
+
+    bool Start()
+    {
+        m_started = BZ2_bzDecompressInit(&m_bz, 0, 0) == BZ_OK;
+        return m_started;
+    }
+
+protected:
+    Step Run(Window& w) override
+    {
+        const int result = StepOver(m_bz, w, BZ2_bzDecompress);
+        if (result == BZ_STREAM_END)
+            return Step::StreamEnd;
+        return result == BZ_OK ? Step::Going : Step::Broken;
+    }
+
+    bool Restart() override
+    {
+        BZ2_bzDecompressEnd(&m_bz);
+        m_bz = bz_stream{};
+        return Start();
+    }
+
+private:
+    bz_stream m_bz{};
+    bool m_started = false;
+};
+
+class XzDecompressor : public Decompressor {
+public:
+    explicit XzDecompressor(int fd) : Decompressor(fd, {}) {}
+    ~XzDecompressor() override { lzma_end(&m_lzma); }
+
+    // Streams one after another, and the padding between them, are the
+    // library's to pass.
+    bool Start() { return lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK; }
+
+protected:
+    Step Run(Window& w) override
+    {
+        m_lzma.next_in = w.in;
+        m_lzma.avail_in = w.inLeft;
+        m_lzma.next_out = w.out;
+        m_lzma.avail_out = w.outLeft;
+        const lzma_ret result = lzma_code(&m_lzma, w.inputEnds ? LZMA_FINISH : LZMA_RUN);
+        w.in = m_lzma.next_in;
+        w.inLeft = m_lzma.avail_in;
+        w.out = m_lzma.next_out;
+        w.outLeft = m_lzma.avail_out;
+        switch (result) {
+        case LZMA_OK:
+        case LZMA_BUF_ERROR: return Step::Going;
+        case LZMA_STREAM_END: return Step::StreamEnd;
+        default: return Step::Broken;
+        }
+    }
+
+    bool Restart() override { return false; }
+
+private:
+    lzma_stream m_lzma = LZMA_STREAM_INIT;
+};
+
+class ZstdDecompressor : public Decompressor {
+public:
+    explicit ZstdDecompressor(int fd) : Decompressor(fd, {}) {}
+    ~ZstdDecompressor() override { ZSTD_freeDStream(m_zstd); }
+
+    bool Start()
+    {
+        m_zstd = ZSTD_createDStream();
+        return m_zstd && !ZSTD_isError(ZSTD_initDStream(m_zstd));
+    }
+
+protected:
+    // The library goes on from one frame to the next itself; the data ends
+    // whole only where a frame ends.
+    Step Run(Window& w) override
+    {
+        if (w.inLeft == 0 && w.inputEnds && m_frameEnded)
+            return Step::StreamEnd;
+        ZSTD_inBuffer in{w.in, w.inLeft, 0};
+        ZSTD_outBuffer out{w.out, w.outLeft, 0};
+        const size_t result = ZSTD_decompressStream(m_zstd, &out, &in);
+        w.in += in.pos;
+        w.inLeft -= in.pos;
+        w.out += out.pos;
+        w.outLeft -= out.pos;
+        if (ZSTD_isError(result))
+            return Step::Broken;
+        m_frameEnded = result == 0;
+        return Step::Going;
+    }
+
+    bool Restart() override { return false; }
+
+private:
+    ZSTD_DStream* m_zstd = nullptr;
+    bool m_frameEnded = true;
+};
+
+template <typename Codec>
+std::unique_ptr<Decompressor> Started(int fd)
+{
+    auto codec = std::make_unique<Codec>(fd);
+    if (!codec->Start())
+        return nullptr;
+    return codec;
+}
+
+}  // namespace
+
+Compression DetectCompression(std::span<const unsigned char> head)
+{
+    if (StartsWith(head, kGzipMagic))
+        return Compression::Gzip;
+    if (IsBzip2(head))
+        return Compression::Bzip2;
+    if (StartsWith(head, kXzMagic))
+        return Compression::Xz;
+    if (StartsWith(head, kZstdMagic))
+        return Compression::Zstd;
+    return Compression::None;
+}
+
+std::string_view CompressionName(Compression compression)
+{
+    switch (compression) {
+    case Compression::None: break;
+    case Compression::Gzip: return "gzip";
+    case Compression::Bzip2: return "bzip2";
+    case Compression::Xz: return "xz";
+    case Compression::Zstd: return "zstd";
+    }
+    return {};
+}
+
+std::unique_ptr<Decompressor> Decompressor::Make(Compression compression, int fd)
+{
+    switch (compression) {
+    case Compression::None: break;
+    case Compression::Gzip: return Started<GzipDecompressor>(fd);
+    case Compression::Bzip2: return Started<Bzip2Decompressor>(fd);
+    case Compression::Xz: return Started<XzDecompressor>(fd);
+    case Compression::Zstd: return Started<ZstdDecompressor>(fd);
+    }
+    return nullptr;
+}
+
+Decompressor::Decompressor(int fd, std::span<const unsigned char> magic)
+    : m_fd(fd), m_magic(magic), m_input(std::make_unique_for_overwrite<unsigned char[]>(kInputBlock))
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+Decompressor::~Decompressor() = default;
+
+// Moves what is left to the front and reads after it; false on a read error.
+bool Decompressor::ReadMore()
+{
+    if (m_inBegin > 0) {
+        std::memmove(m_input.get(), m_input.get() + m_inBegin, m_inEnd - m_inBegin);
+        m_inEnd -= m_inBegin;
+        m_inBegin = 0;
+    }
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, m_input.get() + m_inEnd, kInputBlock - m_inEnd, m_fileOffset);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return false;
+    if (got == 0)
+        m_fileEnded = true;
+    m_inEnd += static_cast<size_t>(got);
+    m_fileOffset += got;
+    return true;
+}
+
+bool Decompressor::HaveInput(size_t count)
+{
+    while (m_inEnd - m_inBegin < count && !m_fileEnded)
+        if (!ReadMore())
+            return false;
+    return true;
+}
+
+// After a stream: another of the same kind, or the end of the data. Bytes
+// that begin no stream are left alone, as the tools leave them.
+Decompressor::Status Decompressor::NextStream()
+{
+    if (!HaveInput(m_magic.size()))
+        return Fail(Status::ReadFailed);
+    const std::span<const unsigned char> rest(m_input.get() + m_inBegin, m_inEnd - m_inBegin);
+    if (rest.size() < m_magic.size() || !std::equal(m_magic.begin(), m_magic.end(), rest.begin()))
+        return Fail(Status::End);
+    if (!Restart())
+        return Fail(Status::Corrupt);
+    m_betweenStreams = false;
+    return Status::Ok;
+}
+
+Decompressor::Status Decompressor::Decode(unsigned char* out, size_t count, size_t& got)
+{
+    got = 0;
+    while (got < count && m_status == Status::Ok) {
+        if (m_inBegin == m_inEnd && !m_fileEnded && !ReadMore()) {
+            Fail(Status::ReadFailed);
+            break;
+        }
+        if (m_betweenStreams) {
+            if (m_magic.empty())
+                Fail(Status::End);
+            else
+                NextStream();
+            continue;
+        }
+        Window w{m_input.get() + m_inBegin, m_inEnd - m_inBegin, out + got, count - got,
+                 m_fileEnded};
+        const size_t inBefore = w.inLeft, outBefore = w.outLeft;
+        const Step step = Run(w);
+        const size_t used = inBefore - w.inLeft, made = outBefore - w.outLeft;
+        m_inBegin += used;
+        m_consumed += static_cast<int64_t>(used);
+        got += made;
+        if (step == Step::Broken) {
+            Fail(Status::Corrupt);
+        } else if (step == Step::StreamEnd) {
+            m_betweenStreams = true;
+        } else if (used == 0 && made == 0) {
+            // Nothing moves: the file ended inside the data, or the library
+            // wants more than the block holds.
+            if (m_fileEnded || m_inEnd - m_inBegin == kInputBlock)
+                Fail(Status::Corrupt);
+            else if (!ReadMore())
+                Fail(Status::ReadFailed);
+        }
+    }
+    return got > 0 ? Status::Ok : m_status;
+}
+
+}  // namespace ostrel

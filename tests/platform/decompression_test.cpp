@@ -1,0 +1,234 @@
+// Compressed files read through the archive stream: what the gzip, bzip2, xz
+// and zstd tools make comes out whole, forward only, and broken or cut data
+// is told from the end of the data.
+
+#include "platform/archive_stream.h"
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace ostrel {
+namespace {
+
+using test::Quote;
+using test::ReadFile;
+using test::RunIn;
+using test::TempDir;
+using test::WriteFile;
+
+struct Tool {
+    const char* command;  // compresses standard input to standard output
+    Compression compression;
+};
+
+const Tool kTools[] = {
+    {"gzip -c", Compression::Gzip},
+    {"bzip2 -c", Compression::Bzip2},
+    {"xz -c", Compression::Xz},
+    {"zstd -q -c", Compression::Zstd},
+};
+
+// Several megabytes, partly random so that the compressed file spans many
+// of the stream's input blocks.
+std::string Content()
+{
+    std::mt19937 random(7);
+    std::string bytes;
+    for (int block = 0; block < 48; ++block) {
+        for (int i = 0; i < 65536; ++i)
+            bytes += static_cast<char>(block % 2 ? random() & 0xff : 'a' + i % 7);
+    }
+    return bytes;
+}
+
+std::unique_ptr<ArchiveStream> OpenRead(const std::string& path)
+{
+    return ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512);
+}
+
+std::string ReadAll(ArchiveStream& stream, size_t piece)
+{
+    std::string all, buffer(piece, '\0');
+    for (size_t got; (got = stream.Read(buffer.data(), piece)) > 0;)
+        all.append(buffer, 0, got);
+    return all;
+}
+
+void Compress(const TempDir& dir, const Tool& tool, const std::string& from, const std::string& to)
+{
+    ASSERT_EQ(RunIn(dir.Path(), std::string(tool.command) + " < " + Quote(from) + " > " + Quote(to)), 0);
+}
+
+// The content, and what each tool makes of it, made once.
+class Decompression : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        s_content = new std::string(Content());
+        WriteFile(*s_dir / "plain", *s_content);
+        for (const Tool& tool : kTools)
+            Compress(*s_dir, tool, "plain", PackedName(tool));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        delete s_content;
+    }
+    static std::string PackedName(const Tool& tool) { return "packed." + std::to_string(&tool - kTools); }
+    static std::string Packed(const Tool& tool) { return *s_dir / PackedName(tool); }
+
+    static TempDir* s_dir;
+    static std::string* s_content;
+};
+
+TempDir* Decompression::s_dir = nullptr;
+std::string* Decompression::s_content = nullptr;
+
+TEST_F(Decompression, EachToolsOutputReadsWholeInSmallAndLargePieces)
+{
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.command);
+        const auto packedSize = static_cast<int64_t>(ReadFile(Packed(tool)).size());
+        for (size_t piece : {size_t{512}, size_t{3} << 20}) {
+            auto stream = OpenRead(Packed(tool));
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(stream->GetCompression(), tool.compression);
+            EXPECT_EQ(stream->Length(), ArchiveStream::kUnknownLength);
+            EXPECT_TRUE(ReadAll(*stream, piece) == *s_content) << "piece " << piece;
+            EXPECT_FALSE(stream->DataCorrupt());
+            EXPECT_FALSE(stream->ReadFailed());
+            EXPECT_EQ(stream->Progress(), std::pair(packedSize, packedSize));
+        }
+    }
+}
+
+TEST_F(Decompression, SkipReadsForwardAndStopsAtTheEndOfTheData)
+{
+    const std::string& content = *s_content;
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.command);
+        auto stream = OpenRead(Packed(tool));
+        char byte;
+        ASSERT_EQ(stream->Read(&byte, 1), 1u);
+        EXPECT_EQ(stream->Skip(1000000), 1000000);
+        ASSERT_EQ(stream->Read(&byte, 1), 1u);
+        EXPECT_EQ(byte, content[1000001]);
+        EXPECT_EQ(stream->Tell(), 1000002);
+        EXPECT_EQ(stream->Skip(INT64_MAX), static_cast<int64_t>(content.size()) - 1000002);
+        EXPECT_EQ(stream->Read(&byte, 1), 0u);
+        EXPECT_FALSE(stream->DataCorrupt());
+        EXPECT_TRUE(stream->VerifyToEnd());
+        EXPECT_FALSE(stream->Write("x", 1)) << "compressed data takes no bytes";
+    }
+}
+
+// pigz, pbzip2 and the tools' own appending make files of several streams.
+TEST_F(Decompression, StreamsOneAfterAnotherReadAsOne)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "first part ");
+    WriteFile(dir / "b", std::string(100000, 'b'));
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.command);
+        Compress(dir, tool, "a", "a.z");
+        Compress(dir, tool, "b", "b.z");
+        ASSERT_EQ(RunIn(dir.Path(), "cat a.z b.z > both"), 0);
+        auto stream = OpenRead(dir / "both");
+        EXPECT_EQ(ReadAll(*stream, 4096), "first part " + std::string(100000, 'b'));
+        EXPECT_FALSE(stream->DataCorrupt());
+    }
+}
+
+TEST_F(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
+{
+    TempDir dir;
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.command);
+        const std::string packed = ReadFile(Packed(tool));
+        const std::string flipped = [&] {
+            std::string bytes = packed;
+            bytes[bytes.size() / 2] ^= 0x55;
+            return bytes;
+        }();
+        for (const auto& [what, bytes] : {std::pair{"cut in the middle", packed.substr(0, packed.size() / 2)},
+                                         std::pair{"cut before its end", packed.substr(0, packed.size() - 1)},
+                                         std::pair{"a byte changed", flipped}}) {
+            SCOPED_TRACE(what);
+            WriteFile(dir / "broken", bytes);
+            auto stream = OpenRead(dir / "broken");
+            ASSERT_EQ(stream->GetCompression(), tool.compression);
+            const std::string got = ReadAll(*stream, 65536);
+            EXPECT_LE(got.size(), s_content->size());
+            EXPECT_TRUE(stream->DataCorrupt());
+            EXPECT_FALSE(stream->ReadFailed());
+            EXPECT_FALSE(stream->VerifyToEnd());
+        }
+    }
+}
+
+// The checksum of a zstd frame is only known at its end: the data comes,
+// and the check fails after it.
+TEST_F(Decompression, AZstdFrameWithAWrongChecksum)
+{
+    TempDir dir;
+    WriteFile(dir / "plain", "some data that fits one frame");
+    ASSERT_EQ(RunIn(dir.Path(), "zstd -q --check -c < plain > packed"), 0);
+    std::string packed = ReadFile(dir / "packed");
+    packed.back() ^= 1;  // the frame's last four bytes are its checksum
+    WriteFile(dir / "packed", packed);
+    auto stream = OpenRead(dir / "packed");
+    ReadAll(*stream, 512);
+    EXPECT_TRUE(stream->DataCorrupt());
+}
+
+TEST_F(Decompression, TheFirstBytesTellTheCompression)
+{
+    const struct {
+        std::string head;
+        Compression want;
+    } cases[] = {
+        {"\x1f\x8b\x08", Compression::Gzip},
+        {"\x1f\x8b\x07", Compression::None},  // no other method exists
+        {"\x1f\x8b", Compression::None},
+        {"BZh91AY&SY", Compression::Bzip2},
+        {"BZh1\x17\x72\x45\x38\x50\x90", Compression::Bzip2},  // an empty stream
+        {"BZh9 is a name", Compression::None},
+        {"BZh0" "1AY&SY", Compression::None},
+        {std::string("\xfd" "7zXZ\0", 6), Compression::Xz},
+        {"\xfd" "7zXZ", Compression::None},
+        {"\x28\xb5\x2f\xfd", Compression::Zstd},
+        {"070707", Compression::None},
+        {"", Compression::None},
+    };
+    for (const auto& c : cases) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.head.data());
+        EXPECT_EQ(DetectCompression(std::span(bytes, c.head.size())), c.want) << c.head;
+    }
+    EXPECT_EQ(CompressionName(Compression::Gzip), "gzip");
+    EXPECT_EQ(CompressionName(Compression::Bzip2), "bzip2");
+    EXPECT_EQ(CompressionName(Compression::Xz), "xz");
+    EXPECT_EQ(CompressionName(Compression::Zstd), "zstd");
+    EXPECT_EQ(CompressionName(Compression::None), "");
+}
+
+TEST_F(Decompression, AFileThatOnlyBeginsLikeOneIsCorruptAtOnce)
+{
+    TempDir dir;
+    std::mt19937 random(3);
+    std::string bytes = "\x1f\x8b\x08";
+    for (int i = 0; i < 4096; ++i)
+        bytes += static_cast<char>(random());
+    WriteFile(dir / "fake", bytes);
+    auto stream = OpenRead(dir / "fake");
+    char buffer[512];
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(stream->DataCorrupt());
+}
+
+}  // namespace
+}  // namespace ostrel
