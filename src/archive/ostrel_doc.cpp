@@ -25,6 +25,11 @@ COstrelDoc::COstrelDoc()
 
 COstrelView* COstrelDoc::View() const { return static_cast<COstrelView*>(FirstView()); }
 
+void COstrelDoc::EnableWhenOpen(CCmdUI& ui)
+{
+    ui.Enable(ArchiveOpen() && View() && View()->m_listBox);
+}
+
 void COstrelDoc::ClearListing()
 {
     if (View() && View()->m_listBox)

@@ -112,7 +112,9 @@ public:
 
 private:
     void OnVerbose();
-    void EnableWhenOpen(CCmdUI& ui) { ui.Enable(ArchiveOpen()); }
+    // The archive commands work on the listing: none without its list box
+    // (the window has gone).
+    void EnableWhenOpen(CCmdUI& ui);
     void ClearListing();
     void NoArchive();
     bool AppendAllowed(const ArchiveStream& stream);

@@ -306,7 +306,15 @@ TEST(MainWindowGone, TheViewLetsGoOfTheListAndCommandsStillRunSafely)
         ASSERT_NE(app.OstrelView()->m_listBox, nullptr);
     }
     EXPECT_EQ(app.OstrelView()->m_listBox, nullptr);
-    for (int id : {ID_ACTIONS_COPYALL, ID_VIEW_VERBOSE, ID_FILE_CLOSEARCHIVE})
+    // The commands that work on the listing are greyed and do not run.
+    for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
+                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL}) {
+        CCmdUI ui(id);
+        app.UpdateCommand(ui);
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+        app.DispatchCommand(id);
+    }
+    for (int id : {ID_VIEW_VERBOSE, ID_FILE_CLOSEARCHIVE})
         app.DispatchCommand(id);
 }
 
