@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file_services.h"
 
@@ -54,6 +57,24 @@ bool TransferWhole(Transfer transfer, unsigned char* data, size_t size, int64_t 
         if (moved <= 0)
             return false;
         done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
+// Copies `count` bytes from one file to another, a block at a time.
+bool CopyBetween(int from, int64_t fromAt, int to, int64_t toAt, int64_t count)
+{
+    std::vector<unsigned char> block(1 << 16);
+    for (int64_t done = 0; done < count;) {
+        const auto size = static_cast<size_t>(std::min<int64_t>(count - done, block.size()));
+        const bool moved =
+            TransferWhole([from](unsigned char* data, size_t n, int64_t at) { return ::pread(from, data, n, at); },
+                          block.data(), size, fromAt + done) &&
+            TransferWhole([to](unsigned char* data, size_t n, int64_t at) { return ::pwrite(to, data, n, at); },
+                          block.data(), size, toAt + done);
+        if (!moved)
+            return false;
+        done += static_cast<int64_t>(size);
     }
     return true;
 }
@@ -121,10 +142,18 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_size < end)
         return false;
     m_length = st.st_size;
-    m_tail.resize(static_cast<size_t>(m_length - end));
-    return TransferWhole(
-        [&fd](unsigned char* data, size_t size, int64_t at) { return ::pread(fd.Get(), data, size, at); },
-        m_tail.data(), m_tail.size(), end);
+    std::FILE* tail = std::tmpfile();
+    if (!tail)
+        return false;
+    m_tail = ::dup(::fileno(tail));
+    std::fclose(tail);
+    return m_tail >= 0 && CopyBetween(fd.Get(), end, m_tail, 0, m_length - end);
+}
+
+AppendUndo::~AppendUndo()
+{
+    if (m_tail >= 0)
+        ::close(m_tail);
 }
 
 bool AppendUndo::Restore()
@@ -132,9 +161,7 @@ bool AppendUndo::Restore()
     Fd fd(::open(m_path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.Get() < 0 || ::ftruncate(fd.Get(), m_length) != 0)
         return false;
-    return TransferWhole(
-               [&fd](unsigned char* data, size_t size, int64_t at) { return ::pwrite(fd.Get(), data, size, at); },
-               m_tail.data(), m_tail.size(), m_end) &&
+    return m_tail >= 0 && CopyBetween(m_tail, 0, fd.Get(), m_end, m_length - m_end) &&
            ::fsync(fd.Get()) == 0;
 }
 

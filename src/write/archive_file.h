@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ostrel {
 
@@ -38,8 +37,14 @@ private:
 
 class AppendUndo {
 public:
-    // Notes the file's length and its bytes from `end` on. False when they
-    // cannot be read.
+    AppendUndo() = default;
+    ~AppendUndo();
+    AppendUndo(const AppendUndo&) = delete;
+    AppendUndo& operator=(const AppendUndo&) = delete;
+
+    // Notes the file's length and its bytes from `end` on, in a temporary
+    // file: whatever follows the end records, memory stays flat. False when
+    // they cannot be read or kept.
     bool Save(const std::string& path, int64_t end);
     // Cuts the file back to its old length and rewrites those bytes.
     bool Restore();
@@ -48,7 +53,7 @@ private:
     std::string m_path;
     int64_t m_length = 0;
     int64_t m_end = 0;
-    std::vector<unsigned char> m_tail;
+    int m_tail = -1;  // the saved bytes, in a file that has no name
 };
 
 }  // namespace ostrel
