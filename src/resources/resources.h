@@ -97,7 +97,6 @@ inline const std::string kAboutPlatformLine = "For the Linux desktop";
 
 // The program's version, as the version block gives it.
 inline const std::string kVersion = "1.0.0.1";
-inline const std::string kVersionShown = "1.0.001";
 
 const DialogTemplate& AboutTemplate();
 const DialogTemplate& ListingFormTemplate();
@@ -124,7 +123,6 @@ inline const std::string kFieldTooWide = "File too large or dated outside the ar
 inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
 inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
-inline const std::string kCannotLockGlobalMemory = "Cannot lock global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";
 
 // "cant open %s" with the path put in.
