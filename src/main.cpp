@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     QApplication::setApplicationName("ostrel");
-    QApplication::setApplicationVersion(OSTREL_VERSION);
+    QApplication::setApplicationVersion(QString::fromStdString(ostrel::kVersion));
     QApplication::setDesktopFileName("ostrel");
 
     ostrel::QtPlatform platform;

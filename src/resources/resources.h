@@ -95,8 +95,8 @@ inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
 inline const std::string kAboutNoticeLine = "(C) 2026 The Ostrel developers";
 inline const std::string kAboutPlatformLine = "For the Linux desktop";
 
-// The program's version, as the version block gives it.
-inline const std::string kVersion = "1.0.0.1";
+// The program's version, from the build.
+inline const std::string kVersion = OSTREL_VERSION;
 
 const DialogTemplate& AboutTemplate();
 const DialogTemplate& ListingFormTemplate();
