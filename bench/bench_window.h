@@ -15,8 +15,8 @@
 #include <QApplication>
 
 #include "app/ostrel_app.h"
-#include "platform/qt/main_frame.h"
-#include "platform/qt/qt_platform.h"
+#include "qt/main_frame.h"
+#include "qt/qt_platform.h"
 
 namespace ostrel::bench {
 

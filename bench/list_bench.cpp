@@ -11,8 +11,8 @@
 
 #include "archive/ostrel_doc.h"
 #include "bench_window.h"
-#include "platform/qt/qt_form_view.h"
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_form_view.h"
+#include "qt/qt_listbox.h"
 #include "resources/resources.h"
 
 int main(int argc, char** argv)

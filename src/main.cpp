@@ -11,8 +11,8 @@
 #include "app/command_line.h"
 #include "app/ostrel_app.h"
 #include "resources/resources.h"
-#include "platform/qt/main_frame.h"
-#include "platform/qt/qt_platform.h"
+#include "qt/main_frame.h"
+#include "qt/qt_platform.h"
 
 namespace {
 

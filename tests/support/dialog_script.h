@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialog.h"
-#include "platform/qt/qt_dialog.h"
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_dialog.h"
+#include "qt/qt_listbox.h"
 
 namespace ostrel::test {
 

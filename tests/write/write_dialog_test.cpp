@@ -16,9 +16,9 @@
 
 #include "app/ostrel_app.h"
 #include "platform/file_services.h"
-#include "platform/qt/main_frame.h"
-#include "platform/qt/qt_dialog.h"
-#include "platform/qt/qt_listbox.h"
+#include "qt/main_frame.h"
+#include "qt/qt_dialog.h"
+#include "qt/qt_listbox.h"
 #include "resources/read_resources.h"
 #include "write/write_dialog.h"
 #include "support/dialog_script.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/help_window.h"
+#include "qt/help_window.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_listbox.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>

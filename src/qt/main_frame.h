@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/framework.h"
-#include "platform/qt/lock_keys.h"
+#include "qt/lock_keys.h"
 
 class QAction;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/qt/main_frame.h"
+#include "qt/main_frame.h"
 
 class QFileDialog;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "platform/qt/template_controls.h"
+#include "qt/template_controls.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "platform/qt/qt_listbox.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_listbox.h"
+#include "qt/qt_text.h"
 
 namespace ostrel {
 

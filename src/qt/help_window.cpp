@@ -1,4 +1,4 @@
-#include "platform/qt/help_window.h"
+#include "qt/help_window.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "resources/resources.h"
-#include "platform/qt/template_controls.h"
+#include "qt/template_controls.h"
 
 namespace ostrel {
 

@@ -1,9 +1,9 @@
-#include "platform/qt/qt_form_view.h"
+#include "qt/qt_form_view.h"
 
 #include <QFontDatabase>
 #include <QResizeEvent>
 
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_listbox.h"
 
 namespace ostrel {
 

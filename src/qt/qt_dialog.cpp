@@ -1,8 +1,8 @@
-#include "platform/qt/qt_dialog.h"
+#include "qt/qt_dialog.h"
 
 #include "platform/platform.h"
-#include "platform/qt/qt_listbox.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_listbox.h"
+#include "qt/qt_text.h"
 
 namespace ostrel {
 

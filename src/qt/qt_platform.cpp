@@ -1,4 +1,4 @@
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_platform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,9 +16,9 @@
 
 #include "resources/resources.h"
 #include "platform/framework.h"
-#include "platform/qt/help_window.h"
-#include "platform/qt/qt_dialog.h"
-#include "platform/qt/qt_text.h"
+#include "qt/help_window.h"
+#include "qt/qt_dialog.h"
+#include "qt/qt_text.h"
 
 namespace ostrel {
 

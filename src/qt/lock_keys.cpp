@@ -1,4 +1,4 @@
-#include "platform/qt/lock_keys.h"
+#include "qt/lock_keys.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

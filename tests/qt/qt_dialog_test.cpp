@@ -1,4 +1,4 @@
-#include "platform/qt/qt_dialog.h"
+#include "qt/qt_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_listbox.h"
 #include "support/dialog_script.h"
 
 namespace ostrel {

@@ -1,4 +1,4 @@
-#include "platform/qt/main_frame.h"
+#include "qt/main_frame.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,9 +19,9 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "resources/resources.h"
-#include "platform/qt/qt_form_view.h"
-#include "platform/qt/qt_listbox.h"
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_form_view.h"
+#include "qt/qt_listbox.h"
+#include "qt/qt_platform.h"
 #include "support/modal.h"
 
 namespace ostrel {

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "platform/framework.h"
-#include "platform/qt/template_controls.h"
+#include "qt/template_controls.h"
 
 namespace ostrel {
 

@@ -1,10 +1,10 @@
-#include "platform/qt/qt_listbox.h"
+#include "qt/qt_listbox.h"
 
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace ostrel {
 

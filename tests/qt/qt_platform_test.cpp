@@ -1,4 +1,4 @@
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
-#include "platform/qt/help_window.h"
+#include "qt/help_window.h"
 #include "support/modal.h"
 
 namespace ostrel {

@@ -1,4 +1,4 @@
-#include "platform/qt/main_frame.h"
+#include "qt/main_frame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,10 +19,10 @@
 #include <iterator>
 
 #include "resources/resources.h"
-#include "platform/qt/qt_form_view.h"
-#include "platform/qt/qt_listbox.h"
-#include "platform/qt/qt_text.h"
-#include "platform/qt/template_controls.h"
+#include "qt/qt_form_view.h"
+#include "qt/qt_listbox.h"
+#include "qt/qt_text.h"
+#include "qt/template_controls.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/dialog.h"
-#include "platform/qt/template_controls.h"
+#include "qt/template_controls.h"
 
 namespace ostrel {
 
