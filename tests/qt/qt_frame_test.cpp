@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -419,8 +419,8 @@ TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)
     form->MoveItem(IDC_LISTBOX, {0, 0, 120, 80}, true);
     EXPECT_EQ(form->Control(IDC_LISTBOX)->geometry(), QRect(0, 0, 120, 80));
     form->SetFixedFont(IDC_LISTBOX);
-    EXPECT_EQ(form->Control(IDC_LISTBOX)->font(),
-              QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetricsF metrics(form->Control(IDC_LISTBOX)->font());
+    EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
 
     frame.showMaximized();
     QCoreApplication::processEvents();
