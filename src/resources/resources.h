@@ -89,6 +89,8 @@ const std::vector<int>& ToolbarButtons();
 
 // Status bar panes after the message pane.
 const std::vector<int>& StatusIndicators();
+// The button beside the progress bar that stops a long pass; Escape presses it.
+inline const std::string kCancelPassText = "Cancel";
 
 // About box lines
 inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
@@ -112,6 +114,8 @@ inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
+// The status after a listing that the user stopped.
+inline const std::string kListingStopped = "Stopped: the listing is incomplete";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
 inline const std::string kListboxFullTar = "Listbox full - try unchecking verbose";
 inline const std::string kIoErrorCpioHeader = "I/O error reading cpio header";

@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QAbstractButton>
@@ -304,9 +307,9 @@ protected:
     ~LongPass() override { SetPlatform(nullptr); }
 
     // A click on a toolbar button as the window system delivers it: queued.
-    void Click(int id)
+    void Click(int id) { Click(frame.ToolBar()->widgetForAction(frame.Action(id))); }
+    void Click(QWidget* button)
     {
-        QWidget* button = frame.ToolBar()->widgetForAction(frame.Action(id));
         const QPointF at = button->mapTo(&frame, button->rect().center());
         const QPointF global = frame.mapToGlobal(at);
         QWindowSystemInterface::handleMouseEvent(frame.windowHandle(), at, global, Qt::LeftButton,
@@ -357,6 +360,45 @@ TEST_F(LongPass, AClickAndACloseDuringAPassRunNothingAndTheWindowClosesWhenItEnd
         EXPECT_FALSE(frame.isVisible()) << "the close held back is carried out";
         EXPECT_EQ(app.m_helps, helpsBefore + (endsWithMessage ? 0 : 1));
     }
+}
+
+TEST_F(LongPass, CancelAndEscapeAskThePassToStopUntilItsProgressEnds)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+        bool askedBefore = true, asked = false, askedAfterEnd = true, shownAfterEnd = true;
+        app.m_onRead = [&] {
+            CWaitCursor wait;
+            ThePlatform().ShowProgress(1, 4);
+            askedBefore = ThePlatform().CancelRequested();
+            ASSERT_TRUE(frame.CancelButton()->isVisible());
+            if (escape)
+                QWindowSystemInterface::handleKeyEvent(frame.windowHandle(), QEvent::KeyPress,
+                                                       Qt::Key_Escape, Qt::NoModifier);
+            else
+                Click(frame.CancelButton());
+            QElapsedTimer waited;
+            waited.start();
+            while (!ThePlatform().CancelRequested() && waited.elapsed() < 3000) {
+                QThread::msleep(20);
+                ThePlatform().ShowProgress(2, 4);
+            }
+            asked = ThePlatform().CancelRequested();
+            ThePlatform().EndProgress();
+            askedAfterEnd = ThePlatform().CancelRequested();
+            shownAfterEnd = frame.CancelButton()->isVisible();
+        };
+        frame.RunCommand(ID_ACTIONS_READ);
+        EXPECT_FALSE(askedBefore);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(askedAfterEnd);
+        EXPECT_FALSE(shownAfterEnd);
+    }
+    // Escape outside a pass stops nothing to come.
+    QWindowSystemInterface::handleKeyEvent(frame.windowHandle(), QEvent::KeyPress, Qt::Key_Escape,
+                                           Qt::NoModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(platform.CancelRequested());
 }
 
 TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)
