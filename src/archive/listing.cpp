@@ -62,6 +62,10 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& ful
             return 0;
         }
         ReportProgress(members, reader.Stream());
+        if (ThePlatform().CancelRequested()) {
+            ThePlatform().SetMessageText(msg::kListingStopped);
+            return 0;
+        }
     }
 }
 

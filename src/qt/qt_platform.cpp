@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QScreen>
@@ -81,6 +83,45 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
+};
+
+bool IsMouseInput(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+// The input a pass takes: clicks on the Cancel button beside the progress
+// bar, and Escape, which presses it. The rest goes: a click held back until
+// the pass ends would run a command the user no longer means.
+class PassInput : public QObject {
+public:
+    explicit PassInput(QtMainFrame* frame) : m_frame(frame)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PassInput() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!IsUserInput(type))
+            return false;
+        if (!m_frame)
+            return true;
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_frame->RequestCancel();
+            return true;
+        }
+        if (!IsMouseInput(type))
+            return true;
+        // A window hands its mouse events on to the widget under the pointer.
+        return !receiver->isWindowType() && receiver != m_frame->CancelButton();
+    }
+
+private:
+    QPointer<QtMainFrame> m_frame;
 };
 
 // Centred over the window it belongs to once it has its size: Qt places a
@@ -243,9 +284,10 @@ void QtPlatform::KeepWindowAlive()
 
 void QtPlatform::RunEventsOfPass()
 {
-    // Paints and answers the desktop. The user's input and close requests
-    // wait for the pass to end, and so do posted commands.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paints and answers the desktop, and takes Cancel. Close requests wait
+    // for the pass to end, and so do posted commands.
+    PassInput input(m_frame);
+    QCoreApplication::processEvents();
     m_sinceEvents.start();
 }
 
@@ -296,6 +338,8 @@ void QtPlatform::EndProgress()
     if (m_frame)
         m_frame->EndProgress();
 }
+
+bool QtPlatform::CancelRequested() { return m_frame && m_frame->CancelRequested(); }
 
 int QtPlatform::DoModal(CDialog& dialog)
 {

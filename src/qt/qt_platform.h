@@ -42,6 +42,7 @@ public:
     void SetMessageText(const std::string& text) override;
     void ShowProgress(int64_t done, int64_t total) override;
     void EndProgress() override;
+    bool CancelRequested() override;
     int DoModal(CDialog& dialog) override;
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;

@@ -178,6 +178,12 @@ std::string CantOpen(const std::string& path)
     std::string text = kCantOpen;
     return text.replace(text.find("%s"), 2, path);
 }
+
+std::string UnknownOption(const std::string& option)
+{
+    return "ostrel: unknown option '" + option +
+           "'; usage: ostrel [--help | --version | [--] ARCHIVE]";
+}
 }  // namespace msg
 
 }  // namespace ostrel

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -245,7 +245,9 @@ TEST_F(DesktopWindow, TheListingKeepsItsFixedFontAndScrollsSidewaysForALongLine)
     frame.resize(640, 400);
     Start(dir / "t.tar");
     ASSERT_EQ(Listing().GetCount(), 3);
-    EXPECT_TRUE(QFontInfo(Listing().font()).fixedPitch());
+    const QFontMetricsF metrics(Listing().font());
+    EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"))
+        << "verbose columns line up";
     QCoreApplication::processEvents();
     EXPECT_TRUE(Listing().horizontalScrollBar()->isVisible());
     EXPECT_GT(Listing().horizontalScrollBar()->maximum(), 0);
