@@ -28,6 +28,7 @@ inline constexpr int ID_VIEW_VERBOSE = 32784;
 inline constexpr int ID_TOOLS_VIEWLOG = 32785;
 inline constexpr int ID_TOOLS_REMOVELOG = 32786;
 inline constexpr int ID_ACTIONS_SELECT = 32787;
+inline constexpr int ID_ACTIONS_TEST = 32788;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kArchiveCommands[] = {ID_ACTIONS_READ,      ID_ACTIONS_WRITE,       ID_ACTIONS_SELECT,
                                     ID_ACTIONS_SELECTALL, ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS,
-                                    ID_ACTIONS_COPYALL};
+                                    ID_ACTIONS_COPYALL,   ID_ACTIONS_TEST};
 
 class MainWindow : public ::testing::Test {
 protected:
