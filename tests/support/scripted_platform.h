@@ -176,7 +176,7 @@ public:
         m_profile[{section, entry}] = value;
     }
     bool OpenClipboard() override;
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 
 private:
