@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
+  libfontconfig-dev fonts-dejavu-core
   googletest libgtest-dev
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   tar cpio libarchive-tools gzip bzip2 xz-utils zstd python3

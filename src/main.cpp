@@ -41,6 +41,9 @@ int main(int argc, char** argv)
     case CommandLine::Request::Version:
         std::fputs(ostrel::kVersionLine.c_str(), stdout);
         return 0;
+    case CommandLine::Request::UsageError:
+        std::fprintf(stderr, "%s\n", line.error.c_str());
+        return ostrel::kUsageErrorStatus;
     case CommandLine::Request::Window:
         break;
     }

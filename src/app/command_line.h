@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line: the archive to open, or a request for the
-// usage or the version.
+// usage or the version, or a usage error.
 
 #include <string>
 #include <vector>
@@ -8,19 +8,25 @@
 namespace ostrel {
 
 struct CommandLine {
-    enum class Request { Window, Help, Version };
+    enum class Request { Window, Help, Version, UsageError };
     Request request = Request::Window;
     // The first argument, whole: a path with blanks arrives as one argument.
     std::string archive;
     // The arguments after the archive; the program opens one archive.
     std::vector<std::string> ignored;
+    // The one line that says what was wrong, for UsageError.
+    std::string error;
 };
 
-// args without the program's name. "--help" and "--version" are the only
-// options; after "--" every argument is a path.
+// args without the program's name. An argument that begins with "-" is an
+// option, and one the program does not know is a usage error; after "--"
+// every argument is a path.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The one line that names the ignored arguments.
 std::string IgnoredArgumentsLine(const std::vector<std::string>& ignored);
+
+// What the program ends with after a usage error, as getopt's users do.
+inline constexpr int kUsageErrorStatus = 2;
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
+#include "extract/test_archive.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -27,6 +28,7 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
     doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
     doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
+    doc.OnCommand(ID_ACTIONS_TEST, [&doc] { TestArchive(doc); });
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }

@@ -41,9 +41,14 @@ public:
     virtual void SetMessageText(const std::string& text) = 0;
 
     // How far a long pass has come, for a progress bar beside the message
-    // pane; also keeps the window painted. Ended by EndProgress.
+    // pane with a Cancel button; also keeps the window painted and takes
+    // Cancel and Escape, the one input a pass takes. Ended by EndProgress.
     virtual void ShowProgress(int64_t done, int64_t total) { (void)done, (void)total; }
     virtual void EndProgress() {}
+    // True once the user has pressed Cancel or Escape while the progress
+    // shown now runs: the pass stops at its next point that allows it.
+    // EndProgress forgets it. Cheap enough to ask as often as wanted.
+    virtual bool CancelRequested() { return false; }
 
     // Runs the dialog modally; IDOK accepts, anything else cancels.
     virtual int DoModal(CDialog& dialog) = 0;
@@ -77,9 +82,10 @@ public:
     }
 
     // The clipboard, in the steps the copy command takes; setting the text
-    // replaces what the clipboard held.
+    // replaces what the clipboard held. The text is UTF-8 and is taken over
+    // as it is: a listing's text can be hundreds of megabytes.
     virtual bool OpenClipboard() = 0;
-    virtual bool SetClipboardText(const std::string& text) = 0;
+    virtual bool SetClipboardText(std::string text) = 0;
     virtual void CloseClipboard() = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWindow>
@@ -193,6 +194,11 @@ void QtMainFrame::createStatusBar()
     m_progress->setTextVisible(false);
     m_progress->hide();
     statusBar()->addWidget(m_progress);
+    m_cancel = new QPushButton(ToQString(kCancelPassText));
+    m_cancel->setFocusPolicy(Qt::NoFocus);  // the listing keeps the focus
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &QtMainFrame::RequestCancel);
+    statusBar()->addWidget(m_cancel);
     for (int id : StatusIndicators()) {
         auto* indicator = new QLabel;
         indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -325,11 +331,20 @@ void QtMainFrame::ShowProgress(int64_t done, int64_t total)
     // cost a long listing more than the listing itself.
     m_progress->setValue(static_cast<int>(steps));
     m_progress->show();
+    m_cancel->show();
+}
+
+void QtMainFrame::RequestCancel()
+{
+    if (m_cancel->isVisible())
+        m_cancelRequested = true;
 }
 
 void QtMainFrame::EndProgress()
 {
     m_progress->hide();
+    m_cancel->hide();
+    m_cancelRequested = false;
     // The last lines of a listing reach the view now rather than in a later batch.
     if (m_form)
         for (QtListBox* listBox : m_form->findChildren<QtListBox*>())

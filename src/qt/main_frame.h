@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QToolBar;
 
 namespace ostrel {
@@ -43,8 +44,14 @@ public:
 
     // The status bar's message pane, repainted at once.
     void SetMessageText(const QString& text);
+    // The progress bar with its Cancel button; EndProgress hides both and
+    // forgets a Cancel.
     void ShowProgress(int64_t done, int64_t total);
     void EndProgress();
+    QPushButton* CancelButton() const { return m_cancel; }
+    bool CancelRequested() const { return m_cancelRequested; }
+    // Escape during a pass: Cancel, while the button shows.
+    void RequestCancel();
 
     // Runs a command as the menu does, then brings the window up to date.
     void RunCommand(int id);
@@ -82,6 +89,8 @@ private:
     QLabel* m_messagePane = nullptr;
     QElapsedTimer m_sinceMessagePaint;
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_cancelRequested = false;
     std::vector<QLabel*> m_indicators;
     QtFormView* m_form = nullptr;
     LockKeys m_lockKeys;

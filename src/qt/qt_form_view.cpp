@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QResizeEvent>
 
+#include "qt/listing_font.h"
 #include "qt/qt_listbox.h"
 
 namespace ostrel {
@@ -34,7 +35,7 @@ void QtFormView::MoveItem(int id, const Rect& pixels, bool repaint)
 void QtFormView::SetFixedFont(int id)
 {
     if (QWidget* control = Control(id))
-        control->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        control->setFont(ListingFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
 }
 
 int QtFormView::SizeKind() const

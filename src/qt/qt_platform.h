@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "qt/main_frame.h"
@@ -42,6 +44,7 @@ public:
     void SetMessageText(const std::string& text) override;
     void ShowProgress(int64_t done, int64_t total) override;
     void EndProgress() override;
+    bool CancelRequested() override;
     int DoModal(CDialog& dialog) override;
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;
@@ -53,7 +56,7 @@ public:
     void WriteProfileInt(const std::string& section, const std::string& entry,
                          int value) override;
     bool OpenClipboard() override { return true; }
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override {}
 
 protected:
@@ -71,6 +74,7 @@ private:
     // What the user did during a pass, before a modal window of the pass.
     void TakeHeldEvents();
     void ShowMessageText();
+    void ShowPendingProgress();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -79,9 +83,12 @@ private:
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
     QString m_lastDirectory;
-    QString m_messageText;  // the last text set, shown or not yet
+    std::string m_messageText;  // the last text set, shown or not yet
     bool m_messagePending = false;
     QElapsedTimer m_sinceMessage;
+    std::pair<int64_t, int64_t> m_progress;  // the last done and total, shown or not yet
+    bool m_progressPending = false;
+    QElapsedTimer m_sinceProgress;
 };
 
 }  // namespace ostrel

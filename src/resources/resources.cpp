@@ -33,6 +33,7 @@ std::string LoadString(int id)
         {ID_TOOLS_VIEWLOG, "Display the contents of the log file"},
         {ID_TOOLS_REMOVELOG, "Delete the archive log file"},
         {ID_ACTIONS_SELECT, "Select files in archive"},
+        {ID_ACTIONS_TEST, "Read every member and report any damage"},
         {61184, "Change the window size"},
         {61185, "Change the window position"},
         {61186, "Reduce the window to an icon"},
@@ -61,6 +62,7 @@ const std::vector<MenuPopup>& MainMenu()
         {"&Actions",
          {{ID_ACTIONS_READ, "&Read (Extract)..."},
           {ID_ACTIONS_WRITE, "&Write (Add)..."},
+          {ID_ACTIONS_TEST, "&Test"},
           {0, ""},
           {ID_ACTIONS_SELECT, "&Select"},
           {ID_ACTIONS_SELECTALL, "Select &All"},
@@ -177,6 +179,12 @@ std::string CantOpen(const std::string& path)
 {
     std::string text = kCantOpen;
     return text.replace(text.find("%s"), 2, path);
+}
+
+std::string UnknownOption(const std::string& option)
+{
+    return "ostrel: unknown option '" + option +
+           "'; usage: ostrel [--help | --version | [--] ARCHIVE]";
 }
 }  // namespace msg
 

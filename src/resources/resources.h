@@ -28,6 +28,7 @@ inline constexpr int ID_VIEW_VERBOSE = 32784;
 inline constexpr int ID_TOOLS_VIEWLOG = 32785;
 inline constexpr int ID_TOOLS_REMOVELOG = 32786;
 inline constexpr int ID_ACTIONS_SELECT = 32787;
+inline constexpr int ID_ACTIONS_TEST = 32788;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -89,6 +90,8 @@ const std::vector<int>& ToolbarButtons();
 
 // Status bar panes after the message pane.
 const std::vector<int>& StatusIndicators();
+// The button beside the progress bar that stops a long pass; Escape presses it.
+inline const std::string kCancelPassText = "Cancel";
 
 // About box lines
 inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";
@@ -112,6 +115,8 @@ inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
+// The status after a listing that the user stopped.
+inline const std::string kListingStopped = "Stopped: the listing is incomplete";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
 inline const std::string kListboxFullTar = "Listbox full - try unchecking verbose";
 inline const std::string kIoErrorCpioHeader = "I/O error reading cpio header";
@@ -137,18 +142,22 @@ std::string CantOpen(const std::string& path);
 // The command line's texts, on standard output and standard error.
 inline const std::string kUsage =
     "Usage: ostrel [ARCHIVE]\n"
-    "Opens ARCHIVE, an old tar, ustar or cpio archive, in the Ostrel window.\n"
+    "Opens ARCHIVE in the Ostrel window. Ostrel reads old tar, ustar, pax and\n"
+    "GNU tar archives and portable ASCII and newc cpio archives, plain or\n"
+    "compressed with gzip, bzip2, xz or zstd; it writes old tar, ustar and cpio.\n"
     "Without ARCHIVE the window opens with no archive.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "  --         take the next argument as the archive, even if it begins with --\n";
+    "  --         take the next argument as the archive, even if it begins with -\n";
 inline const std::string kVersionLine = "ostrel " + kVersion + "\n";
 namespace msg {
 inline const std::string kIgnoredArguments = "ostrel: one archive is opened; ignored:";
 inline const std::string kNoDisplay =
     "ostrel: no graphical session (DISPLAY and WAYLAND_DISPLAY are not set); "
     "Ostrel needs a desktop to show its window";
+// The usage error's line for an option the program does not know.
+std::string UnknownOption(const std::string& option);
 }  // namespace msg
 
 // Filter of the new-archive chooser: pairs of description and pattern.

@@ -156,14 +156,23 @@ TEST(CommandLine, WithoutADisplayHelpAndVersionPrintAndTheWindowDoesNotStart)
         {{"--help"},
          0,
          "Usage: ostrel [ARCHIVE]\n"
-         "Opens ARCHIVE, an old tar, ustar or cpio archive, in the Ostrel window.\n"
+         "Opens ARCHIVE in the Ostrel window. Ostrel reads old tar, ustar, pax and\n"
+         "GNU tar archives and portable ASCII and newc cpio archives, plain or\n"
+         "compressed with gzip, bzip2, xz or zstd; it writes old tar, ustar and cpio.\n"
          "Without ARCHIVE the window opens with no archive.\n"
          "\n"
          "  --help     show this text and exit\n"
          "  --version  show the version and exit\n"
-         "  --         take the next argument as the archive, even if it begins with --\n",
+         "  --         take the next argument as the archive, even if it begins with -\n",
          ""},
         {{"x.tar", "--version"}, 0, "ostrel 1.0.0.1\n", ""},
+        // An option the program does not know is never taken for an archive.
+        {{"-h"}, 2, "",
+         "ostrel: unknown option '-h'; usage: ostrel [--help | --version | [--] ARCHIVE]\n"},
+        {{"x.tar", "--bogus"}, 2, "",
+         "ostrel: unknown option '--bogus'; usage: ostrel [--help | --version | [--] ARCHIVE]\n"},
+        {{"-"}, 2, "",
+         "ostrel: unknown option '-'; usage: ostrel [--help | --version | [--] ARCHIVE]\n"},
         {{},
          1,
          "",
@@ -187,7 +196,7 @@ TEST(CommandLine, WithoutADisplayHelpAndVersionPrintAndTheWindowDoesNotStart)
 TEST(CommandLine, TheFirstArgumentIsTheArchiveWholeAndTheRestIsIgnored)
 {
     TempDir dir;
-    for (const char* name : {"My Archive.tar", "a.tar", "b.tar", "--help"})
+    for (const char* name : {"My Archive.tar", "a.tar", "b.tar", "--help", "-x.tar"})
         WriteFile(dir / name, std::string(10240, '\0'));
     const struct {
         std::vector<std::string> args;
@@ -197,6 +206,7 @@ TEST(CommandLine, TheFirstArgumentIsTheArchiveWholeAndTheRestIsIgnored)
         {{"My Archive.tar"}, "My Archive.tar", {}},
         {{"a.tar", "b.tar"}, "a.tar", {"ostrel: one archive is opened; ignored: b.tar"}},
         {{"--", "--help"}, "--help", {}},
+        {{"--", "-x.tar"}, "-x.tar", {}},
     };
     for (const auto& c : cases) {
         const Outcome got = RunProgram(dir, c.args, kOffscreen, c.opens);
@@ -220,13 +230,17 @@ TEST(CommandLine, ParsedAsATable)
         {{"a.tar", "b.tar", "c d"}, Request::Window, "a.tar", {"b.tar", "c d"}},
         {{"a.tar", "--help"}, Request::Help, "", {}},
         {{"--", "--version", "x"}, Request::Window, "--version", {"x"}},
-        {{"-x.tar"}, Request::Window, "-x.tar", {}},
+        {{"-x.tar"}, Request::UsageError, "", {}},
+        {{"--", "-x.tar"}, Request::Window, "-x.tar", {}},
+        {{"--bogus", "--help"}, Request::UsageError, "", {}},
+        {{"--help=x"}, Request::UsageError, "", {}},
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.args);
-        EXPECT_EQ(line.request, c.request);
+        EXPECT_EQ(line.request, c.request) << (c.args.empty() ? "" : c.args.front());
         EXPECT_EQ(line.archive, c.archive);
         EXPECT_EQ(line.ignored, c.ignored);
+        EXPECT_EQ(line.error.empty(), c.request != Request::UsageError);
     }
 }
 

@@ -185,6 +185,35 @@ TEST(Listing, AFullListStopsWithTheFormatsMessageAndKeepsTheLinesBefore)
     }
 }
 
+TEST(Listing, CancelStopsItKeepingTheLinesSoFarAndSaysItIsIncomplete)
+{
+    TempDir dir;
+    std::string tar, cpio;
+    for (int i = 0; i < 5000; ++i) {
+        tar += TarHeader("m" + std::to_string(i), "0");
+        cpio += CpioMember("m" + std::to_string(i), "");
+    }
+    const struct {
+        std::string bytes;
+        int16_t type;
+    } cases[] = {{tar + kTarEnd, ARCHIVE_USTAR}, {cpio + kCpioTrailer, ARCHIVE_CPIO}};
+    for (const auto& c : cases) {
+        AppHarness h;
+        int reports = 0;
+        h.platform.m_onProgress = [&](int64_t, int64_t) {
+            if (++reports == 2)
+                h.platform.PressCancel();
+        };
+        const auto lines = ListBytes(h, dir, c.bytes, c.type);
+        ASSERT_GT(lines.size(), 1u);
+        EXPECT_LT(lines.size(), 5000u);
+        EXPECT_EQ(lines.back(), "m" + std::to_string(lines.size() - 1));
+        EXPECT_EQ(h.platform.m_statusTexts.back(), msg::kListingStopped);
+        EXPECT_EQ(h.platform.m_progressEnds, 1);
+        EXPECT_FALSE(h.platform.CancelRequested()) << "the next pass starts afresh";
+    }
+}
+
 // Members that are no regular file but carry data (pax records, symbolic
 // links whose cpio data is the target) are passed whole by the skip too.
 TEST(Listing, PassingIMembersReachesTheMemberOfLineI)

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QAbstractButton>
@@ -113,7 +116,7 @@ TEST_F(QtMainFrameTest, MenusHoldTheProgramsCommands)
          {"57600 &New Archive...\tCtrl+N", "57601 &Open Archive...\tCtrl+O", "32781 &Close Archive",
           "-", "32782 &Details...", "-", "57665 E&xit"}},
         {"&Actions",
-         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "-", "32787 &Select",
+         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "32788 &Test", "-", "32787 &Select",
           "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
         {"&Tools", {"32785 &View log", "32786 &Remove log"}},
         {"&View", {"59392 &Toolbar", "59393 &Status Bar", "-", "32784 &Verbose"}},
@@ -304,9 +307,9 @@ protected:
     ~LongPass() override { SetPlatform(nullptr); }
 
     // A click on a toolbar button as the window system delivers it: queued.
-    void Click(int id)
+    void Click(int id) { Click(frame.ToolBar()->widgetForAction(frame.Action(id))); }
+    void Click(QWidget* button)
     {
-        QWidget* button = frame.ToolBar()->widgetForAction(frame.Action(id));
         const QPointF at = button->mapTo(&frame, button->rect().center());
         const QPointF global = frame.mapToGlobal(at);
         QWindowSystemInterface::handleMouseEvent(frame.windowHandle(), at, global, Qt::LeftButton,
@@ -359,6 +362,45 @@ TEST_F(LongPass, AClickAndACloseDuringAPassRunNothingAndTheWindowClosesWhenItEnd
     }
 }
 
+TEST_F(LongPass, CancelAndEscapeAskThePassToStopUntilItsProgressEnds)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+        bool askedBefore = true, asked = false, askedAfterEnd = true, shownAfterEnd = true;
+        app.m_onRead = [&] {
+            CWaitCursor wait;
+            ThePlatform().ShowProgress(1, 4);
+            askedBefore = ThePlatform().CancelRequested();
+            ASSERT_TRUE(frame.CancelButton()->isVisible());
+            if (escape)
+                QWindowSystemInterface::handleKeyEvent(frame.windowHandle(), QEvent::KeyPress,
+                                                       Qt::Key_Escape, Qt::NoModifier);
+            else
+                Click(frame.CancelButton());
+            QElapsedTimer waited;
+            waited.start();
+            while (!ThePlatform().CancelRequested() && waited.elapsed() < 3000) {
+                QThread::msleep(20);
+                ThePlatform().ShowProgress(2, 4);
+            }
+            asked = ThePlatform().CancelRequested();
+            ThePlatform().EndProgress();
+            askedAfterEnd = ThePlatform().CancelRequested();
+            shownAfterEnd = frame.CancelButton()->isVisible();
+        };
+        frame.RunCommand(ID_ACTIONS_READ);
+        EXPECT_FALSE(askedBefore);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(askedAfterEnd);
+        EXPECT_FALSE(shownAfterEnd);
+    }
+    // Escape outside a pass stops nothing to come.
+    QWindowSystemInterface::handleKeyEvent(frame.windowHandle(), QEvent::KeyPress, Qt::Key_Escape,
+                                           Qt::NoModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(platform.CancelRequested());
+}
+
 TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)
 {
     QtFormView* form = frame.Form();
@@ -377,8 +419,8 @@ TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)
     form->MoveItem(IDC_LISTBOX, {0, 0, 120, 80}, true);
     EXPECT_EQ(form->Control(IDC_LISTBOX)->geometry(), QRect(0, 0, 120, 80));
     form->SetFixedFont(IDC_LISTBOX);
-    EXPECT_EQ(form->Control(IDC_LISTBOX)->font(),
-              QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetricsF metrics(form->Control(IDC_LISTBOX)->font());
+    EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
 
     frame.showMaximized();
     QCoreApplication::processEvents();

@@ -146,9 +146,22 @@ public:
     std::function<void(int64_t done, int64_t total)> m_onProgress;
     void ShowProgress(int64_t done, int64_t total) override
     {
+        ++m_progressReports;
         if (m_onProgress)
             m_onProgress(done, total);
     }
+    void EndProgress() override
+    {
+        m_cancelPressed = false;
+        ++m_progressEnds;
+    }
+    // The user presses Cancel: typically from m_onProgress, at a chosen point
+    // of a pass. Taken back by the pass's EndProgress.
+    void PressCancel() { m_cancelPressed = true; }
+    bool CancelRequested() override { return m_cancelPressed; }
+    int m_progressReports = 0;
+    int m_progressEnds = 0;
+    bool m_cancelPressed = false;
     int DoModal(CDialog& dialog) override;
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;
@@ -163,7 +176,7 @@ public:
         m_profile[{section, entry}] = value;
     }
     bool OpenClipboard() override;
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 
 private:
