@@ -94,9 +94,10 @@ public:
     }
 
     // The clipboard, in the steps the copy command takes; setting the text
-    // replaces what the clipboard held.
+    // replaces what the clipboard held. The text is UTF-8 and is taken over
+    // as it is: a listing's text can be hundreds of megabytes.
     virtual bool OpenClipboard() = 0;
-    virtual bool SetClipboardText(const std::string& text) = 0;
+    virtual bool SetClipboardText(std::string text) = 0;
     virtual void CloseClipboard() = 0;
 };
 

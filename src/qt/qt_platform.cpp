@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
 #include <QScreen>
 #include <QUrl>
@@ -29,6 +30,28 @@ namespace {
 constexpr int kRepaintInterval = 100;  // ms between event passes of a long pass
 const std::string kOpenArchiveFilter =
     "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar|Cpio Files (*.cpio)|*.cpio||";
+
+// Text on the clipboard as the UTF-8 bytes it was given: a copy as UTF-16
+// would more than double the memory of a large listing. Other programs are
+// given the same bytes on request.
+class Utf8Text : public QMimeData {
+public:
+    explicit Utf8Text(std::string text) : m_text(std::move(text)) {}
+    QStringList formats() const override { return {kUtf8Format, kPlainFormat}; }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override
+    {
+        if (format != kUtf8Format && format != kPlainFormat)
+            return {};
+        return QByteArray::fromRawData(m_text.data(), static_cast<qsizetype>(m_text.size()));
+    }
+
+private:
+    static inline const QString kUtf8Format = QStringLiteral("text/plain;charset=utf-8");
+    static inline const QString kPlainFormat = QStringLiteral("text/plain");
+    std::string m_text;
+};
 
 // Room beside a caption for the title bar's icon and buttons, in average
 // characters of the title font.
@@ -234,6 +257,7 @@ QWidget* QtPlatform::ModalParent() const
 int QtPlatform::MessageBox(const std::string& text, MsgType type)
 {
     ShowMessageText();
+    ShowPendingProgress();
     TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -306,10 +330,11 @@ void QtPlatform::TakeHeldEvents()
 
 void QtPlatform::SetMessageText(const std::string& text)
 {
-    // During a pass a new text is painted at most every kRepaintInterval:
-    // painting each one would cost a pass of many small members more than
-    // its work. The last one is shown when the pass ends or asks the user.
-    m_messageText = ToQString(text);
+    // During a pass a new text reaches the window at most every
+    // kRepaintInterval: even turning each one into a QString would cost a
+    // pass of many small members more than its work. The last one is shown
+    // when the pass ends or asks the user.
+    m_messageText = text;
     m_messagePending = true;
     if (m_waitDepth == 0 || !m_sinceMessage.isValid() || m_sinceMessage.elapsed() >= kRepaintInterval)
         ShowMessageText();
@@ -322,19 +347,35 @@ void QtPlatform::ShowMessageText()
         return;
     m_messagePending = false;
     if (m_frame)
-        m_frame->SetMessageText(m_messageText);
+        m_frame->SetMessageText(ToQString(m_messageText));
     m_sinceMessage.start();
 }
 
 void QtPlatform::ShowProgress(int64_t done, int64_t total)
 {
-    if (m_frame)
-        m_frame->ShowProgress(done, total);
+    // Like the text: a pass reports for every block and member, the window
+    // takes the latest at most every kRepaintInterval.
+    m_progress = {done, total};
+    m_progressPending = true;
+    if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= kRepaintInterval)
+        ShowPendingProgress();
     KeepWindowAlive();
+}
+
+void QtPlatform::ShowPendingProgress()
+{
+    if (!m_progressPending)
+        return;
+    m_progressPending = false;
+    if (m_frame)
+        m_frame->ShowProgress(m_progress.first, m_progress.second);
+    m_sinceProgress.start();
 }
 
 void QtPlatform::EndProgress()
 {
+    m_progressPending = false;
+    m_sinceProgress.invalidate();  // the next pass shows its start at once
     if (m_frame)
         m_frame->EndProgress();
 }
@@ -477,9 +518,9 @@ void QtPlatform::WriteProfileString(const std::string& section, const std::strin
                                    QByteArray(value.data(), static_cast<qsizetype>(value.size())));
 }
 
-bool QtPlatform::SetClipboardText(const std::string& text)
+bool QtPlatform::SetClipboardText(std::string text)
 {
-    QGuiApplication::clipboard()->setText(ToQString(text));
+    QGuiApplication::clipboard()->setMimeData(new Utf8Text(std::move(text)));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -228,6 +229,11 @@ TEST(QtPlatform, ClipboardTakesUtf8TextInPlaceOfWhatItHeld)
     EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\nb.txt\n"));
     platform.CloseClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\nb.txt\n"));
+    // Other programs ask for the bytes by their type.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-8")),
+              QByteArray("caf\xC3\xA9.txt\nb.txt\n"));
 }
 
 TEST(QtPlatform, HelpOpensOneWindowAtTheAskedPage)

@@ -303,7 +303,7 @@ bool ScriptedPlatform::OpenClipboard()
     return true;
 }
 
-bool ScriptedPlatform::SetClipboardText(const std::string& text)
+bool ScriptedPlatform::SetClipboardText(std::string text)
 {
     EXPECT_TRUE(m_clipboardOpen) << "clipboard written while closed";
     if (!m_clipboardAccepts)

@@ -181,7 +181,7 @@ public:
     void WriteProfileString(const std::string& section, const std::string& entry,
                             const std::string& value) override;
     bool OpenClipboard() override;
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 
 private:
