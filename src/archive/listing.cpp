@@ -39,7 +39,8 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& ful
             // Compressed data is checked at its end, after the archive's.
             if (reader.Stream().VerifyToEnd())
                 return 1;
-            ThePlatform().MessageBox(msg::kCorruptArchive);
+            ThePlatform().MessageBox(reader.Stream().ReadFailed() ? msg::kCantReadArchive
+                                                                  : msg::kCorruptArchive);
             return 0;
         case ReadOutcome::EndOfFile: return 1;
         case ReadOutcome::CutShort:

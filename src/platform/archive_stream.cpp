@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/file_services.h"
 
 namespace ostrel {
@@ -18,7 +16,8 @@ namespace {
 
 FileIdentity IdentityOf(const struct stat& st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return {st.st_dev,         st.st_ino,        st.st_size, st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 // Decompressed data is kept in a buffer this large, whatever the format's.
@@ -42,15 +41,28 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return nullptr;
+    return FromArchive(fd, bufferSize);
+}
+
+std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferSize)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return Refuse(fd, errno);
     if (!S_ISREG(st.st_mode))
         return Refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     unsigned char head[kCompressionMagicSize];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    const Compression compression =
-        DetectCompression(std::span(head, got > 0 ? static_cast<size_t>(got) : 0));
+    ssize_t got;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // Not knowing the compression, no byte read later could be trusted.
+        std::unique_ptr<ArchiveStream> failed(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
+        failed->m_readFailed = true;
+        return failed;
+    }
+    const Compression compression = DetectCompression(std::span(head, static_cast<size_t>(got)));
     if (compression == Compression::None)
         return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
     auto decoder = Decompressor::Make(compression, fd);
@@ -104,6 +116,8 @@ bool ArchiveStream::Close()
 
 size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
 {
+    if (m_readFailed)
+        return 0;
     if (m_decoder) {
         size_t got = 0;
         switch (m_decoder->Decode(out, count, got)) {

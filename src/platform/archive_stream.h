@@ -20,13 +20,16 @@ inline constexpr size_t kCpioBufferSize = 5120;
 inline constexpr size_t kTarBufferSize = 10240;
 
 // What tells one file from another, and a file from itself once it has
-// been written to or replaced.
+// been written to or replaced. The change time tells a rewrite in place
+// whose writer put the modification time back.
 struct FileIdentity {
     uint64_t dev = 0;
     uint64_t ino = 0;
     int64_t size = 0;
     int64_t mtimeSeconds = 0;
     int64_t mtimeNanoseconds = 0;
+    int64_t ctimeSeconds = 0;
+    int64_t ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -46,6 +49,10 @@ public:
     // Takes over a descriptor the caller opened, read as it is; nothing (and
     // the descriptor closed) when it has no status.
     static std::unique_ptr<ArchiveStream> FromDescriptor(int fd, size_t bufferSize);
+    // Takes over a descriptor open for reading, as Open does once it has
+    // opened the path. When the first bytes, which tell the compression,
+    // cannot be read, the stream has failed: every read fails.
+    static std::unique_ptr<ArchiveStream> FromArchive(int fd, size_t bufferSize);
 
     // Writes what is buffered and closes the file, telling no one of a
     // failure: a stream that was written to is ended with Close.
@@ -65,6 +72,7 @@ public:
     // error, which ReadFailed and DataCorrupt tell apart.
     size_t Read(void* buffer, size_t count);
     // Whether a read of the file failed; the end of the file is no failure.
+    // Once one failed, every later read fails too.
     bool ReadFailed() const { return m_readFailed; }
     // Whether the compressed data is broken, fails its check or ends before
     // its end mark; reads stop there.

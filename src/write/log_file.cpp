@@ -6,6 +6,7 @@
 
 #include "resources/write_resources.h"
 #include "archive/ostrel_doc.h"
+#include "archive/shown_name.h"
 #include "platform/clock.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
@@ -55,12 +56,14 @@ std::optional<std::string> LogPath()
     return *folder + kLogName;
 }
 
+// Names are escaped as the listing shows them, so that no name can forge a
+// line of the log.
 std::string LogHeading(const std::string& archive, const std::string& date)
 {
-    return kLogHeaderStart + archive + ", " + date + "\n\n";
+    return kLogHeaderStart + ShownName(archive) + ", " + date + "\n\n";
 }
 
-std::string LogAddedLine(const std::string& member) { return kLogAdded + member + "\n"; }
+std::string LogAddedLine(const std::string& member) { return kLogAdded + ShownName(member) + "\n"; }
 
 bool WriteLog::Start(const std::string& archive, int64_t now)
 {
