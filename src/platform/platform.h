@@ -82,6 +82,18 @@ public:
     {
         (void)section, (void)entry, (void)value;
     }
+    // A text kept the same way, byte for byte; an empty value removes the entry.
+    virtual std::string GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
+    {
+        (void)section, (void)entry;
+        return defaultValue;
+    }
+    virtual void WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
+    {
+        (void)section, (void)entry, (void)value;
+    }
 
     // The clipboard, in the steps the copy command takes; setting the text
     // replaces what the clipboard held. The text is UTF-8 and is taken over

@@ -243,6 +243,9 @@ void QtMainFrame::updateAction(QAction* action)
         action->setEnabled(ui.m_bEnabled);
         action->setCheckable(ui.m_nCheck != 0);
         action->setChecked(ui.m_nCheck != 0);
+        if (ui.m_strText)
+            action->setText(ToQString(*ui.m_strText));
+        action->setVisible(ui.m_bVisible);
     }
 }
 

@@ -534,6 +534,27 @@ void QtPlatform::WriteProfileInt(const std::string& section, const std::string& 
     ProgramSettings().setValue(SettingKey(section, entry), value);
 }
 
+// Kept as bytes: a path need not be UTF-8.
+std::string QtPlatform::GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
+{
+    const QVariant value = ProgramSettings().value(SettingKey(section, entry));
+    if (!value.isValid())
+        return defaultValue;
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void QtPlatform::WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
+{
+    if (value.empty())
+        ProgramSettings().remove(SettingKey(section, entry));
+    else
+        ProgramSettings().setValue(SettingKey(section, entry),
+                                   QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+}
+
 bool QtPlatform::SetClipboardText(std::string text)
 {
     QGuiApplication::clipboard()->setMimeData(new Utf8Text(std::move(text)));
