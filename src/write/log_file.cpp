@@ -135,7 +135,10 @@ void COstrelDoc::OnRemoveLog()
     }
     if (ThePlatform().MessageBox(msg::kDeleteFile + *path, MsgType::YesNo) != IDYES)
         return;
-    ThePlatform().MessageBox(RemoveFile(*path) ? msg::kLogRemoved : msg::kCantRemoveLog);
+    if (RemoveFile(*path))
+        ThePlatform().MessageBox(msg::kLogRemoved, MsgType::Information);
+    else
+        ThePlatform().MessageBox(msg::kCantRemoveLog);
 }
 
 }  // namespace ostrel
