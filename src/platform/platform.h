@@ -10,7 +10,9 @@ namespace ostrel {
 
 class CDialog;
 
-enum class MsgType { Ok, YesNo, YesNoCancel };
+// The buttons of a message box and its kind: Ok reports a fault or a
+// warning, Information a result, the two questions ask.
+enum class MsgType { Ok, YesNo, YesNoCancel, Information };
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

@@ -133,6 +133,11 @@ inline const std::string kErrorWritingTarHeader = "Error writing tar header";
 // A size or time that its header field cannot hold; + the member name.
 inline const std::string kFieldTooWide = "File too large or dated outside the archive's range: ";
 inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
+// Members that a format cannot hold; + the member name.
+inline const std::string kTarLinkTooLong = "tar: link target > 100 characters: ";
+inline const std::string kOwnerTooWide =
+    "Owner, group or link count too large for the archive's format: ";
+inline const std::string kFifoNotInOldTar = "Old tar archives cannot hold a FIFO: ";
 inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";

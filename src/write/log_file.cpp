@@ -65,6 +65,21 @@ std::string LogHeading(const std::string& archive, const std::string& date)
 
 std::string LogAddedLine(const std::string& member) { return kLogAdded + ShownName(member) + "\n"; }
 
+std::string LogAddedLine(const std::string& member, const std::string& kind)
+{
+    return kLogAdded + member + " (" + kind + ")\n";
+}
+
+std::string LogLeftOutLine(const std::string& message)
+{
+    // A message of several lines stays one line of the log.
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    return kLogLeftOut + line + "\n";
+}
+
 bool WriteLog::Start(const std::string& archive, int64_t now)
 {
     Close();
@@ -80,6 +95,13 @@ bool WriteLog::Start(const std::string& archive, int64_t now)
 }
 
 void WriteLog::Added(const std::string& member) { Put(LogAddedLine(member)); }
+
+void WriteLog::Added(const std::string& member, const std::string& kind)
+{
+    Put(LogAddedLine(member, kind));
+}
+
+void WriteLog::LeftOut(const std::string& message) { Put(LogLeftOutLine(message)); }
 
 void WriteLog::Put(const std::string& text)
 {
@@ -113,7 +135,10 @@ void COstrelDoc::OnRemoveLog()
     }
     if (ThePlatform().MessageBox(msg::kDeleteFile + *path, MsgType::YesNo) != IDYES)
         return;
-    ThePlatform().MessageBox(RemoveFile(*path) ? msg::kLogRemoved : msg::kCantRemoveLog);
+    if (RemoveFile(*path))
+        ThePlatform().MessageBox(msg::kLogRemoved, MsgType::Information);
+    else
+        ThePlatform().MessageBox(msg::kCantRemoveLog);
 }
 
 }  // namespace ostrel

@@ -9,24 +9,10 @@
 
 #include "platform/file_services.h"
 #include "write/write_harness.h"
+#include "write/write_peers.h"
 
 namespace ostrel::test {
 namespace {
-
-struct Said {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command in `dir`, keeping what it says.
-Said RunCapturing(const std::string& dir, const std::string& command)
-{
-    TempDir said;
-    const int status =
-        RunIn(dir, command + " >" + Quote(said / "out") + " 2>" + Quote(said / "err"));
-    return {status, ReadFile(said / "out"), ReadFile(said / "err")};
-}
 
 // Regular files with their permissions, times and contents, as `find` and
 // `md5sum` see them below `dir`.
@@ -68,7 +54,7 @@ protected:
     {
         const std::string archive = out / ("ostrel" + std::to_string(format));
         if (format == IDC_WRITE_TAR)
-            h.platform.ExpectMessage("tar: filename > 100 characters.");
+            h.platform.ExpectMessage("tar: filename > 100 characters.: " + longDir + "/long-enough-for-a-split.txt");
         h.New(archive, {.directory = src.Path(), .format = format});
         return archive;
     }
