@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compression.h"
 #include "platform/decompression.h"
 
 namespace ostrel {
@@ -103,8 +104,12 @@ public:
     bool Flush();
 
     // ---- writing an archive ----
+    // Makes the file, new and empty, compressed data: what is written from
+    // now on is compressed, and Close ends the compressed data. Tell counts
+    // the bytes given, not the file's. False when the library cannot start.
+    bool CompressWith(Compression compression);
     // Moves to a position from the start; what is buffered is written first.
-    // False on a compressed file, which is read forward only.
+    // False on a compressed file, which is read or written forward only.
     bool Seek(int64_t position);
     enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
     // Copies `count` bytes from the file open at `source`, from its offset
@@ -116,6 +121,8 @@ public:
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
     bool Refill();
+    // CopyFrom into compressed data: read, then written as any bytes.
+    Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
 
@@ -130,6 +137,7 @@ private:
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
     std::unique_ptr<Decompressor> m_decoder;
+    std::unique_ptr<Compressor> m_encoder;
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;
