@@ -35,7 +35,9 @@ inline constexpr size_t kTarPrefixOffset = 345, kTarPrefixWidth = 155;
 inline constexpr size_t kTarChecksummedBytes = 500;
 
 inline constexpr char kTarTypeRegular = '0';
+inline constexpr char kTarTypeHardLink = '1';
 inline constexpr char kTarTypeDirectory = '5';
+inline constexpr char kTarTypeFifo = '6';
 
 // The member name: prefix, "/" and name when the prefix is in use, else name;
 // each part ends at its first NUL or at its field's end. GNU headers hold
@@ -65,6 +67,9 @@ bool TarHasGnuMagic(const TarRecord& record);
 int64_t TarDataRecords(int64_t size);
 
 char TarTypeFlag(const TarRecord& record);
+// Hard and symbolic links, devices, directories and FIFOs: members that
+// carry no data records, as POSIX has it, whatever their size field says.
+bool TarIsHeaderOnly(char typeFlag);
 // Type flag "0" or NUL.
 bool TarIsRegularFile(const TarRecord& record);
 // ustar archives mark directories by type flag; old tar ones by a name

@@ -206,6 +206,29 @@ int64_t ArchiveStream::Skip(int64_t count)
     return passed;
 }
 
+size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
+{
+    if (m_readFailed || !Flush())
+        return 0;
+    if (!m_decoder) {
+        const int64_t kept = m_position;
+        m_position = position;
+        const size_t got = ReadAt(static_cast<unsigned char*>(buffer), count);
+        m_position = kept;
+        return got;
+    }
+    if (!m_ahead || m_ahead->Tell() > position) {
+        const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        m_ahead = fd < 0 ? nullptr : FromArchive(fd, kDecodedBuffer);
+        if (!m_ahead) {
+            m_readFailed = true;
+            return 0;
+        }
+    }
+    m_ahead->Skip(position - m_ahead->Tell());
+    return m_ahead->Read(buffer, count);
+}
+
 std::pair<int64_t, int64_t> ArchiveStream::Progress() const
 {
     if (m_decoder)

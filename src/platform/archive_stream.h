@@ -84,6 +84,11 @@ public:
     // read and what it holds thrown away.
     int64_t Skip(int64_t count);
     int64_t Tell() const { return m_position; }
+    // Reads bytes at a position at or after Tell() without moving there;
+    // fewer than asked at the end of the data or on an error, which a read
+    // then meets too. A compressed file is decoded a second time for it,
+    // forward from the last position peeked at, so peeks should go forward.
+    size_t PeekAt(int64_t position, void* buffer, size_t count);
     // The length of the file when it was opened; kUnknownLength for a
     // compressed one, whose end shows only when a read comes up short.
     static constexpr int64_t kUnknownLength = -1;
@@ -130,6 +135,7 @@ private:
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
     std::unique_ptr<Decompressor> m_decoder;
+    std::unique_ptr<ArchiveStream> m_ahead;  // decodes ahead for PeekAt
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;
