@@ -87,17 +87,44 @@ TarBuildResult PutName(TarRecord& record, const std::string& name, bool ustar)
     return TarBuildResult::Ok;
 }
 
-template <typename Byte>
-int64_t SumWithBlankChecksum(const TarRecord& record, size_t count)
+// The sum of the record's bytes from `from` up to `to`, eight at a time in
+// 16-bit lanes: the compiler's -O2 leaves a byte loop unvectorised, and
+// every listed header pays for this sum. A record of 255s fills a lane to
+// 64 * 2 * 255, which fits.
+uint32_t UnsignedSum(const TarRecord& record, size_t from, size_t to)
 {
-    // All bytes first, then the checksum field swapped for blanks: a loop
-    // without a test per byte, which every listed header pays for.
-    int64_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += static_cast<Byte>(record[i]);
-    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
-        sum += ' ' - static_cast<Byte>(record[i]);
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    uint64_t lanes = 0;
+    size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, record.data() + i, sizeof word);
+        lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    uint32_t sum = static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) +
+                                         ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+    for (; i < to; ++i)
+        sum += record[i];
     return sum;
+}
+
+uint32_t SumWithBlankChecksum(const TarRecord& record)
+{
+    uint32_t sum = UnsignedSum(record, 0, kTarChecksummedBytes);
+    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
+        sum += ' ' - record[i];
+    return sum;
+}
+
+// How many bytes outside the checksum field read negative as signed chars.
+int32_t HighBytes(const TarRecord& record)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < kTarRecordSize; ++i)
+        count += record[i] >> 7;
+    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
+        count -= record[i] >> 7;
+    return count;
 }
 
 }  // namespace
@@ -184,17 +211,18 @@ bool TarIsDirectory(const TarRecord& record, bool ustar)
     return !name.empty() && name.back() == '/';
 }
 
-uint32_t TarHeaderSum(const TarRecord& record)
-{
-    return static_cast<uint32_t>(SumWithBlankChecksum<unsigned char>(record, kTarChecksummedBytes));
-}
+uint32_t TarHeaderSum(const TarRecord& record) { return SumWithBlankChecksum(record); }
 
 bool TarChecksumOk(const TarRecord& record)
 {
+    // The sum of bytes 0-499 first, the one this program writes; the sums
+    // of all 512 bytes, unsigned and signed, follow from it.
     const int64_t stored = NumberAt(record, kTarChksumOffset, kTarChksumWidth);
-    return stored == TarHeaderSum(record)
-        || stored == SumWithBlankChecksum<unsigned char>(record, kTarRecordSize)
-        || stored == SumWithBlankChecksum<signed char>(record, kTarRecordSize);
+    const uint32_t header = SumWithBlankChecksum(record);
+    if (stored == header)
+        return true;
+    const uint32_t whole = header + UnsignedSum(record, kTarChecksummedBytes, kTarRecordSize);
+    return stored == whole || stored == int64_t{whole} - 256 * int64_t{HighBytes(record)};
 }
 
 namespace {

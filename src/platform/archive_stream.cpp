@@ -22,6 +22,10 @@ FileIdentity IdentityOf(const struct stat& st)
 
 // Decompressed data is kept in a buffer this large, whatever the format's.
 constexpr size_t kDecodedBuffer = 256 * 1024;
+// The format's buffer size is the archive's blocking, which writes keep; a
+// stream only read takes at least this much a read, as a system call per
+// 10 KiB costs a listing of small members more than its own work.
+constexpr size_t kLeastBuffer = 64 * 1024;
 
 // Closes the descriptor of a file that is refused, keeping the reason.
 std::nullptr_t Refuse(int fd, int error)
@@ -41,7 +45,7 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return nullptr;
-    return FromArchive(fd, bufferSize);
+    return FromArchive(fd, mode == Mode::Read ? std::max(bufferSize, kLeastBuffer) : bufferSize);
 }
 
 std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferSize)
