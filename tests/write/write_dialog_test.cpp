@@ -99,8 +99,8 @@ void ExpectTheTemplatesControls(QtDialog& window)
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
     labels.sort();
     groups.sort();
-    EXPECT_EQ(labels, (QStringList{"File size (-size)", "Files:", "Modification time (-mtime)",
-                                   "Source directory:"}));
+    EXPECT_EQ(labels, (QStringList{"&Files:", "&Source directory:", "File si&ze (-size)",
+                                   "Modification &time (-mtime)"}));
     EXPECT_EQ(groups, (QStringList{"Action", "Format"}));
     std::vector<int> ids;
     for (const ControlTemplate& control : WriteTemplate().controls) {
