@@ -25,6 +25,7 @@ inline constexpr int IDC_WRITE_MTIME = 1030;
 inline constexpr int IDC_WRITE_SIZE = 1031;
 inline constexpr int IDC_WRITE_LOG = 1032;
 inline constexpr int IDC_WRITE_HELP = 1033;
+inline constexpr int IDC_WRITE_PAX = 1034;
 
 const DialogTemplate& WriteTemplate();
 
