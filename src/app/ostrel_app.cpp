@@ -13,13 +13,18 @@ namespace ostrel {
 
 CAboutDlg::CAboutDlg() : CDialog(AboutTemplate()) {}
 
-COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
+COstrelApp::COstrelApp()
+    : CWinApp(LoadString(AFX_IDS_APP_TITLE)), m_recentFiles(kRecentFileCount)
 {
     SetDocTemplate(std::make_unique<COstrelDoc>(), std::make_unique<COstrelView>());
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        OnCommand(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); });
+        OnUpdate(ID_FILE_MRU_FILE1 + i, [this, i](CCmdUI& ui) { OnUpdateRecentFile(ui, i); });
+    }
     COstrelDoc& doc = *Doc();
     doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
     doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
@@ -39,6 +44,7 @@ COstrelView* COstrelApp::OstrelView() const { return static_cast<COstrelView*>(V
 
 void COstrelApp::InitInstance(const std::string& commandLine)
 {
+    m_recentFiles.ReadList();
     // A close request during the first listing waits for it, as during any command.
     RunCommand([&] {
         OnFileNew();
@@ -58,5 +64,31 @@ void COstrelApp::OnAppAbout()
 }
 
 void COstrelApp::OnHelpContents() { ThePlatform().WinHelp(0, HelpCommand::Contents); }
+
+void COstrelApp::AddToRecentFileList(const std::string& path)
+{
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+}
+
+void COstrelApp::OnOpenRecentFile(int index)
+{
+    if (index >= m_recentFiles.Count())
+        return;
+    const std::string path = m_recentFiles.Path(index);
+    if (!OpenDocumentFile(path)) {
+        m_recentFiles.Remove(path);
+        m_recentFiles.WriteList();
+    }
+}
+
+void COstrelApp::OnUpdateRecentFile(CCmdUI& ui, int index) const
+{
+    const bool listed = index < m_recentFiles.Count();
+    ui.Enable(listed);
+    ui.Show(listed);
+    if (listed)
+        ui.SetText(m_recentFiles.MenuText(index));
+}
 
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/recent_files.h"
 #include "platform/framework.h"
 
 namespace ostrel {
@@ -27,9 +28,19 @@ public:
     // An empty command line opens nothing.
     void InitInstance(const std::string& commandLine);
 
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+
+protected:
+    void AddToRecentFileList(const std::string& path) override;
+
 private:
     void OnAppAbout();
     void OnHelpContents();
+    // One that no longer opens leaves the list; opening it said why.
+    void OnOpenRecentFile(int index);
+    void OnUpdateRecentFile(CCmdUI& ui, int index) const;
+
+    CRecentFileList m_recentFiles;
 };
 
 }  // namespace ostrel

@@ -47,7 +47,7 @@ struct Format {
 Kind ClassifyTar(COstrelDoc& doc, const ArchiveMember& member, ReadOutcome outcome,
                  const std::string& mappedName)
 {
-    const bool directory = doc.m_nArchiveType == ARCHIVE_USTAR
+    const bool directory = doc.m_nArchiveType != ARCHIVE_TAR
                                ? member.typeFlag == kTarTypeDirectory || member.typeFlag == kTarTypeGnuDumpDir
                                : !mappedName.empty() && mappedName.back() == '/';
     if (directory)

@@ -18,8 +18,10 @@ namespace {
 
 constexpr size_t kReadBlock = 512 * 1024;
 constexpr size_t kShownFaults = 20;
-// How far the stream moves between two progress reports.
+// How far the stream moves, or how many members pass, between two progress
+// reports.
 constexpr int64_t kProgressStride = 4 * 1024 * 1024;
+constexpr int kProgressMembers = 2048;
 
 std::string WithNumber(const std::string& format, int64_t number)
 {
@@ -44,7 +46,8 @@ private:
     {
         return m_last.empty() ? msg::kTestAtStart : msg::kTestAfter + m_last;
     }
-    void ReportProgress();
+    void ReportProgress(bool now);
+    bool Stopped();
 
     MemberReader& m_reader;
     std::vector<unsigned char> m_buffer;
@@ -67,9 +70,17 @@ TestReport TestPass::Run()
         ThePlatform().SetMessageText(msg::kTesting + m_last);
         if (outcome == ReadOutcome::BadChecksum)
             Fault(m_last, msg::kTestHeaderChecksum);
-        if (!ReadData(m_last))
+        if (!ReadData(m_last) || Stopped())
             return m_report;
+        if (m_report.members % kProgressMembers == 0)
+            ReportProgress(true);
     }
+}
+
+bool TestPass::Stopped()
+{
+    m_report.stopped = ThePlatform().CancelRequested();
+    return m_report.stopped;
 }
 
 bool TestPass::ReadData(const std::string& name)
@@ -77,11 +88,13 @@ bool TestPass::ReadData(const std::string& name)
     for (;;) {
         size_t got = 0;
         const ReadOutcome outcome = m_reader.ReadData(m_buffer.data(), m_buffer.size(), got);
-        ReportProgress();
+        ReportProgress(false);
         switch (outcome) {
         case ReadOutcome::Member:
             if (got == 0)
                 return true;
+            if (Stopped())
+                return false;
             break;
         case ReadOutcome::BadChecksum: Fault(name, msg::kTestDataChecksum); return true;
         case ReadOutcome::CutShort: Fault(name, msg::kTestDataCut); return false;
@@ -117,10 +130,10 @@ void TestPass::AtEnd(ReadOutcome outcome)
     }
 }
 
-void TestPass::ReportProgress()
+void TestPass::ReportProgress(bool now)
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (done - m_lastProgress < kProgressStride)
+    if (!now && done - m_lastProgress < kProgressStride)
         return;
     m_lastProgress = done;
     ThePlatform().ShowProgress(done, total);
@@ -168,6 +181,10 @@ void TestArchive(COstrelDoc& doc)
         CWaitCursor wait;
         report = TestMembers(*format->MakeReader(*stream));
         ThePlatform().EndProgress();
+    }
+    if (report.stopped) {
+        ThePlatform().SetMessageText(msg::kTestStopped);
+        return;
     }
     ThePlatform().SetMessageText(msg::kFinished);
     ThePlatform().MessageBox(TestSummary(FileName(doc.m_strArchive), report));

@@ -17,10 +17,11 @@ struct TestReport {
     // "name: what is wrong", in archive order; a fault between members is
     // named for the member before it.
     std::vector<std::string> faults;
+    bool stopped = false;  // the user pressed Cancel
 };
 
-// Reads from the reader's position to the archive's end, or to the first
-// fault after which nothing more can be read.
+// Reads from the reader's position to the archive's end, to the first fault
+// after which nothing more can be read, or until the user cancels.
 TestReport TestMembers(MemberReader& reader);
 
 // The one message at the end of a test.

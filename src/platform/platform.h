@@ -10,7 +10,9 @@ namespace ostrel {
 
 class CDialog;
 
-enum class MsgType { Ok, YesNo, YesNoCancel };
+// The buttons of a message box and its kind: Ok reports a fault or a
+// warning, Information a result, the two questions ask.
+enum class MsgType { Ok, YesNo, YesNoCancel, Information };
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -77,6 +79,18 @@ public:
         return defaultValue;
     }
     virtual void WriteProfileInt(const std::string& section, const std::string& entry, int value)
+    {
+        (void)section, (void)entry, (void)value;
+    }
+    // A text kept the same way, byte for byte; an empty value removes the entry.
+    virtual std::string GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
+    {
+        (void)section, (void)entry;
+        return defaultValue;
+    }
+    virtual void WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
     {
         (void)section, (void)entry, (void)value;
     }

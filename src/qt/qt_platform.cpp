@@ -11,8 +11,10 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QSettings>
 #include <QScreen>
 #include <QUrl>
@@ -22,6 +24,7 @@
 #include "qt/help_window.h"
 #include "qt/qt_dialog.h"
 #include "qt/qt_text.h"
+#include "qt/screen_fit.h"
 
 namespace ostrel {
 
@@ -147,8 +150,9 @@ private:
     QPointer<QtMainFrame> m_frame;
 };
 
-// Centred over the window it belongs to once it has its size: Qt places a
-// box before it sizes it to its text.
+// Centred over the window it belongs to once it has its size (Qt places a
+// box before it sizes it to its text), inside the screen. A text too long
+// for most of the screen scrolls.
 class CentredMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -157,10 +161,43 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-            move(owner->geometry().center() - rect().center());
+        const QRect area = AvailableArea(*this);
+        const QSize fitted = FitToArea(size(), area);
+        if (fitted != size())
+            ScrollText(fitted);
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QRect over = owner ? owner->geometry() : area;
+        move(CentredOver(size(), over, area).topLeft());
+    }
+
+private:
+    void ScrollText(QSize fitted)
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!label || !grid || label->parentWidget() != this)
+            return;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(label);  // takes it out of the grid
+        grid->addWidget(scroll, row, column, rows, columns);
+        setFixedSize(fitted);
     }
 };
+
+QMessageBox::Icon IconOf(MsgType type)
+{
+    switch (type) {
+    case MsgType::YesNo:
+    case MsgType::YesNoCancel: return QMessageBox::Question;
+    case MsgType::Information: return QMessageBox::Information;
+    case MsgType::Ok: break;
+    }
+    return QMessageBox::Warning;
+}
 
 // Wide enough for its caption in the title bar; Qt sizes a box for its text.
 void MakeRoomForCaption(QMessageBox& box)
@@ -269,9 +306,10 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
     }
-    CentredMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
+    CentredMessageBox box(IconOf(type), ToQString(kAppTitle), ToQString(text), buttons,
                           ModalParent());
     box.setWindowFlags(kDialogFlags);
+    box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(first);
     MakeRoomForCaption(box);
@@ -279,7 +317,7 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
     case QMessageBox::Cancel: return IDCANCEL;
-    default: return type == MsgType::Ok ? IDOK : IDCANCEL;
+    default: return type == MsgType::Ok || type == MsgType::Information ? IDOK : IDCANCEL;
     }
 }
 
@@ -410,6 +448,7 @@ std::optional<std::string> QtPlatform::ChooseFile(const std::string& filter, boo
     TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QFileDialog dialog(ModalParent(), QString(), ChooserDirectory());
+    dialog.setWindowModality(Qt::WindowModal);
     // Qt's own chooser, so that "*.*" takes names without a dot as well.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -466,9 +505,7 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
         help.ShowContext(data);
     else
         help.ShowContents();
-    help.show();
-    help.raise();
-    help.activateWindow();
+    help.OpenOver(m_frame.data());
 }
 
 namespace {
@@ -495,6 +532,27 @@ void QtPlatform::WriteProfileInt(const std::string& section, const std::string& 
                                  int value)
 {
     ProgramSettings().setValue(SettingKey(section, entry), value);
+}
+
+// Kept as bytes: a path need not be UTF-8.
+std::string QtPlatform::GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
+{
+    const QVariant value = ProgramSettings().value(SettingKey(section, entry));
+    if (!value.isValid())
+        return defaultValue;
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void QtPlatform::WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
+{
+    if (value.empty())
+        ProgramSettings().remove(SettingKey(section, entry));
+    else
+        ProgramSettings().setValue(SettingKey(section, entry),
+                                   QByteArray(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 bool QtPlatform::SetClipboardText(std::string text)

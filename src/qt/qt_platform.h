@@ -55,6 +55,10 @@ public:
                       int defaultValue) override;
     void WriteProfileInt(const std::string& section, const std::string& entry,
                          int value) override;
+    std::string GetProfileString(const std::string& section, const std::string& entry,
+                                 const std::string& defaultValue) override;
+    void WriteProfileString(const std::string& section, const std::string& entry,
+                            const std::string& value) override;
     bool OpenClipboard() override { return true; }
     bool SetClipboardText(std::string text) override;
     void CloseClipboard() override {}

@@ -8,6 +8,8 @@ namespace ostrel {
 
 namespace msg {
 inline const std::string kTesting = "Testing ";  // + member name
+// The status after a test that the user stopped; no message follows.
+inline const std::string kTestStopped = "Stopped: the test is incomplete";
 // The whole archive read without a fault.
 inline const std::string kNoErrorsFound = "No errors found in %d members";
 inline const std::string kNoErrorsFoundOne = "No errors found in 1 member";

@@ -145,7 +145,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         dialog.m_strDirectory = GetCurrentDir().value_or("");
         dialog.m_strFilePattern = "*.*";
         dialog.m_bDescend = 1;
-        dialog.m_nFormat = WritableFormat(doc.m_nArchiveType);
+        dialog.m_nFormat = ChoiceOfFormat(WritableFormat(doc.m_nArchiveType));
         dialog.m_nAction = 0;
         dialog.m_strMtime = "Any";
         dialog.m_strSize = "Any";
@@ -276,7 +276,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
             OnCloseArchive();
         return;
     }
-    WriteRun run(*this, static_cast<int16_t>(dialog.m_nFormat));
+    WriteRun run(*this, FormatOfChoice(dialog.m_nFormat));
     if (!run.Open()) {
         if (run.Pending())
             AbandonNewArchive(*this);

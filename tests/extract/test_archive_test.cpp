@@ -149,6 +149,25 @@ TEST_F(TestCommand, NamesAHeaderCutShortAfterItsMember)
     ExpectTest(path, "Errors found in cut.cpio:\nafter a.txt: the archive ends inside a header");
 }
 
+TEST_F(TestCommand, CancelStopsItWithoutAVerdict)
+{
+    std::string names;
+    for (int i = 0; i < 5000; ++i) {
+        WriteFile(dir / ("m" + std::to_string(i)), "");
+        names += "m" + std::to_string(i) + "\n";
+    }
+    WriteFile(dir / "names", names);
+    const std::string path = Make("many.tar", "tar --format=ustar -cf many.tar -T names");
+    ASSERT_TRUE(harness.app.OpenDocumentFile(path));
+    harness.platform.m_onProgress = [&](int64_t, int64_t) { harness.platform.PressCancel(); };
+    const size_t texts = harness.platform.m_statusTexts.size();
+    EXPECT_TRUE(harness.app.DispatchCommand(ID_ACTIONS_TEST));
+    EXPECT_EQ(harness.platform.m_statusTexts.back(), msg::kTestStopped);
+    // Stopped at the first report, long before the last member.
+    EXPECT_LT(harness.platform.m_statusTexts.size() - texts, 4000u);
+    EXPECT_FALSE(harness.platform.CancelRequested());
+}
+
 TEST(TestSummary, ListsTwentyFaultsThenHowManyMore)
 {
     EXPECT_EQ(TestSummary("x.tar", {0, {}}), "No errors found in 0 members");

@@ -277,6 +277,23 @@ int ScriptedPlatform::GetProfileInt(const std::string& section, const std::strin
     return it == m_profile.end() ? defaultValue : it->second;
 }
 
+std::string ScriptedPlatform::GetProfileString(const std::string& section,
+                                               const std::string& entry,
+                                               const std::string& defaultValue)
+{
+    auto it = m_profileStrings.find({section, entry});
+    return it == m_profileStrings.end() ? defaultValue : it->second;
+}
+
+void ScriptedPlatform::WriteProfileString(const std::string& section, const std::string& entry,
+                                          const std::string& value)
+{
+    if (value.empty())
+        m_profileStrings.erase({section, entry});
+    else
+        m_profileStrings[{section, entry}] = value;
+}
+
 bool ScriptedPlatform::OpenClipboard()
 {
     if (!m_clipboardAvailable)

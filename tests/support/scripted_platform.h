@@ -123,6 +123,7 @@ public:
     std::vector<std::pair<int, HelpCommand>> m_help;
     std::vector<std::string> m_statusTexts;
     std::map<std::pair<std::string, std::string>, int> m_profile;  // the settings kept
+    std::map<std::pair<std::string, std::string>, std::string> m_profileStrings;
     int m_waitDepth = 0;
     int m_waitPairs = 0;
 
@@ -175,6 +176,10 @@ public:
     {
         m_profile[{section, entry}] = value;
     }
+    std::string GetProfileString(const std::string& section, const std::string& entry,
+                                 const std::string& defaultValue) override;
+    void WriteProfileString(const std::string& section, const std::string& entry,
+                            const std::string& value) override;
     bool OpenClipboard() override;
     bool SetClipboardText(std::string text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }

@@ -18,7 +18,7 @@
 namespace ostrel::test {
 namespace {
 
-const std::string kShortInput = "I/O error reading input file";
+const std::string kShortInput = "I/O error reading input file: big: the file is shorter than its size";
 
 void MakeSparse(const std::string& path, off_t size)
 {
