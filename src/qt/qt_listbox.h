@@ -88,6 +88,18 @@ public:
     // Brings the view up to date with the lines and the selection set so far.
     void Sync() const;
 
+    // The selected lines, whole, each ended by "\n", as Ctrl+C copies them.
+    std::string SelectedText() const;
+
+signals:
+    // A line was chosen: double-clicked, or Enter pressed on it in a list
+    // that notifies its dialog.
+    void chosen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     bool Sorted() const;
     int SortedPosition(const std::string& line) const;

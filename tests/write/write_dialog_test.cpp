@@ -99,8 +99,8 @@ void ExpectTheTemplatesControls(QtDialog& window)
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
     labels.sort();
     groups.sort();
-    EXPECT_EQ(labels, (QStringList{"File size (-size)", "Files:", "Modification time (-mtime)",
-                                   "Source directory:"}));
+    EXPECT_EQ(labels, (QStringList{"&Files:", "&Modification time (-mtime)", "&Source directory:",
+                                   "File s&ize (-size)"}));
     EXPECT_EQ(groups, (QStringList{"Action", "Compression", "Format"}));
     std::vector<int> ids;
     for (const ControlTemplate& control : WriteTemplate().controls) {
