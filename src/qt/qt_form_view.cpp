@@ -16,6 +16,20 @@ QtFormView::QtFormView(CFormView& view, QWidget* parent)
 {
     const DialogTemplate& t = view.Template();
     resize(m_controls.Units().X(t.cx), m_controls.Units().Y(t.cy));
+    // Lines are opened and dragged out through the view.
+    for (QtListBox* list : findChildren<QtListBox*>()) {
+        list->SetOnOpen([this](int row) {
+            if (m_view.m_onOpenLine)
+                m_view.m_onOpenLine(row);
+        });
+        connect(list, &QtListBox::doubleClicked, this, [this](const QModelIndex& index) {
+            if (m_view.m_onOpenLine && index.isValid())
+                m_view.m_onOpenLine(index.row());
+        });
+        list->SetDragOut([this] {
+            return m_view.m_onDragOut ? m_view.m_onDragOut() : std::vector<std::string>();
+        });
+    }
 }
 
 CListBox* QtFormView::ListBox(int id) { return m_controls.ListBox(id); }

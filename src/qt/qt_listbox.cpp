@@ -1,6 +1,10 @@
 #include "qt/qt_listbox.h"
 
+#include <QDrag>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -162,6 +166,51 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
         setHorizontalScrollBarPolicy((style & kHScroll) ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
     }
+}
+
+void QtListBox::SetDragOut(std::function<std::vector<std::string>()> files)
+{
+    m_dragFiles = std::move(files);
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QMimeData* QtListBox::DragData() const
+{
+    if (!m_dragFiles)
+        return nullptr;
+    QList<QUrl> urls;
+    for (const std::string& path : m_dragFiles())
+        urls << QUrl::fromLocalFile(PathToQString(path));
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);  // text/uri-list, which file managers and desktops take
+    return data;
+}
+
+void QtListBox::startDrag(Qt::DropActions)
+{
+    Sync();
+    QMimeData* data = DragData();
+    if (!data)
+        return;
+    // The files are copies of members in the private folder: the drop
+    // copies them, whatever the target would rather do.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void QtListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_onOpen && currentIndex().isValid() && event->modifiers() == Qt::NoModifier) {
+        m_onOpen(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
