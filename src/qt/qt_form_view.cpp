@@ -18,13 +18,9 @@ QtFormView::QtFormView(CFormView& view, QWidget* parent)
     resize(m_controls.Units().X(t.cx), m_controls.Units().Y(t.cy));
     // Lines are opened and dragged out through the view.
     for (QtListBox* list : findChildren<QtListBox*>()) {
-        list->SetOnOpen([this](int row) {
-            if (m_view.m_onOpenLine)
-                m_view.m_onOpenLine(row);
-        });
-        connect(list, &QtListBox::doubleClicked, this, [this](const QModelIndex& index) {
-            if (m_view.m_onOpenLine && index.isValid())
-                m_view.m_onOpenLine(index.row());
+        connect(list, &QtListBox::chosen, this, [this, list] {
+            if (m_view.m_onOpenLine && list->currentIndex().isValid())
+                m_view.m_onOpenLine(list->currentIndex().row());
         });
         list->SetDragOut([this] {
             return m_view.m_onDragOut ? m_view.m_onDragOut() : std::vector<std::string>();

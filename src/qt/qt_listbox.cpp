@@ -1,6 +1,8 @@
 #include "qt/qt_listbox.h"
 
+#include <QClipboard>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -203,16 +205,6 @@ void QtListBox::startDrag(Qt::DropActions)
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
-void QtListBox::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && m_onOpen && currentIndex().isValid() && event->modifiers() == Qt::NoModifier) {
-        m_onOpen(currentIndex().row());
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
 
 int QtListBox::SortedPosition(const std::string& line) const
@@ -326,6 +318,43 @@ std::string QtListBox::GetText(int index) const
     if (index < 0 || index >= GetCount())
         return {};
     return m_model->Line(index);
+}
+
+std::string QtListBox::SelectedText() const
+{
+    std::string text;
+    for (int row : GetSelItems()) {
+        text += m_model->Line(row);
+        text += '\n';
+    }
+    return text;
+}
+
+void QtListBox::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's view copies the current line alone.
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(ToQString(SelectedText()));
+        event->accept();
+        return;
+    }
+    // Enter on a line of a notifying list chooses it, as a double click
+    // does, rather than pressing the dialog's default button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (m_style & kNotify) && currentIndex().isValid()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        emit chosen();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void QtListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (indexAt(event->position().toPoint()).isValid())
+        emit chosen();
 }
 
 void QtListBox::Sync() const

@@ -91,8 +91,6 @@ public:
     // Brings the view up to date with the lines and the selection set so far.
     void Sync() const;
 
-    // A line opened with a double-click or Enter.
-    void SetOnOpen(std::function<void(int row)> open) { m_onOpen = std::move(open); }
     // The selected lines can be dragged out as the files that `files` makes
     // when the drag begins.
     void SetDragOut(std::function<std::vector<std::string>()> files);
@@ -100,8 +98,17 @@ public:
     // when no file was made.
     QMimeData* DragData() const;
 
+    // The selected lines, whole, each ended by "\n", as Ctrl+C copies them.
+    std::string SelectedText() const;
+
+signals:
+    // A line was chosen: double-clicked, or Enter pressed on it in a list
+    // that notifies its dialog.
+    void chosen();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
@@ -116,7 +123,6 @@ private:
     // each single change costs the selection model a pass over its ranges.
     mutable std::vector<std::pair<int, bool>> m_pendingSel;
     mutable bool m_selQueued = false;
-    std::function<void(int row)> m_onOpen;
     std::function<std::vector<std::string>()> m_dragFiles;
 };
 

@@ -130,7 +130,7 @@ const DialogTemplate& AboutTemplate()
             {-1, ControlKind::Static, kAboutNoticeLine, kCentered, {36, 25, 130, 8}},
             // The desktop the program is made for.
             {-1, ControlKind::Static, kAboutPlatformLine, kCentered, {36, 38, 130, 8}},
-            {1, ControlKind::DefPushButton, "OK", kNoStyle, {176, 6, 32, 14}},
+            {1, ControlKind::DefPushButton, "&OK", kNoStyle, {176, 6, 32, 14}},
         },
     };
     return t;
@@ -163,22 +163,22 @@ const DialogTemplate& InfoTemplate()
         121,
         false,
         {
-            {-1, ControlKind::Static, "Name:", kNoStyle, {7, 12, 55, 8}},
+            {-1, ControlKind::Static, "&Name:", kNoStyle, {7, 12, 55, 8}},
             {IDC_INFO_NAME, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll,
              {65, 10, 110, 12}},
-            {-1, ControlKind::Static, "Format:", kNoStyle, {7, 27, 55, 8}},
+            {-1, ControlKind::Static, "&Format:", kNoStyle, {7, 27, 55, 8}},
             {IDC_INFO_FORMAT, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
              {65, 25, 110, 12}},
-            {-1, ControlKind::Static, "No of members:", kNoStyle, {7, 42, 55, 8}},
+            {-1, ControlKind::Static, "No of &members:", kNoStyle, {7, 42, 55, 8}},
             {IDC_INFO_MEMBERS, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
              {65, 40, 110, 12}},
-            {-1, ControlKind::Static, "Size:", kNoStyle, {7, 57, 55, 8}},
+            {-1, ControlKind::Static, "&Size:", kNoStyle, {7, 57, 55, 8}},
             {IDC_INFO_SIZE, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll | kLowerCase,
              {65, 55, 110, 12}},
-            {-1, ControlKind::Static, "Last updated:", kNoStyle, {7, 72, 55, 8}},
+            {-1, ControlKind::Static, "&Last updated:", kNoStyle, {7, 72, 55, 8}},
             {IDC_INFO_UPDATED, ControlKind::Edit, "", kReadOnly | kBorder | kHScroll,
              {65, 70, 110, 12}},
-            {1, ControlKind::DefPushButton, "OK", kNoStyle, {41, 95, 105, 14}},
+            {1, ControlKind::DefPushButton, "&OK", kNoStyle, {41, 95, 105, 14}},
         },
     };
     return t;

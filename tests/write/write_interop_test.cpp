@@ -140,3 +140,54 @@ TEST_F(Peers, AppendToArchivesGnuTarMade)
 
 }  // namespace
 }  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// A symbolic link and a directory with a file, appended to archives of each
+// peer; an archive that begins with pax records is appended to in pax, so a
+// name no ustar header holds goes in whole.
+TEST(AppendKinds, PeersListTheOldMembersAndTheNew)
+{
+    TempDir first, src, out;
+    WriteFile(first / "old", "old one");
+    ASSERT_EQ(::mkdir((src / "dir").c_str(), 0755), 0);
+    const std::string deep = std::string(120, 'd');
+    WriteFile(src / ("dir/" + deep), "deep");
+    ASSERT_EQ(::symlink("old", (src / "link").c_str()), 0);
+    const struct {
+        const char* command;
+        bool pax;
+    } peers[] = {
+        {"tar --format=ustar -cf ", false},
+        {"tar --format=gnu -cf ", false},
+        {"tar --format=pax -cf ", true},
+        {"bsdtar --format=ustar -cf ", false},
+        {"bsdtar --format=pax -cf ", true},
+    };
+    for (const auto& peer : peers) {
+        SCOPED_TRACE(peer.command);
+        const std::string archive = out / "peer.tar";
+        ASSERT_EQ(RunIn(first.Path(), peer.command + Quote(archive) + " old"), 0);
+        WriteHarness h;
+        h.Open(archive);
+        if (!peer.pax)
+            h.platform.ExpectMessage("tar: filename > 100 characters.: dir/" + deep);
+        h.Write({.directory = src.Path(), .append = true});
+        const std::string want = "old\nlink\ndir/\n" + (peer.pax ? "dir/" + deep + "\n" : "");
+        for (const char* lister : {"tar -tf ", "bsdtar -tf "}) {
+            const Said list = RunCapturing(out.Path(), lister + Quote(archive));
+            EXPECT_EQ(list.status, 0) << lister;
+            EXPECT_EQ(list.err, "") << lister;
+            EXPECT_EQ(list.out, want) << lister;
+        }
+        const Said verbose = RunCapturing(out.Path(), "tar -tvf " + Quote(archive));
+        EXPECT_NE(verbose.out.find("link -> old"), std::string::npos) << verbose.out;
+        EXPECT_NE(verbose.out.find("drwxr-xr-x"), std::string::npos) << verbose.out;
+        h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+        RemoveFile(archive);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -61,6 +61,7 @@ struct FormatCase {
     // What the format cannot hold, in the order met, each with its message.
     std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<std::string> peers;  // the commands that extract it
+    std::string size = "Any";        // the -size criterion
 };
 
 const std::string kTooLong = "tar: filename > 100 characters.: ";
@@ -77,6 +78,8 @@ std::vector<FormatCase> Cases()
           {kLong300Dir, kTooLong + kLong300Dir}, {kLong300, kTooLong + kLong300}},
          {"tar -xf ", "bsdtar -xpf "}},
         {"cpio", IDC_WRITE_CPIO, {sparse}, {"cpio --quiet -idm < ", "bsdtar -xpf "}},
+        // Pax holds all; the 8 GiB are written by the tests of large archives.
+        {"pax", IDC_WRITE_PAX, {}, {"tar -xf ", "bsdtar -xpf "}, "<1000000"},
     };
 }
 
@@ -93,9 +96,9 @@ TEST_F(Tree, EachFormatGivesThePeersTheTreeLessWhatItCannotHold)
         WriteHarness h;
         for (const auto& [name, message] : c.leftOut)
             h.platform.ExpectMessage(message);
-        h.New(archive, {.directory = tree, .format = c.format, .log = true});
+        h.New(archive, {.directory = tree, .format = c.format, .size = c.size, .log = true});
 
-        std::vector<std::string> omitted;
+        std::vector<std::string> omitted{"sparse"};
         for (const auto& [name, message] : c.leftOut) {
             omitted.push_back(name);
             EXPECT_NE(ReadFile(h.state.LogPath()).find("Left out: " + message + "\n"), std::string::npos)
