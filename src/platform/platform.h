@@ -64,8 +64,9 @@ public:
     // Runs the command after the command now running has ended.
     virtual void PostCommand(int id) = 0;
 
-    // Shows a text file in the user's text viewer; not waited for.
-    virtual void OpenTextViewer(const std::string& path) = 0;
+    // Shows a text file in the user's text viewer; not waited for. False
+    // when no viewer could be started.
+    virtual bool OpenTextViewer(const std::string& path) = 0;
 
     // The program's help: its contents page, or the topic of a context number.
     virtual void WinHelp(int data, HelpCommand command) = 0;

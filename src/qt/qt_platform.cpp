@@ -493,9 +493,9 @@ void QtPlatform::PostCommand(int id)
         Qt::QueuedConnection);
 }
 
-void QtPlatform::OpenTextViewer(const std::string& path)
+bool QtPlatform::OpenTextViewer(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
 }
 
 void QtPlatform::WinHelp(int data, HelpCommand command)

@@ -142,6 +142,9 @@ inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";
 
+// View log finds no text viewer that starts; the log's path in place of %s.
+inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s";
+
 // "cant open %s" with the path put in.
 std::string CantOpen(const std::string& path);
 }  // namespace msg
