@@ -172,5 +172,9 @@ std::string UnknownOption(const std::string& option);
 
 // Filter of the new-archive chooser: pairs of description and pattern.
 inline const std::string kNewArchiveFilter = "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar||";
+// Filter of the Open chooser: the archives Ostrel reads, plain and compressed.
+inline const std::string kOpenArchiveFilter =
+    "Archives|*.tar;*.ustar;*.cpio;*.tar.gz;*.tgz;*.tar.bz2;*.tbz2;*.tbz;*.tar.xz;*.txz;"
+    "*.tar.zst;*.tzst;*.cpio.gz;*.cpio.bz2;*.cpio.xz;*.cpio.zst|All files|*.*||";
 
 }  // namespace ostrel
