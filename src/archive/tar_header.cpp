@@ -197,6 +197,11 @@ char TarTypeFlag(const TarRecord& record)
     return static_cast<char>(record[kTarTypeflagOffset]);
 }
 
+bool TarIsHeaderOnly(char typeFlag)
+{
+    return typeFlag >= kTarTypeHardLink && typeFlag <= kTarTypeFifo;
+}
+
 bool TarIsRegularFile(const TarRecord& record)
 {
     const char flag = TarTypeFlag(record);

@@ -69,6 +69,9 @@ bool TarHasGnuMagic(const TarRecord& record);
 int64_t TarDataRecords(int64_t size);
 
 char TarTypeFlag(const TarRecord& record);
+// Hard and symbolic links, devices, directories and FIFOs: members that
+// carry no data records, as POSIX has it, whatever their size field says.
+bool TarIsHeaderOnly(char typeFlag);
 // Type flag "0" or NUL.
 bool TarIsRegularFile(const TarRecord& record);
 // ustar archives mark directories by type flag; old tar ones by a name

@@ -13,6 +13,7 @@
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/reading_voice.h"
 #include "archive/tar_extensions.h"
 #include "archive/tar_header.h"
 #include "extract/read_command.h"
@@ -79,8 +80,8 @@ const Format kCpioFormat{msg::kIoErrorCpioHeader, msg::kIoErrorCpioFile, Classif
 
 class Extraction {
 public:
-    Extraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
-        : m_doc(doc), m_reader(reader), m_format(format), m_target(DirHandle::Current())
+    Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive, const Format& format)
+        : m_doc(doc), m_reader(reader), m_archive(archive), m_format(format), m_target(DirHandle::Current())
     {
     }
 
@@ -104,6 +105,7 @@ private:
 
     COstrelDoc& m_doc;
     MemberReader& m_reader;
+    const ArchiveFormat& m_archive;
     const Format& m_format;
     DirHandle m_target;
     CRenameDlg m_rename;
@@ -140,11 +142,10 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
 {
     do {
         outcome = m_reader.Next(member);
-        switch (outcome) {
-        case ReadOutcome::Member:
-        case ReadOutcome::BadChecksum: break;
-        case ReadOutcome::Corrupt: ThePlatform().MessageBox(msg::kCorruptArchive); return false;
-        default: ThePlatform().MessageBox(m_format.headerError); return false;
+        const PassStep step = StepFor(ReadingPass::Extraction, outcome, m_reader.Cut(), m_archive, 0, {});
+        if (!step.takesMember) {
+            ThePlatform().MessageBox(step.message);
+            return false;
         }
     } while (m_doc.m_nNextMember++ < index);
     return true;
@@ -267,7 +268,8 @@ void Extraction::ReportProgress()
     ThePlatform().ShowProgress(done, total);
 }
 
-void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
+void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream,
+                   const Format& format)
 {
     CListBox& listing = *doc.View()->m_listBox;
     std::vector<int> selected;
@@ -285,7 +287,8 @@ void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
         }
         count = static_cast<int>(selected.size());
     }
-    Extraction run(doc, reader, format);
+    const auto reader = archive.MakeReader(stream);
+    Extraction run(doc, *reader, archive, format);
     for (int i = 0; i < count; ++i)
         if (!run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(i)] : i))
             return;
@@ -296,12 +299,12 @@ void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
 
 void COstrelDoc::TarExtract(ArchiveStream& stream)
 {
-    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR).MakeReader(stream), kTarFormat);
+    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, kTarFormat);
 }
 
 void COstrelDoc::CpioExtract(ArchiveStream& stream)
 {
-    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO).MakeReader(stream), kCpioFormat);
+    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, kCpioFormat);
 }
 
 }  // namespace ostrel

@@ -75,7 +75,7 @@ std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferS
     std::unique_ptr<ArchiveStream> stream(
         new ArchiveStream(fd, std::max(bufferSize, kDecodedBuffer), IdentityOf(st)));
     stream->m_compression = compression;
-    stream->m_decoder = std::move(decoder);
+    stream->m_decoder = std::make_unique<DecodeAhead>(std::move(decoder));
     return stream;
 }
 
@@ -100,6 +100,7 @@ ArchiveStream::ArchiveStream(int fd, size_t bufferSize, const FileIdentity& iden
 
 ArchiveStream::~ArchiveStream()
 {
+    m_decoder.reset();  // its thread reads the file
     if (m_fd >= 0) {
         Flush();
         ::close(m_fd);
@@ -111,6 +112,8 @@ bool ArchiveStream::Close()
     if (m_fd < 0)
         return false;
     const bool flushed = Flush();
+    m_decoder.reset();  // its thread reads the file
+    m_ahead.reset();
     // The descriptor is gone after close whatever it answers.
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -122,8 +125,10 @@ size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
 {
     if (m_readFailed)
         return 0;
-    if (m_decoder) {
+    if (Compressed()) {
         size_t got = 0;
+        if (!m_decoder)
+            return 0;  // closed
         switch (m_decoder->Decode(out, count, got)) {
         case Decompressor::Status::Ok:
         case Decompressor::Status::End: break;
@@ -191,7 +196,7 @@ int64_t ArchiveStream::Skip(int64_t count)
         return count;
     }
     m_begin = m_end = 0;  // the next read starts at the new position
-    if (!m_decoder) {
+    if (!Compressed()) {
         const int64_t passed = std::min(count, std::numeric_limits<int64_t>::max() - m_position);
         m_position += passed;
         return passed;
@@ -210,16 +215,39 @@ int64_t ArchiveStream::Skip(int64_t count)
     return passed;
 }
 
+size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
+{
+    if (m_readFailed || m_fd < 0 || !Flush())
+        return 0;
+    if (!Compressed()) {
+        const int64_t kept = m_position;
+        m_position = position;
+        const size_t got = ReadAt(static_cast<unsigned char*>(buffer), count);
+        m_position = kept;
+        return got;
+    }
+    if (!m_ahead || m_ahead->Tell() > position) {
+        const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        m_ahead = fd < 0 ? nullptr : FromArchive(fd, kDecodedBuffer);
+        if (!m_ahead) {
+            m_readFailed = true;
+            return 0;
+        }
+    }
+    m_ahead->Skip(position - m_ahead->Tell());
+    return m_ahead->Read(buffer, count);
+}
+
 std::pair<int64_t, int64_t> ArchiveStream::Progress() const
 {
-    if (m_decoder)
-        return {m_decoder->Consumed(), m_identity.size};
+    if (Compressed())
+        return {m_decoder ? m_decoder->Consumed() : m_identity.size, m_identity.size};
     return {m_position, m_length};
 }
 
 bool ArchiveStream::VerifyToEnd()
 {
-    if (!m_decoder)
+    if (!Compressed())
         return true;
     Skip(std::numeric_limits<int64_t>::max());
     return !m_dataCorrupt && !m_readFailed;
@@ -228,7 +256,7 @@ bool ArchiveStream::VerifyToEnd()
 bool ArchiveStream::Write(const void* data, size_t count)
 {
     // The file holds compressed data: bytes put in would break it.
-    if (m_decoder)
+    if (Compressed())
         m_failed = true;
     if (m_failed)
         return false;
@@ -278,7 +306,7 @@ bool ArchiveStream::Flush()
 bool ArchiveStream::Seek(int64_t position)
 {
     // Compressed data is read forward only and never written.
-    if (m_decoder || !Flush())
+    if (Compressed() || !Flush())
         return false;
     m_begin = m_end = 0;  // the next read or write seeks to the new position
     m_position = position;
@@ -294,7 +322,7 @@ constexpr size_t kCopyChunk = 1 << 20;
 ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
 {
     copied = 0;
-    if (m_decoder)
+    if (Compressed())
         m_failed = true;
     if (!Flush())
         return Copy::WriteFailed;

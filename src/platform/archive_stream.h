@@ -3,7 +3,8 @@
 // pass opens it with the buffer size of the format and closes it; the format
 // routines read, skip and write it. A compressed file is read through its
 // decompressor, known by its first bytes: the stream then holds the archive
-// inside, read forward only, and cannot be written.
+// inside, read forward only, and cannot be written; it is decoded ahead of
+// the reads on a thread of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/decode_ahead.h"
 #include "platform/decompression.h"
 
 namespace ostrel {
@@ -84,10 +86,15 @@ public:
     // read and what it holds thrown away.
     int64_t Skip(int64_t count);
     int64_t Tell() const { return m_position; }
+    // Reads bytes at a position at or after Tell() without moving there;
+    // fewer than asked at the end of the data or on an error, which a read
+    // then meets too. A compressed file is decoded a second time for it,
+    // forward from the last position peeked at, so peeks should go forward.
+    size_t PeekAt(int64_t position, void* buffer, size_t count);
     // The length of the file when it was opened; kUnknownLength for a
     // compressed one, whose end shows only when a read comes up short.
     static constexpr int64_t kUnknownLength = -1;
-    int64_t Length() const { return m_decoder ? kUnknownLength : m_length; }
+    int64_t Length() const { return Compressed() ? kUnknownLength : m_length; }
     // How far the stream has come through the file, and the file's length:
     // in the file's own bytes, compressed or not, for a progress bar.
     std::pair<int64_t, int64_t> Progress() const;
@@ -115,6 +122,7 @@ public:
 
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
+    bool Compressed() const { return m_compression != Compression::None; }
     bool Refill();
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
@@ -129,7 +137,8 @@ private:
     int64_t m_length = 0;
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
-    std::unique_ptr<Decompressor> m_decoder;
+    std::unique_ptr<DecodeAhead> m_decoder;  // stopped before the file is closed
+    std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;

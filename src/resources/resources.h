@@ -120,6 +120,10 @@ inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
+// After the lines of a listing: + the number of the last member listed.
+inline const std::string kCutShortAfter = "The archive is cut short after member ";
+// After the lines of a listing: + how many headers failed their checksum.
+inline const std::string kDamagedHeaders = "Damaged headers in the archive: ";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
 // The status after a listing that the user stopped.

@@ -51,6 +51,7 @@ inline const std::string kCantRemoveLog = "Unable to remove log file";
 inline const std::string kAppendCutShort = "Cant append to %s - the archive is cut short";
 inline const std::string kAppendCorrupt = "Cant append to %s - the archive is corrupt";
 inline const std::string kAppendReadError = "Cant append to %s - the archive cannot be read";
+inline const std::string kAppendDamaged = "Cant append to %s - the archive has a damaged header";
 // Append never writes to these; nothing changes.
 inline const std::string kAppendCompressed = "Cant append to %s - the archive is compressed";
 inline const std::string kAppendReadOnly =

@@ -272,6 +272,7 @@ protected:
         std::string bytes = ReadFile(tar);
         bytes.replace(1024 + 148, 6, "000001");
         WriteFile(tar, bytes);
+        platform().ExpectMessage(msg::kDamagedHeaders + "1");
         Open(tar);
     }
     const std::string question =
@@ -339,6 +340,7 @@ TEST_F(Extract, DataCutShortKeepsTheWholePiecesAndEndsTheRun)
         SCOPED_TRACE(c.archive);
         const std::string archive = Archive(c.archive, c.command);
         ASSERT_EQ(::truncate(archive.c_str(), static_cast<off_t>(c.dataStart + 1100)), 0);
+        platform().ExpectMessage(msg::kCutShortAfter + "1");
         Open(archive);
         ASSERT_EQ(Listing().GetCount(), 1);
         platform().ExpectMessage(c.message);
@@ -372,8 +374,9 @@ TEST_F(Extract, AFailedWriteIsReportedAndEndsTheRun)
 }
 
 // Member kinds by the tar type flag and by the cpio mode bits. Members that
-// carry data without being files (a pax header, a directory with a size, a
-// GNU long name) are stepped over whole, so each line stays its member.
+// carry data without being files (a pax header, a GNU long name) are stepped
+// over whole, and a directory or device whose size field is not 0 carries no
+// data, so each line stays its member.
 TEST_F(Extract, MembersOtherThanFilesWriteNothingAndKeepStep)
 {
     WriteFile(source + "/file", "file");
@@ -390,8 +393,8 @@ TEST_F(Extract, MembersOtherThanFilesWriteNothingAndKeepStep)
     EXPECT_FALSE(PathExists(target + "/soft"));
     EXPECT_FALSE(PathExists(target + "/hard"));
 
-    const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) + TarData(1000) +
-                                 SealTar(TarHeader("x", "00000000012", '3')) + TarData(10) +
+    const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) +
+                                 SealTar(TarHeader("x", "00000000012", '3')) +
                                  SealTar(TarHeader("next", "00000000004")) + "next" +
                                  std::string(508, '\0') + kTarEnd;
     WriteFile(dir / "data.tar", withData);

@@ -112,6 +112,7 @@ TEST_F(TestCommand, NamesTheMemberWhoseHeaderChecksumFails)
     const std::string path = Make("bad.tar", "tar --format=ustar -cf bad.tar a.txt sub/big.bin");
     // The second header's owner name; its checksum no longer matches.
     Poke(path, 1024 + 265, 'X');
+    harness.platform.ExpectMessage(msg::kDamagedHeaders + "1");  // from the listing
     ExpectTest(path, "Errors found in bad.tar:\nsub/big.bin: header checksum error");
 }
 
@@ -135,6 +136,7 @@ TEST_F(TestCommand, NamesTheMemberWhoseDataIsCutShort)
 {
     const std::string path = Make("cut.tar", "tar --format=ustar -cf cut.tar a.txt sub/big.bin");
     std::filesystem::resize_file(path, 3 * 512 + 100);
+    harness.platform.ExpectMessage(msg::kCutShortAfter + "2");  // from the listing
     ExpectTest(path, "Errors found in cut.tar:\nsub/big.bin: the archive ends inside its data");
 }
 
@@ -143,6 +145,7 @@ TEST_F(TestCommand, NamesAHeaderCutShortAfterItsMember)
     const std::string path = Make("cut.cpio", "echo a.txt | cpio --quiet -o -H odc > cut.cpio");
     // odc: 76 + 6 ("a.txt" and NUL) + 5 bytes, then the trailer's header cut.
     std::filesystem::resize_file(path, 76 + 6 + 5 + 30);
+    harness.platform.ExpectMessage(msg::kCutShortAfter + "1");  // from the listing
     ExpectTest(path, "Errors found in cut.cpio:\nafter a.txt: the archive ends inside a header");
 }
 
