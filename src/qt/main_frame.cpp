@@ -405,6 +405,9 @@ void QtMainFrame::closeEvent(QCloseEvent* event)
 
 void QtMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Members dragged out of the listing are no archives to open here.
+    if (event->source())
+        return;
     if (!m_app.InCommand() && !LocalFiles(event->mimeData()).empty())
         event->acceptProposedAction();
 }

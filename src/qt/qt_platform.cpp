@@ -192,6 +192,7 @@ QMessageBox::Icon IconOf(MsgType type)
 {
     switch (type) {
     case MsgType::YesNo:
+    case MsgType::YesNoDefaultNo:
     case MsgType::YesNoCancel: return QMessageBox::Question;
     case MsgType::Information: return QMessageBox::Information;
     case MsgType::Ok: break;
@@ -299,9 +300,9 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
-    if (type == MsgType::YesNo) {
+    if (type == MsgType::YesNo || type == MsgType::YesNoDefaultNo) {
         buttons = QMessageBox::Yes | QMessageBox::No;
-        first = QMessageBox::Yes;
+        first = type == MsgType::YesNo ? QMessageBox::Yes : QMessageBox::No;
     } else if (type == MsgType::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
@@ -496,6 +497,11 @@ void QtPlatform::PostCommand(int id)
 void QtPlatform::OpenTextViewer(const std::string& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
+}
+
+void QtPlatform::OpenWithDesktop(const std::string& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
 }
 
 void QtPlatform::WinHelp(int data, HelpCommand command)

@@ -32,6 +32,8 @@ inline constexpr int ID_TOOLS_VIEWLOG = 32785;
 inline constexpr int ID_TOOLS_REMOVELOG = 32786;
 inline constexpr int ID_ACTIONS_SELECT = 32787;
 inline constexpr int ID_ACTIONS_TEST = 32788;
+// Not in a menu: a line of the listing opened with a double-click or Enter.
+inline constexpr int ID_OPEN_MEMBER = 32789;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
