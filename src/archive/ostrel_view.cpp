@@ -4,7 +4,6 @@
 
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace ostrel {
@@ -52,8 +51,8 @@ char* PutOctal(char* out, uint32_t value, int width)
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// The name in lower case, A to Z only so that UTF-8 names stay intact, with
-// control characters escaped as GNU tar shows them; a backslash stays.
+// The name as stored, case and all (Makefile and makefile are two files),
+// with control characters escaped as GNU tar shows them; a backslash stays.
 void AppendName(std::string& line, const std::string& name)
 {
     size_t controls = 0;
@@ -65,7 +64,7 @@ void AppendName(std::string& line, const std::string& name)
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (!IsControl(byte)) {
-            *out++ = LowerAscii(c);
+            *out++ = c;
             continue;
         }
         *out++ = '\\';

@@ -11,7 +11,7 @@ namespace ostrel {
 
 class COstrelDoc;
 
-// The line the listing shows for a member: the name in lower case, alone or
+// The line the listing shows for a member: the name as stored, alone or
 // after the verbose columns. Control characters in the name are shown as
 // escapes (\n, \t, \r, \033), so that one member is always one line.
 std::string ListingLine(const std::string& name, const MemberStat& st, bool verbose);

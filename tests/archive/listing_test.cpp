@@ -49,7 +49,7 @@ std::vector<HostileCase> HostileCases()
          TarHeader("link", "00000001000 ", '2') + TarData(512) + one + kTarEnd, {"link", "one"},
          ""},
         {"tar: name of 100 bytes without NUL", ARCHIVE_USTAR,
-         TarHeader(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'n')}, ""},
+         TarHeader(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'N')}, ""},
         {"cpio: sound", ARCHIVE_CPIO, CpioMember("a", "xyz") + kCpioTrailer, {"a"}, ""},
         {"cpio: no trailer", ARCHIVE_CPIO, CpioMember("a", "xyz") + CpioMember("b", ""),
          {"a", "b"}, ""},

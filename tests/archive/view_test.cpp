@@ -39,10 +39,12 @@ TEST(ListingLine, VerboseAndShortForms)
         bool verbose;
         std::string want;
     } cases[] = {
-        {"Dir/File.txt", st, true, "100644 1     0     0      1234  05-03-1997 14:07  dir/file.txt"},
-        {"Dir/File.txt", st, false, "dir/file.txt"},
-        {"README.TXT", st, false, "readme.txt"},
-        {"\xC3\x84rger/\xE9T\xE9", st, false, "\xC3\x84rger/\xE9t\xE9"},
+        {"Dir/File.txt", st, true, "100644 1     0     0      1234  05-03-1997 14:07  Dir/File.txt"},
+        {"Dir/File.txt", st, false, "Dir/File.txt"},
+        {"README.TXT", st, false, "README.TXT"},
+        {"Makefile", st, false, "Makefile"},
+        {"makefile", st, false, "makefile"},
+        {"\xC3\x84rger/\xE9T\xE9", st, false, "\xC3\x84rger/\xE9T\xE9"},
         {"big", Stat(0644, 12345678901, 857570820), true,
          "000644 1     0     0 12345678901  05-03-1997 14:07  big"},
         {"future", Stat(0644, 0, 4102444800), true,
@@ -53,14 +55,14 @@ TEST(ListingLine, VerboseAndShortForms)
         {"year999", Stat(0644, 0, -30641760000), true,
          "000644 1     0     0         0  01-01-0999 00:00  year999"},
         // Control characters as GNU tar shows them: one member, one line.
-        {"Two\nLines", st, false, "two\\nlines"},
+        {"Two\nLines", st, false, "Two\\nLines"},
         {"tab\there", st, false, "tab\\there"},
         {"cr\r", st, false, "cr\\r"},
-        {"\033[31mRED", st, false, "\\033[31mred"},
+        {"\033[31mRED", st, false, "\\033[31mRED"},
         {"del\177", st, false, "del\\177"},
         {"\001\037", st, false, "\\001\\037"},
         {"back\\slash", st, false, "back\\slash"},
-        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  a\\nb"},
+        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  A\\nB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.want;

@@ -405,8 +405,8 @@ TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
     WriteHarness h;
     h.Doc().m_bVerbose = 0;
     h.New(out / "a.tar", {.directory = src.Path()});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"makefile", "readme.txt", "locked", "makefile",
-                                                   "doc/b", "doc/old/note.txt", "zeta/z"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"Makefile", "README.TXT", "locked", "makefile",
+                                                   "Doc/b", "Doc/Old/Note.Txt", "zeta/z"}));
     // The archive keeps each name as the file has it.
     const std::string bytes = ReadFile(out / "a.tar");
     for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
@@ -446,10 +446,10 @@ TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
     h.Doc().m_bVerbose = 0;
     h.platform.ExpectMessage("tar: filename > 100 characters.");
     h.New(out / "old.tar", {.directory = src.Path(), .format = IDC_WRITE_TAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"trailer!!!", "short"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"TRAILER!!!", "short"}));
 
     h.New(out / "new.tar", {.directory = src.Path(), .format = IDC_WRITE_USTAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"trailer!!!", "short", member + "long"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"TRAILER!!!", "short", member + "long"}));
 
     h.platform.ExpectMessage(
         "TRAILER!!! ends a cpio archive and cannot be a member name; left out: TRAILER!!!");
