@@ -1,25 +1,18 @@
 # Shared by the benchmark scripts: builds Ostrel, gives a work directory
-# that goes at the end, and times commands.
+# that goes at the end, the drivers, and `pairs`, which times Ostrel and its
+# peers as whole processes in rounds of alternating order (bench/pairs.py).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-driver="$root/build/bench/ostrel_list_bench"
 "$root/scripts/build.sh" >/dev/null
+list_driver="$root/build/bench/ostrel_list_bench"
+extract_driver="$root/build/bench/ostrel_extract_bench"
+write_driver="$root/build/bench/ostrel_write_bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" XDG_RUNTIME_DIR="$work"
 
-best() {  # best wall time of three runs of a command, in seconds
-  python3 - "$@" <<'PY'
-import subprocess, sys, time
-times = []
-for _ in range(3):
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-    times.append(time.perf_counter() - start)
-print("%.3f" % min(times))
-PY
-}
+pairs() { python3 "$root/bench/pairs.py" --work "$work" "$@"; }
 
-# The driver's figures of its best run of three, by time until listed.
-best_driver() {
-  for _ in 1 2 3; do "$driver" "$@" 2>/dev/null | tr '\n' ' '; echo; done |
-    sort -t' ' -k4 -g | head -1
+# The peers, named as they are: GNU tar in ustar format, and bsdtar.
+peers_named() {
+  echo "peers: $(tar --version | head -1), $(bsdtar --version | cut -d' ' -f1-2)"
 }

@@ -3,13 +3,15 @@
 // Read command runs with its dialog answered "All files" into the target
 // directory, its status texts and progress going through the window's own
 // path. Prints the times of the listing and of the Read, and the peak memory
-// of the process.
+// of the process. With --last only the last member is selected and read.
 //
-//   ostrel_extract_bench ARCHIVE TARGET_DIR
+//   ostrel_extract_bench ARCHIVE TARGET_DIR [--last]
 
+#include <cstring>
 #include <string>
 
 #include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
 #include "bench_window.h"
 #include "extract/read_command.h"
 #include "resources/resources.h"
@@ -21,7 +23,10 @@ namespace {
 // target and messages printed: a benchmark has no user.
 class BenchPlatform : public bench::PrintingPlatform {
 public:
-    explicit BenchPlatform(std::string target) : m_target(std::move(target)) {}
+    BenchPlatform(std::string target, bool selected)
+        : m_target(std::move(target)), m_selected(selected)
+    {
+    }
 
     int DoModal(CDialog& dialog) override
     {
@@ -29,12 +34,13 @@ public:
         if (!read)
             return IDCANCEL;
         read->m_strDirectory = m_target;
-        read->m_bSelectedOnly = 0;
+        read->m_bSelectedOnly = m_selected ? 1 : 0;
         return IDOK;
     }
 
 private:
     std::string m_target;
+    bool m_selected;
 };
 
 }  // namespace
@@ -45,11 +51,12 @@ int main(int argc, char** argv)
     using namespace ostrel;
     using namespace ostrel::bench;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ARCHIVE TARGET_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ARCHIVE TARGET_DIR [--last]\n", argv[0]);
         return 2;
     }
+    const bool last = argc > 3 && std::strcmp(argv[3], "--last") == 0;
     BenchQt qt(argv);
-    BenchPlatform platform(argv[2]);
+    BenchPlatform platform(argv[2], last);
     BenchWindow window(platform);
     COstrelApp& app = window.app;
     app.InitInstance("");
@@ -59,6 +66,10 @@ int main(int argc, char** argv)
     app.OpenDocumentFile(argv[1]);
     const double listSeconds = SecondsSince(opened);
     const long listedKiB = StatusKiB("VmHWM:");
+    if (last) {
+        CListBox& listBox = *app.OstrelView()->m_listBox;
+        listBox.SetSel(listBox.GetCount() - 1, true);
+    }
     const auto start = Clock::now();
     app.DispatchCommand(ID_ACTIONS_READ);
     const double readSeconds = SecondsSince(start);

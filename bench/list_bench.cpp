@@ -3,11 +3,17 @@
 // the offscreen platform, so the listing reports its progress through the
 // same path as in the window. Prints the time until the listing is complete
 // and shown, the CPU time, the memory the lines hold, the peak memory and
-// the time one paint of the rows in view takes.
+// the time one paint of the rows in view takes. With --copy-all it then runs
+// Copy All and prints the size of the text and the memory the copy took at
+// its peak beyond what the process held before it.
 //
-//   ostrel_list_bench ARCHIVE [--short]
+//   ostrel_list_bench ARCHIVE [--short] [--copy-all]
 
 #include <cstring>
+#include <fstream>
+
+#include <QClipboard>
+#include <QMimeData>
 
 #include "archive/ostrel_doc.h"
 #include "bench_window.h"
@@ -15,12 +21,40 @@
 #include "qt/qt_listbox.h"
 #include "resources/resources.h"
 
+namespace {
+
+bool HasOption(int argc, char** argv, const char* option)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// Copy All, with the peak memory taken from here on.
+void CopyAll(ostrel::COstrelApp& app)
+{
+    using namespace ostrel::bench;
+    std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM starts again at VmRSS
+    const long before = StatusKiB("VmRSS:");
+    const auto start = Clock::now();
+    app.DispatchCommand(ostrel::ID_ACTIONS_COPYALL);
+    const double seconds = SecondsSince(start);
+    const long peak = StatusKiB("VmHWM:") - before;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const double text = data ? data->data(QStringLiteral("text/plain;charset=utf-8")).size() : 0;
+    std::printf("copy_seconds %.3f\ncopy_text_mib %.1f\ncopy_peak_mib %.1f\ncopy_peak_per_text %.2f\n",
+                seconds, text / (1 << 20), peak / 1024.0, text > 0 ? peak * 1024.0 / text : 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace ostrel;
     using namespace ostrel::bench;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ARCHIVE [--short]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ARCHIVE [--short] [--copy-all]\n", argv[0]);
         return 2;
     }
     BenchQt qt(argv);
@@ -28,7 +62,7 @@ int main(int argc, char** argv)
     BenchWindow window(platform);
     COstrelApp& app = window.app;
     QtMainFrame& frame = window.frame;
-    if (argc > 2 && std::strcmp(argv[2], "--short") == 0)
+    if (HasOption(argc, argv, "--short"))
         app.Doc()->m_bVerbose = 0;
     auto& listBox = *static_cast<QtListBox*>(frame.Form()->Control(IDC_LISTBOX));
 
@@ -47,9 +81,13 @@ int main(int argc, char** argv)
     listBox.viewport()->repaint();
     const double paintMs = SecondsSince(paintStart) * 1000;
 
+    const int lines = listBox.GetCount();
     std::printf("lines %d\nseconds %.3f\ncpu_seconds %.3f\nlisting_memory_mib %.1f\n"
-                "peak_memory_mib %.1f\npaint_ms %.1f\n",
-                listBox.GetCount(), seconds, cpu, (after - before) / 1024.0,
-                StatusKiB("VmHWM:") / 1024.0, paintMs);
+                "listing_bytes_per_member %.1f\npeak_memory_mib %.1f\npaint_ms %.1f\n",
+                lines, seconds, cpu, (after - before) / 1024.0,
+                lines > 0 ? (after - before) * 1024.0 / lines : 0, StatusKiB("VmHWM:") / 1024.0,
+                paintMs);
+    if (HasOption(argc, argv, "--copy-all"))
+        CopyAll(app);
     return 0;
 }

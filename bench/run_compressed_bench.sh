@@ -1,55 +1,49 @@
 #!/usr/bin/env bash
-# Lists and extracts a generated ustar of about 1 GiB, compressed with gzip
-# and with zstd, with Ostrel (the listing and the Read of its offscreen
-# window) and with GNU tar (tar -tzvf and -xzf, tar --zstd -tvf and -xf),
-# on the same files in the same run. Prints the best times of the runs and
-# Ostrel's time over tar's: at most 1.0 is the goal.
+# A generated ustar of about 1 GiB of text-like data (bench/make_tree.py
+# --text), compressed with gzip -6 and with zstd -3, listed and extracted by
+# Ostrel in its offscreen window (the listing of the open, then the Read of
+# every member) beside GNU tar (-tvf / -xf with -z or --zstd) and bsdtar, as
+# whole processes in rounds of alternating order; every extracted tree is
+# compared with the source by diff -r. The Read's own time after the open,
+# timed inside Ostrel's process, is divided by the peers' whole processes as
+# well (goal 0.8 x GNU tar). Last, the Read of the archive's last member
+# after the open, beside gzip -dc of the whole file (goal 0.1).
 #
-#   bench/run_compressed_bench.sh [RUNS]     (default 3)
+#   bench/run_compressed_bench.sh [ROUNDS]     (default 5)
 set -euo pipefail
-runs="${1:-3}"
+rounds="${1:-5}"
 source "$(dirname "$0")/common.sh"
-extract="$root/build/bench/ostrel_extract_bench"
 
-# Text-like data that compresses as source trees and documents do.
 python3 "$root/bench/make_tree.py" "$work/tree" --text
 (cd "$work/tree" && tar --format=ustar -cf ../bench.tar big small)
-rm -rf "$work/tree"
+members=$(tar -tf "$work/bench.tar" | wc -l)
 gzip -6 -c "$work/bench.tar" > "$work/bench.tar.gz"
 zstd -q -3 -c "$work/bench.tar" > "$work/bench.tar.zst"
-echo "archive: $(tar -tf "$work/bench.tar" | wc -l) members, $(du -h "$work/bench.tar" | cut -f1)," \
+echo "archive: $members members, $(du -h "$work/bench.tar" | cut -f1)," \
      "gzip $(du -h "$work/bench.tar.gz" | cut -f1), zstd $(du -h "$work/bench.tar.zst" | cut -f1)"
+last=$(tar -tf "$work/bench.tar" | tail -1)
 rm "$work/bench.tar"
-cat "$work"/bench.tar.* >/dev/null  # into the page cache for all
-
-calc() { awk "BEGIN { print $1 }"; }
-lower() { calc "($1 < $2) ? $1 : $2"; }
-seconds_of() {  # wall time of a command, in seconds
-  local start; start=$(date +%s.%N)
-  "$@" >/dev/null
-  calc "$(date +%s.%N) - $start"
-}
-
-# The window's listing of the archive, in the driver's own process: its
-# time from start to the listing shown.
-ostrel_list() { seconds_of "$driver" "$1" 2>/dev/null; }
-ostrel_read() {
-  "$extract" "$1" "$2" 2>/dev/null | awk '/^read_seconds/ {print $2}'
-}
+peers_named
+cat "$work"/bench.tar.* >/dev/null
 
 for kind in gzip zstd; do
   archive="$work/bench.tar.$([ $kind = gzip ] && echo gz || echo zst)"
   flag=$([ $kind = gzip ] && echo -z || echo --zstd)
-  tar_list=999; our_list=999; tar_x=999; our_x=999
-  for run in $(seq "$runs"); do
-    t=$(seconds_of tar "$flag" -tvf "$archive"); tar_list=$(lower "$t" "$tar_list")
-    o=$(ostrel_list "$archive"); our_list=$(lower "$o" "$our_list")
-    rm -rf "$work"/out-*; mkdir "$work/out-tar" "$work/out-read"
-    sync; x=$(seconds_of tar "$flag" -xf "$archive" -C "$work/out-tar"); tar_x=$(lower "$x" "$tar_x")
-    sync; r=$(ostrel_read "$archive" "$work/out-read"); our_x=$(lower "$r" "$our_x")
-    echo "$kind run $run: tar list $t s, Ostrel list $o s; tar extract $x s, Ostrel Read $r s"
-  done
-  diff -r "$work/out-tar" "$work/out-read" >/dev/null && echo "$kind: Read wrote the same tree as tar"
-  echo "$kind best: list $our_list s / $tar_list s = $(calc "$our_list / $tar_list")," \
-       "extract $our_x s / $tar_x s = $(calc "$our_x / $tar_x")"
+  pairs --title "$kind: verbose listing" --runs "$rounds" \
+    --ostrel "$list_driver $archive" \
+    --peer "GNU tar=tar $flag -tvf $archive" \
+    --peer "bsdtar=bsdtar -tvf $archive" \
+    --expect "lines=$members"
+  pairs --title "$kind: open, then Read of every member" --runs "$rounds" \
+    --ostrel "$extract_driver $archive {out}" \
+    --peer "GNU tar=tar $flag -xf $archive -C {out}" \
+    --peer "bsdtar=bsdtar -xf $archive -C {out}" \
+    --inside read_seconds --inside-goal "GNU tar=0.8" \
+    --check "diff -r $work/tree {out}"
 done
+
+pairs --title "gzip: open, then Read of the last member" --runs "$rounds" \
+  --ostrel "$extract_driver $work/bench.tar.gz {out} --last" \
+  --peer "gzip -dc=gzip -dc $work/bench.tar.gz" \
+  --inside read_seconds --inside-goal "gzip -dc=0.1" \
+  --check-ostrel "cmp $work/tree/$last {out}/$last"

@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# Lists a generated ustar archive of many members with Ostrel's listing, in
-# the window on the offscreen platform, and with GNU tar; prints both times
-# and the memory the listing holds.
+# Lists a ustar archive of many members of varied sizes and times (written
+# by bench/make_headers.py) with Ostrel's verbose listing in its window on
+# the offscreen platform, beside GNU tar -tvf, bsdtar -tvf and a cat of the
+# archive, all as whole processes in rounds of alternating order. Every run
+# of Ostrel must list every member. Goals: at most 4 x cat, 0.3 x tar -tvf.
 #
-#   bench/run_list_bench.sh [MEMBERS]     (default 100000)
+#   bench/run_list_bench.sh [MEMBERS] [ROUNDS]     (default 1000000 and 5)
 set -euo pipefail
-members="${1:-100000}"
+members="${1:-1000000}"
+rounds="${2:-5}"
 source "$(dirname "$0")/common.sh"
 
-# Members of a few hundred bytes in nested directories, names of mixed case.
-python3 - "$work/tree" "$members" <<'PY'
-import os, sys
-root, n = sys.argv[1], int(sys.argv[2])
-for i in range(n):
-    d = os.path.join(root, "Dir%03d" % (i // 1000), "Sub%02d" % (i // 100 % 10))
-    os.makedirs(d, exist_ok=True)
-    with open(os.path.join(d, "File_%06d.TXT" % i), "wb") as f:
-        f.write(b"x" * (i % 700))
-PY
-(cd "$work/tree" && find . -type f | sort > ../names && tar --format=ustar --no-recursion -cf ../bench.tar -T ../names)
-echo "archive: $members members, $(du -h "$work/bench.tar" | cut -f1)"
+python3 "$root/bench/make_headers.py" "$work/bench.tar" "$members"
+echo "archive: $members members of varied sizes and times, $(du -h --apparent-size "$work/bench.tar" | cut -f1)"
+peers_named
+cat "$work/bench.tar" >/dev/null
 
-echo "GNU tar -tvf:      $(best tar -tvf "$work/bench.tar") s"
-echo "ostrel verbose:    $(best "$driver" "$work/bench.tar") s (whole process)"
-echo "verbose: $(best_driver "$work/bench.tar")"
-echo "short:   $(best_driver "$work/bench.tar" --short)"
+pairs --title "verbose listing of $members members" --runs "$rounds" \
+  --ostrel "$list_driver $work/bench.tar" \
+  --peer "GNU tar=tar -tvf $work/bench.tar" \
+  --peer "bsdtar=bsdtar -tvf $work/bench.tar" \
+  --peer "cat=cat $work/bench.tar" \
+  --goal "GNU tar=0.3" --goal "cat=4" \
+  --expect "lines=$members"

@@ -2,9 +2,10 @@
 // platform and the main window on the offscreen platform, New, then the
 // Write that New queues, with the Write Archive dialog answered as a user
 // would (no log, every file, subdirectories too), ending with the listing of
-// the new archive. Prints the time taken.
+// the new archive. With --append the archive is opened, as a user would
+// open it, and the Write appends to it. Prints the time taken.
 //
-//   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio
+//   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio [--append]
 
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@ public:
     std::string m_archive;
     std::string m_source;
     int m_format = ARCHIVE_USTAR;
+    bool m_append = false;
 
     int DoModal(CDialog& dialog) override
     {
@@ -36,6 +38,8 @@ public:
         write.m_strMtime.clear();
         write.m_strSize.clear();
         write.m_bWriteLog = 0;
+        write.m_bDescend = 1;
+        write.m_nAction = m_append ? 1 : 0;
         return IDOK;
     }
     std::optional<FileChoice> ChooseNewArchive() override { return FileChoice{m_archive, "bench"}; }
@@ -56,7 +60,7 @@ int main(int argc, char** argv)
     using namespace ostrel;
     using namespace ostrel::bench;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|cpio\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|cpio [--append]\n", argv[0]);
         return 2;
     }
     BenchQt qt(argv);
@@ -65,14 +69,20 @@ int main(int argc, char** argv)
     platform.m_source = std::filesystem::absolute(argv[1]).string();
     platform.m_archive = std::filesystem::absolute(argv[2]).string();
     platform.m_format = FormatCode(argv[3]);
+    platform.m_append = argc > 4 && std::strcmp(argv[4], "--append") == 0;
     BenchWindow window(platform);
     COstrelApp& app = window.app;
     app.InitInstance("");
     QCoreApplication::processEvents();
 
     const auto start = Clock::now();
-    window.frame.RunCommand(ID_FILE_NEW);
-    QCoreApplication::processEvents();  // the Write that New queued
+    if (platform.m_append) {
+        app.OpenDocumentFile(platform.m_archive);
+        window.frame.RunCommand(ID_ACTIONS_WRITE);
+    } else {
+        window.frame.RunCommand(ID_FILE_NEW);
+        QCoreApplication::processEvents();  // the Write that New queued
+    }
     const double seconds = SecondsSince(start);
     std::printf("members %d\nseconds %.3f\n", app.OstrelView()->m_listBox->GetCount(), seconds);
     return 0;

@@ -17,6 +17,19 @@ install(FILES ${OSTREL_DATA_DIR}/ostrel-mime.xml
 install(FILES ${OSTREL_DATA_DIR}/org.ostrel.Ostrel.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The file managers' context menus: Dolphin's service menus, Nemo's actions
+# and FileManager-Actions items for Nautilus and Caja. Each calls
+# ostrel --extract-here or --compress.
+install(FILES ${OSTREL_DATA_DIR}/kio/ostrel-extract.desktop ${OSTREL_DATA_DIR}/kio/ostrel-compress.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(FILES ${OSTREL_DATA_DIR}/nemo/ostrel-extract-here.nemo_action
+  ${OSTREL_DATA_DIR}/nemo/ostrel-compress.nemo_action
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+install(FILES ${OSTREL_DATA_DIR}/file-manager/ostrel-extract-here.desktop
+  ${OSTREL_DATA_DIR}/file-manager/ostrel-compress.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
+
 # The program's own icons, and the larger ones drawn for the desktop only.
 foreach(size 16 32 48)
   install(FILES ${OSTREL_ICON_DIR}/ostrel-${size}.png

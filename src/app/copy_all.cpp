@@ -15,10 +15,16 @@ namespace ostrel {
 
 namespace {
 
+// Sized before it is filled: growing by doubling would hold the old and the
+// new buffer at once, three times the text at the worst.
 std::string ListingText(const CListBox& listBox)
 {
-    std::string text;
     const int count = listBox.GetCount();
+    size_t size = 0;
+    for (int i = 0; i < count; ++i)
+        size += listBox.GetText(i).size() + 1;
+    std::string text;
+    text.reserve(size);
     for (int i = 0; i < count; ++i) {
         text += listBox.GetText(i);
         text += '\n';

@@ -6,19 +6,26 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
+#include "extract/open_member.h"
+#include "extract/test_archive.h"
 #include "platform/platform.h"
 
 namespace ostrel {
 
 CAboutDlg::CAboutDlg() : CDialog(AboutTemplate()) {}
 
-COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
+COstrelApp::COstrelApp()
+    : CWinApp(LoadString(AFX_IDS_APP_TITLE)), m_recentFiles(kRecentFileCount)
 {
     SetDocTemplate(std::make_unique<COstrelDoc>(), std::make_unique<COstrelView>());
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        OnCommand(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); });
+        OnUpdate(ID_FILE_MRU_FILE1 + i, [this, i](CCmdUI& ui) { OnUpdateRecentFile(ui, i); });
+    }
     COstrelDoc& doc = *Doc();
     doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
     doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
@@ -27,6 +34,18 @@ COstrelApp::COstrelApp() : CWinApp(LoadString(AFX_IDS_APP_TITLE))
     doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
     doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
     doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
+    doc.OnCommand(ID_ACTIONS_TEST, [&doc] { TestArchive(doc); });
+    doc.OnCommand(ID_OPEN_MEMBER, [this, &doc] { OpenMember(doc, m_nOpenLine, m_privateFolder); });
+    View()->m_onOpenLine = [this](int line) {
+        m_nOpenLine = line;
+        DispatchCommand(ID_OPEN_MEMBER);
+    };
+    View()->m_onDragOut = [this, &doc] {
+        std::vector<std::string> paths;
+        if (!InCommand() && IsEnabled(ID_OPEN_MEMBER))
+            RunCommand([&] { paths = ExtractForDrag(doc, m_privateFolder); });
+        return paths;
+    };
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }
@@ -37,6 +56,7 @@ COstrelView* COstrelApp::OstrelView() const { return static_cast<COstrelView*>(V
 
 void COstrelApp::InitInstance(const std::string& commandLine)
 {
+    m_recentFiles.ReadList();
     // A close request during the first listing waits for it, as during any command.
     RunCommand([&] {
         OnFileNew();
@@ -56,5 +76,31 @@ void COstrelApp::OnAppAbout()
 }
 
 void COstrelApp::OnHelpContents() { ThePlatform().WinHelp(0, HelpCommand::Contents); }
+
+void COstrelApp::AddToRecentFileList(const std::string& path)
+{
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+}
+
+void COstrelApp::OnOpenRecentFile(int index)
+{
+    if (index >= m_recentFiles.Count())
+        return;
+    const std::string path = m_recentFiles.Path(index);
+    if (!OpenDocumentFile(path)) {
+        m_recentFiles.Remove(path);
+        m_recentFiles.WriteList();
+    }
+}
+
+void COstrelApp::OnUpdateRecentFile(CCmdUI& ui, int index) const
+{
+    const bool listed = index < m_recentFiles.Count();
+    ui.Enable(listed);
+    ui.Show(listed);
+    if (listed)
+        ui.SetText(m_recentFiles.MenuText(index));
+}
 
 }  // namespace ostrel

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "app/recent_files.h"
 #include "platform/framework.h"
+#include "platform/private_folder.h"
 
 namespace ostrel {
 
@@ -27,9 +29,22 @@ public:
     // An empty command line opens nothing.
     void InitInstance(const std::string& commandLine);
 
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+
+protected:
+    void AddToRecentFileList(const std::string& path) override;
+
 private:
     void OnAppAbout();
     void OnHelpContents();
+    // One that no longer opens leaves the list; opening it said why.
+    void OnOpenRecentFile(int index);
+    void OnUpdateRecentFile(CCmdUI& ui, int index) const;
+
+    CRecentFileList m_recentFiles;
+    // Members opened or dragged out are extracted here; it goes at exit.
+    PrivateFolder m_privateFolder;
+    int m_nOpenLine = -1;
 };
 
 }  // namespace ostrel

@@ -64,38 +64,44 @@ std::unique_ptr<MemberReader> NewNewcReader(ArchiveStream& stream)
     return std::make_unique<CpioMemberReader>(stream, CpioForm::Newc);
 }
 
-HeaderBuild BuildTar(const std::string& name, const MemberStat& st, bool ustar, std::string& bytes)
+HeaderBuild FromTar(TarBuildResult result)
 {
-    TarRecord record;
-    switch (BuildTarHeader(name, st, ustar, record)) {
+    switch (result) {
     case TarBuildResult::Ok: break;
     case TarBuildResult::NameTooLong:
     case TarBuildResult::NameCannotSplit: return HeaderBuild::NameTooLong;
+    case TarBuildResult::LinkTooLong: return HeaderBuild::LinkTooLong;
     case TarBuildResult::FieldTooWide: return HeaderBuild::FieldTooWide;
+    case TarBuildResult::OwnerTooWide: return HeaderBuild::OwnerTooWide;
+    case TarBuildResult::KindNotHeld: return HeaderBuild::KindNotHeld;
     }
-    bytes.assign(record.begin(), record.end());
     return HeaderBuild::Ok;
 }
 
-HeaderBuild BuildUstar(const std::string& name, const MemberStat& st, std::string& bytes)
+template <TarForm form>
+HeaderBuild BuildTar(const MemberEntry& entry, std::string& bytes)
 {
-    return BuildTar(name, st, true, bytes);
+    return FromTar(BuildTarEntry(entry, form, bytes));
 }
 
-HeaderBuild BuildOldTar(const std::string& name, const MemberStat& st, std::string& bytes)
+HeaderBuild BuildCpio(const MemberEntry& entry, std::string& bytes)
 {
-    return BuildTar(name, st, false, bytes);
-}
-
-HeaderBuild BuildCpio(const std::string& name, const MemberStat& st, std::string& bytes)
-{
-    switch (BuildCpioHeader(name, st, bytes)) {
+    switch (BuildCpioEntry(entry, bytes)) {
     case CpioBuildResult::Ok: return HeaderBuild::Ok;
     // The name's length is a number field too.
     case CpioBuildResult::NameTooLong:
     case CpioBuildResult::FieldTooWide: break;
+    case CpioBuildResult::OwnerTooWide: return HeaderBuild::OwnerTooWide;
     }
     return HeaderBuild::FieldTooWide;
+}
+
+// A ustar archive that begins with a pax extended header.
+bool IsPax(std::span<const unsigned char> block)
+{
+    const auto record = FirstRecord(block);
+    return record && TarHasUstarMagic(*record) && TarChecksumOk(*record) &&
+           (TarTypeFlag(*record) == 'x' || TarTypeFlag(*record) == 'g');
 }
 
 // In the order of detection.
@@ -108,14 +114,18 @@ const ArchiveFormat kFormats[] = {
      msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
      &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, nullptr, IsNewc, NewNewcReader,
      nullptr},
+    {ARCHIVE_PAX, ARCHIVE_USTAR, "pax", kTarBufferSize, msg::kListboxFullTar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsPax,
+     NewReader<TarMemberReader>, BuildTar<TarForm::Pax>},
     {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
      &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsUstar,
-     NewReader<TarMemberReader>, BuildUstar},
+     NewReader<TarMemberReader>, BuildTar<TarForm::Ustar>},
     {ARCHIVE_TAR, ARCHIVE_USTAR, "tar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
      &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsOldTar,
-     NewReader<TarMemberReader>, BuildOldTar},
+     NewReader<TarMemberReader>, BuildTar<TarForm::OldTar>},
 };
 
 }  // namespace

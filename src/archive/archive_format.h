@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/member_entry.h"
 #include "archive/member_reader.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"
@@ -27,6 +28,8 @@ inline constexpr int16_t ARCHIVE_USTAR = 1;
 inline constexpr int16_t ARCHIVE_TAR = 2;
 // Read only: the new ASCII cpio ("070701", "070702").
 inline constexpr int16_t ARCHIVE_NEWC = 3;
+// ustar with pax extended headers where a ustar field cannot hold a value.
+inline constexpr int16_t ARCHIVE_PAX = 4;
 
 // The bytes at the start of a file that tell its format.
 inline constexpr size_t kDetectBlockSize = 512;
@@ -34,7 +37,10 @@ inline constexpr size_t kDetectBlockSize = 512;
 enum class HeaderBuild {
     Ok,
     NameTooLong,   // a tar header cannot hold the name
-    FieldTooWide,  // a number does not fit its field
+    LinkTooLong,   // nor the link target
+    FieldTooWide,  // a size or time does not fit its field
+    OwnerTooWide,  // nor an owner, group or link count
+    KindNotHeld,   // the format has no member of the file's kind
 };
 
 struct ArchiveFormat {
@@ -55,18 +61,17 @@ struct ArchiveFormat {
     BOOL (COstrelDoc::*list)(ArchiveStream& stream);
     void (COstrelDoc::*extract)(ArchiveStream& stream);
     BOOL (COstrelDoc::*skipMember)(ArchiveStream& stream, int64_t count);
-    BOOL (COstrelDoc::*writeHeader)(ArchiveStream& stream, const std::string& name,
-                                    const MemberStat& st);
+    BOOL (COstrelDoc::*writeHeader)(ArchiveStream& stream, const MemberEntry& entry,
+                                    std::string* refusal);
 
     // Whether the first bytes of a file (up to kDetectBlockSize) are of it.
     bool (*recognises)(std::span<const unsigned char> block);
     // A reader at the stream's position, the start of a member.
     std::unique_ptr<MemberReader> (*makeReader)(ArchiveStream& stream);
-    // The header (for cpio with the name) of a regular file as this program
+    // The header (for cpio with the name) of a member as this program
     // writes it; `bytes` holds it only when the result is Ok. Nothing for a
     // format that is only read.
-    HeaderBuild (*buildHeader)(const std::string& name, const MemberStat& st,
-                               std::string& bytes);
+    HeaderBuild (*buildHeader)(const MemberEntry& entry, std::string& bytes);
 
     std::unique_ptr<MemberReader> MakeReader(ArchiveStream& stream) const
     {
@@ -86,7 +91,7 @@ const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family);
 // family's for a format that is only read.
 int16_t WritableFormat(int16_t type);
 
-// The first format, in the order cpio, newc, ustar, old tar, that
+// The first format, in the order cpio, newc, pax, ustar, old tar, that
 // recognises the first bytes of a file; nothing when none does.
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block);
 

@@ -102,31 +102,48 @@ std::string CpioMemberName(std::span<const unsigned char> nameBytes)
     return std::string(nameBytes.begin(), end);
 }
 
-CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, std::string& out)
+CpioBuildResult BuildCpioEntry(const MemberEntry& entry, std::string& out)
 {
-    const uint64_t namesize = name.size() + 1;
+    const MemberStat& st = entry.stat;
+    const uint64_t namesize = entry.name.size() + 1;
     if (namesize > kSixDigitMask)
         return CpioBuildResult::NameTooLong;
-    if (!FitsOctalDigits(st.size, kCpioFilesizeWidth) || !FitsOctalDigits(st.mtime, kCpioMtimeWidth))
+    const bool symlink = entry.kind == EntryKind::Symlink;
+    const bool data = entry.kind == EntryKind::File || entry.kind == EntryKind::HardLink;
+    const int64_t size = symlink ? static_cast<int64_t>(entry.link.size()) : data ? st.size : 0;
+    if (!FitsOctalDigits(size, kCpioFilesizeWidth) || !FitsOctalDigits(st.mtime, kCpioMtimeWidth))
         return CpioBuildResult::FieldTooWide;
+    // Cut to their low bits, owner 262144 would be root.
+    for (const int32_t number : {st.uid, st.gid, st.nlink})
+        if (!FitsOctalDigits(static_cast<uint32_t>(number), kCpioUidWidth))
+            return CpioBuildResult::OwnerTooWide;
 
-    // Only regular files are written. Linux ids and inode numbers can be wider
-    // than six digits; their low bits are kept rather than writing out of width.
+    const uint32_t mode = (st.mode & kModeTypeMask) == 0 ? st.mode | kModeRegular : st.mode;
     HeaderBuilder header;
     header.Put(kCpioDevOffset, kCpioDevWidth, st.dev & kSixDigitMask);
     header.Put(kCpioInoOffset, kCpioInoWidth, st.ino & kSixDigitMask);
-    header.Put(kCpioModeOffset, kCpioModeWidth, (st.mode | kModeRegular) & kSixDigitMask);
-    header.Put(kCpioUidOffset, kCpioUidWidth, static_cast<uint32_t>(st.uid) & kSixDigitMask);
-    header.Put(kCpioGidOffset, kCpioGidWidth, static_cast<uint32_t>(st.gid) & kSixDigitMask);
-    header.Put(kCpioNlinkOffset, kCpioNlinkWidth, static_cast<uint32_t>(st.nlink) & kSixDigitMask);
+    header.Put(kCpioModeOffset, kCpioModeWidth, mode & kSixDigitMask);
+    header.Put(kCpioUidOffset, kCpioUidWidth, static_cast<uint32_t>(st.uid));
+    header.Put(kCpioGidOffset, kCpioGidWidth, static_cast<uint32_t>(st.gid));
+    header.Put(kCpioNlinkOffset, kCpioNlinkWidth, static_cast<uint32_t>(st.nlink));
     header.Put(kCpioRdevOffset, kCpioRdevWidth, st.rdev & kSixDigitMask);
     header.Put(kCpioMtimeOffset, kCpioMtimeWidth, static_cast<uint64_t>(st.mtime));
     header.Put(kCpioNamesizeOffset, kCpioNamesizeWidth, namesize);
-    header.Put(kCpioFilesizeOffset, kCpioFilesizeWidth, static_cast<uint64_t>(st.size));
+    header.Put(kCpioFilesizeOffset, kCpioFilesizeWidth, static_cast<uint64_t>(size));
     out = header.Text();
-    out += name;
+    out += entry.name;
     out += '\0';
+    if (symlink)
+        out += entry.link;
     return CpioBuildResult::Ok;
+}
+
+CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, std::string& out)
+{
+    MemberEntry entry;
+    entry.name = name;
+    entry.stat = st;
+    return BuildCpioEntry(entry, out);
 }
 
 const std::string& CpioTrailer()

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/member_entry.h"
 #include "platform/member_stat.h"
 
 namespace ostrel {
@@ -72,11 +73,18 @@ enum class CpioBuildResult {
     Ok,
     NameTooLong,   // its namesize needs more than 6 octal digits
     FieldTooWide,  // size or modification time negative or over 11 octal digits
+    OwnerTooWide,  // uid, gid or link count over 6 octal digits
 };
 
-// The header, the name and its NUL of a regular file as this program writes
-// them. The six-digit fields keep the low 18 bits of their values. `out`
-// holds the bytes only when the result is Ok.
+// The header, the name and its NUL of one member as this program writes
+// them, and for a symbolic link its target as the data, as GNU cpio stores
+// it. The mode keeps its file type (a regular file's bit is added to a mode
+// without one); a hard link is a file of its own with its data. Device and
+// inode keep their low 18 bits: the writers number them to fit. `out` holds
+// the bytes only when the result is Ok.
+CpioBuildResult BuildCpioEntry(const MemberEntry& entry, std::string& out);
+
+// The header, name and NUL of a regular file.
 CpioBuildResult BuildCpioHeader(const std::string& name, const MemberStat& st, std::string& out);
 
 // The 87 bytes of the member that ends an archive.

@@ -9,6 +9,7 @@
 #include "archive/tar_header.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/reading_voice.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -28,39 +29,36 @@ void ReportProgress(int members, const ArchiveStream& stream)
     }
 }
 
-BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& fullMessage)
+// Compressed data is checked at its end, after the archive's.
+ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
 {
-    for (int members = 0;; ++members) {
+    if (outcome != ReadOutcome::End || stream.VerifyToEnd())
+        return outcome;
+    return stream.ReadFailed() ? ReadOutcome::ReadError : ReadOutcome::Corrupt;
+}
+
+BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& format)
+{
+    int members = 0, damaged = 0;
+    for (;;) {
         ArchiveMember member;
-        switch (reader.Next(member)) {
-        case ReadOutcome::Member:
-        case ReadOutcome::BadChecksum: break;
-        case ReadOutcome::End:
-            // Compressed data is checked at its end, after the archive's.
-            if (reader.Stream().VerifyToEnd())
-                return 1;
-            ThePlatform().MessageBox(msg::kCorruptArchive);
-            return 0;
-        case ReadOutcome::EndOfFile: return 1;
-        case ReadOutcome::CutShort:
-            // A member whose name is cut short cannot be shown; a header or
-            // data cut short ends the archive after the members before it.
-            if (reader.Cut() != CutPlace::Name)
-                return 1;
-            ThePlatform().MessageBox(msg::kCorruptArchive);
-            return 0;
-        case ReadOutcome::Corrupt:
-            ThePlatform().MessageBox(msg::kCorruptArchive);
-            return 0;
-        case ReadOutcome::ReadError:
-            ThePlatform().MessageBox(msg::kCantReadArchive);
-            return 0;
+        const ReadOutcome outcome = CheckedEnd(reader.Next(member), reader.Stream());
+        const PassStep step =
+            StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, {});
+        if (!step.takesMember) {
+            if (!step.message.empty())
+                ThePlatform().MessageBox(step.message);
+            // Said once, when everything that could be listed is.
+            if (damaged > 0)
+                ThePlatform().MessageBox(msg::kDamagedHeaders + std::to_string(damaged));
+            return step.message.empty() ? 1 : 0;
         }
+        damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
         if (view.AddListingLine(member.name, member.stat) == LB_ERRSPACE) {
-            ThePlatform().MessageBox(fullMessage);
+            ThePlatform().MessageBox(format.listboxFull);
             return 0;
         }
-        ReportProgress(members, reader.Stream());
+        ReportProgress(members++, reader.Stream());
         if (ThePlatform().CancelRequested()) {
             ThePlatform().SetMessageText(msg::kListingStopped);
             return 0;
@@ -70,40 +68,32 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const std::string& ful
 
 // Passes one whole member. The trailer and the end record count as a member
 // here: callers never ask for more members than the listing has lines.
-BOOL SkipMember(MemberReader& reader, const std::string& headerMessage)
+BOOL SkipMember(MemberReader& reader, const ArchiveFormat& format)
 {
     ArchiveMember member;
-    switch (reader.Next(member)) {
-    case ReadOutcome::Member:
-    case ReadOutcome::BadChecksum:
-        // A member cut short leaves the stream at the end of the file, and
-        // the next header read reports it.
-        reader.SkipRest();
+    const ReadOutcome outcome = reader.Next(member);
+    if (outcome == ReadOutcome::End)
         return 1;
-    case ReadOutcome::End: return 1;
-    case ReadOutcome::CutShort:
-        if (reader.Cut() != CutPlace::Header)
-            break;
-        [[fallthrough]];
-    case ReadOutcome::EndOfFile:
-    case ReadOutcome::ReadError:
-        ThePlatform().MessageBox(headerMessage);
+    const PassStep step = StepFor(ReadingPass::Extraction, outcome, reader.Cut(), format, 0, {});
+    if (!step.takesMember) {
+        ThePlatform().MessageBox(step.message);
         return 0;
-    case ReadOutcome::Corrupt: break;
     }
-    ThePlatform().MessageBox(msg::kCorruptArchive);
-    return 0;
+    // A member cut short leaves the stream at the end of the file, and the
+    // next header read reports it.
+    reader.SkipRest();
+    return 1;
 }
 
 // The listing and the skip routine of a format, with its reader and messages.
 BOOL List(COstrelView& view, const ArchiveFormat& format, ArchiveStream& stream)
 {
-    return ListMembers(view, *format.MakeReader(stream), format.listboxFull);
+    return ListMembers(view, *format.MakeReader(stream), format);
 }
 
 BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
 {
-    return SkipMember(*format.MakeReader(stream), format.noHeader);
+    return SkipMember(*format.MakeReader(stream), format);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
         return passed;
     member = ArchiveMember{};
     int64_t padding = 0;
-    const ReadOutcome outcome = ReadHeader(member, padding);
+    const ReadOutcome outcome = Kept(ReadHeader(member, padding));
     if (outcome == ReadOutcome::Member || outcome == ReadOutcome::BadChecksum) {
         member.dataStart = m_stream.Tell();
         m_dataLeft = member.dataSize;
@@ -36,13 +36,16 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
 
 ReadOutcome MemberReader::ReadData(void* buffer, size_t count, size_t& got)
 {
+    got = 0;
+    if (m_failed)
+        return *m_failed;
     const auto take = static_cast<size_t>(std::min<int64_t>(m_dataLeft, count));
     got = take == 0 ? 0 : m_stream.Read(buffer, take);
     m_dataLeft -= static_cast<int64_t>(got);
     if (m_dataCheck)
         m_dataSum = AddBytes(m_dataSum, buffer, got);
     if (got != take)
-        return ShortRead(CutPlace::Data);
+        return Kept(ShortRead(CutPlace::Data));
     if (take == 0 && count > 0 && m_dataCheck) {
         const bool matches = *m_dataCheck == m_dataSum;
         m_dataCheck.reset();
@@ -54,15 +57,17 @@ ReadOutcome MemberReader::ReadData(void* buffer, size_t count, size_t& got)
 
 ReadOutcome MemberReader::SkipRest()
 {
+    if (m_failed)
+        return *m_failed;
     const int64_t data = m_dataLeft, padding = m_padding;
     m_dataLeft = m_padding = 0;
     m_dataCheck.reset();
     // Compared one part at a time, so no claimed size can overflow the sum.
     if (data > BytesLeft() || padding > BytesLeft() - data) {
         m_stream.Skip(BytesLeft());
-        return CutAt(CutPlace::Data);
+        return Kept(CutAt(CutPlace::Data));
     }
-    return Pass(data + padding, CutPlace::Data);
+    return Kept(Pass(data + padding, CutPlace::Data));
 }
 
 ReadOutcome MemberReader::ReadExactly(void* buffer, size_t count, CutPlace place)
@@ -103,6 +108,14 @@ ReadOutcome MemberReader::CutAt(CutPlace place)
 {
     m_cut = place;
     return ReadOutcome::CutShort;
+}
+
+ReadOutcome MemberReader::Kept(ReadOutcome outcome)
+{
+    if (outcome == ReadOutcome::CutShort || outcome == ReadOutcome::Corrupt
+        || outcome == ReadOutcome::ReadError)
+        m_failed = outcome;
+    return outcome;
 }
 
 int64_t MemberReader::BytesLeft() const

@@ -21,9 +21,10 @@ namespace ostrel {
 
 enum class ReadOutcome {
     Member,       // a member's header (and name) was read
-    BadChecksum,  // a tar member whose header checksum fails; it is filled in
-                  // and may be used like a Member. From ReadData: the data,
-                  // read to its end, does not match the checksum of its header
+    BadChecksum,  // a tar member whose header is damaged: its checksum fails.
+                  // It is filled in and may be used like a Member. From
+                  // ReadData: the data, read to its end, does not match the
+                  // checksum of its header
     End,          // the tar end record or the cpio trailer
     EndOfFile,    // the file ends where the next header would begin
     CutShort,     // the file ends inside a header, a name or a member's data
@@ -52,6 +53,8 @@ struct ArchiveMember {
     std::optional<uint32_t> dataChecksum;
 };
 
+// Once a reader has met CutShort, Corrupt or ReadError, every later call
+// gives that outcome again: nothing after it can be trusted.
 class MemberReader {
 public:
     virtual ~MemberReader() = default;
@@ -94,6 +97,8 @@ protected:
     // Why a read came up short.
     ReadOutcome ShortRead(CutPlace place);
     ReadOutcome CutAt(CutPlace place);
+    // Keeps an outcome that ends the reading, so that it is given again.
+    ReadOutcome Kept(ReadOutcome outcome);
     // Bytes that fill `size` up to a multiple of `alignment`.
     static int64_t PaddingTo(int64_t size, int64_t alignment);
     // Bytes after the position; as many as a position can have when the
@@ -107,12 +112,16 @@ private:
     std::optional<uint32_t> m_dataCheck;  // the checksum the data must have
     uint32_t m_dataSum = 0;
     CutPlace m_cut = CutPlace::Header;
+    std::optional<ReadOutcome> m_failed;
 };
 
 // Old tar and ustar: 512-byte headers, data padded to whole records, ended
 // by a record whose first byte is zero. The pax, GNU long-name and sparse
 // records before a member are read with it and give it their names, sizes,
-// times and owners; they are never members of their own.
+// times and owners; they are never members of their own. Links, devices,
+// directories and FIFOs carry no data, whatever their size field says. A
+// header whose checksum fails is a member of its own, whose size is not
+// trusted unless it ends on a sound header.
 class TarMemberReader : public MemberReader {
 public:
     explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
@@ -122,6 +131,10 @@ protected:
 
 private:
     struct Extensions;
+    ReadOutcome ReadDamaged(const TarRecord& record, ArchiveMember& member, int64_t& padding);
+    bool CarriesData(const ArchiveMember& member);
+    int64_t DamagedExtent(std::optional<int64_t> sized);
+    bool EndsAt(int64_t position);
     ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
     ReadOutcome ApplyExtensions(const Extensions& extensions, ArchiveMember& member);
     ReadOutcome ReadGnuSparse(const TarRecord& record, ArchiveMember& member);

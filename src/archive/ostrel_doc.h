@@ -67,15 +67,20 @@ public:
     // when descending, of its subdirectories. False when the write failed
     // (message shown).
     virtual BOOL CpioWriteFiles(ArchiveStream& stream);
-    virtual BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name,
-                                 const MemberStat& st);
+    // The header writers: false when the member was not written, with the
+    // message shown and, in `refusal`, its text.
+    virtual BOOL CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
+                                 std::string* refusal = nullptr);
+    // A regular file's header.
+    BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st);
     virtual BOOL TarList(ArchiveStream& stream);
     virtual void TarExtract(ArchiveStream& stream);
     // count >= 0 moves forward that many 512-byte records.
     virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
     virtual BOOL TarWriteFiles(ArchiveStream& stream);
-    virtual BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name,
-                                const MemberStat& st);
+    virtual BOOL TarWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
+                                std::string* refusal = nullptr);
+    BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st);
     // The Write criteria: true when the file passes.
     virtual BOOL MatchMtime(const std::string& text, const MemberStat& st);
     virtual BOOL MatchSize(const std::string& text, const MemberStat& st);

@@ -4,6 +4,7 @@
 
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
+#include "archive/shown_name.h"
 #include "platform/clock.h"
 
 namespace ostrel {
@@ -49,37 +50,9 @@ char* PutOctal(char* out, uint32_t value, int width)
     return out;
 }
 
-bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
 // The name as stored, case and all (Makefile and makefile are two files),
-// with control characters escaped as GNU tar shows them; a backslash stays.
-void AppendName(std::string& line, const std::string& name)
-{
-    size_t controls = 0;
-    for (char c : name)
-        controls += IsControl(static_cast<unsigned char>(c));
-    const size_t start = line.size();
-    line.resize(start + name.size() + 3 * controls);  // an escape takes four bytes
-    char* out = line.data() + start;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!IsControl(byte)) {
-            *out++ = c;
-            continue;
-        }
-        *out++ = '\\';
-        switch (byte) {
-        case '\n': *out++ = 'n'; break;
-        case '\t': *out++ = 't'; break;
-        case '\r': *out++ = 'r'; break;
-        default:
-            *out++ = static_cast<char>('0' + (byte >> 6));
-            *out++ = static_cast<char>('0' + ((byte >> 3) & 7));
-            *out++ = static_cast<char>('0' + (byte & 7));
-        }
-    }
-    line.resize(static_cast<size_t>(out - line.data()));
-}
+// shown as the listing shows names.
+void AppendName(std::string& line, const std::string& name) { AppendShownName(line, name); }
 
 }  // namespace
 

@@ -12,8 +12,9 @@ namespace ostrel {
 class COstrelDoc;
 
 // The line the listing shows for a member: the name as stored, alone or
-// after the verbose columns. Control characters in the name are shown as
-// escapes (\n, \t, \r, \033), so that one member is always one line.
+// after the verbose columns. Control characters and bytes that are not
+// UTF-8 are shown as escapes (\n, \t, \033, \377; see shown_name.h), so that
+// one member is always one line and every name can be read.
 std::string ListingLine(const std::string& name, const MemberStat& st, bool verbose);
 
 // Makes listing lines one after another without allocating for each, and

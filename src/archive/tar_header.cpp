@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/number_field.h"
+#include "archive/pax_header.h"
 
 namespace ostrel {
 
@@ -72,7 +73,9 @@ TarBuildResult PutName(TarRecord& record, const std::string& name, bool ustar)
     }
     if (!ustar)
         return TarBuildResult::NameTooLong;
-    const size_t slash = name.rfind('/', std::min(name.size() - 1, kTarPrefixWidth));
+    // A directory's final "/" stays with the last part.
+    const size_t last = name.size() - (name.back() == '/' ? 2 : 1);
+    const size_t slash = name.rfind('/', std::min(last, kTarPrefixWidth));
     if (slash == std::string::npos || slash == 0)
         return TarBuildResult::NameCannotSplit;
     const std::string_view whole(name);
@@ -84,17 +87,44 @@ TarBuildResult PutName(TarRecord& record, const std::string& name, bool ustar)
     return TarBuildResult::Ok;
 }
 
-template <typename Byte>
-int64_t SumWithBlankChecksum(const TarRecord& record, size_t count)
+// The sum of the record's bytes from `from` up to `to`, eight at a time in
+// 16-bit lanes: the compiler's -O2 leaves a byte loop unvectorised, and
+// every listed header pays for this sum. A record of 255s fills a lane to
+// 64 * 2 * 255, which fits.
+uint32_t UnsignedSum(const TarRecord& record, size_t from, size_t to)
 {
-    // All bytes first, then the checksum field swapped for blanks: a loop
-    // without a test per byte, which every listed header pays for.
-    int64_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += static_cast<Byte>(record[i]);
-    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
-        sum += ' ' - static_cast<Byte>(record[i]);
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    uint64_t lanes = 0;
+    size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, record.data() + i, sizeof word);
+        lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    uint32_t sum = static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) +
+                                         ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+    for (; i < to; ++i)
+        sum += record[i];
     return sum;
+}
+
+uint32_t SumWithBlankChecksum(const TarRecord& record)
+{
+    uint32_t sum = UnsignedSum(record, 0, kTarChecksummedBytes);
+    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
+        sum += ' ' - record[i];
+    return sum;
+}
+
+// How many bytes outside the checksum field read negative as signed chars.
+int32_t HighBytes(const TarRecord& record)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < kTarRecordSize; ++i)
+        count += record[i] >> 7;
+    for (size_t i = kTarChksumOffset; i < kTarChksumOffset + kTarChksumWidth; ++i)
+        count -= record[i] >> 7;
+    return count;
 }
 
 }  // namespace
@@ -167,6 +197,11 @@ char TarTypeFlag(const TarRecord& record)
     return static_cast<char>(record[kTarTypeflagOffset]);
 }
 
+bool TarIsHeaderOnly(char typeFlag)
+{
+    return typeFlag >= kTarTypeHardLink && typeFlag <= kTarTypeFifo;
+}
+
 bool TarIsRegularFile(const TarRecord& record)
 {
     const char flag = TarTypeFlag(record);
@@ -181,44 +216,225 @@ bool TarIsDirectory(const TarRecord& record, bool ustar)
     return !name.empty() && name.back() == '/';
 }
 
-uint32_t TarHeaderSum(const TarRecord& record)
-{
-    return static_cast<uint32_t>(SumWithBlankChecksum<unsigned char>(record, kTarChecksummedBytes));
-}
+uint32_t TarHeaderSum(const TarRecord& record) { return SumWithBlankChecksum(record); }
 
 bool TarChecksumOk(const TarRecord& record)
 {
+    // The sum of bytes 0-499 first, the one this program writes; the sums
+    // of all 512 bytes, unsigned and signed, follow from it.
     const int64_t stored = NumberAt(record, kTarChksumOffset, kTarChksumWidth);
-    return stored == TarHeaderSum(record)
-        || stored == SumWithBlankChecksum<unsigned char>(record, kTarRecordSize)
-        || stored == SumWithBlankChecksum<signed char>(record, kTarRecordSize);
+    const uint32_t header = SumWithBlankChecksum(record);
+    if (stored == header)
+        return true;
+    const uint32_t whole = header + UnsignedSum(record, kTarChecksummedBytes, kTarRecordSize);
+    return stored == whole || stored == int64_t{whole} - 256 * int64_t{HighBytes(record)};
+}
+
+namespace {
+
+// Digits of an owner or group field that ends in a NUL instead of a blank,
+// as GNU tar writes numbers of seven digits.
+constexpr size_t kOwnerDigits = 7;
+
+// The fields of one member's ustar header and the pax records of what they
+// cannot hold.
+class TarEntryBuilder {
+public:
+    TarEntryBuilder(const MemberEntry& entry, TarForm form) : m_entry(entry), m_form(form) {}
+
+    TarBuildResult Build(std::string& out)
+    {
+        TarBuildResult result = PutTheName();
+        if (result == TarBuildResult::Ok)
+            result = PutLink();
+        if (result == TarBuildResult::Ok)
+            result = PutNumbers();
+        if (result == TarBuildResult::Ok)
+            result = PutType();
+        if (result != TarBuildResult::Ok)
+            return result;
+        if (m_form != TarForm::OldTar) {
+            PutText(m_record, kTarMagicOffset, kUstarMagic);
+            PutText(m_record, kTarVersionOffset, kUstarVersion);
+            PutNumber(m_record, kTarDevmajorOffset, kShortDigits, 0);
+            PutNumber(m_record, kTarDevminorOffset, kShortDigits, 0);
+            PutOwnerName(kTarUnameOffset, "uname", m_entry.uname);
+            PutOwnerName(kTarGnameOffset, "gname", m_entry.gname);
+        }
+        out.clear();
+        if (!m_pax.empty())
+            out = ExtendedHeader();
+        Seal(m_record);
+        out.append(m_record.begin(), m_record.end());
+        return TarBuildResult::Ok;
+    }
+
+private:
+    bool Pax() const { return m_form == TarForm::Pax; }
+
+    std::string StoredName() const
+    {
+        return m_entry.kind == EntryKind::Directory ? m_entry.name + "/" : m_entry.name;
+    }
+
+    TarBuildResult PutTheName()
+    {
+        const std::string name = StoredName();
+        const TarBuildResult named = PutName(m_record, name, m_form != TarForm::OldTar);
+        if (named == TarBuildResult::Ok || !Pax() || name.empty())
+            return named;
+        // The whole name goes into a record; the header holds its start.
+        m_pax += PaxRecord("path", name);
+        PutText(m_record, kTarNameOffset, std::string_view(name).substr(0, kTarNameWidth));
+        return TarBuildResult::Ok;
+    }
+
+    TarBuildResult PutLink()
+    {
+        const bool linked = m_entry.kind == EntryKind::Symlink || m_entry.kind == EntryKind::HardLink;
+        if (!linked)
+            return TarBuildResult::Ok;
+        const std::string& link = m_entry.link;
+        if (link.size() <= kTarLinknameWidth) {
+            PutText(m_record, kTarLinknameOffset, link);
+            return TarBuildResult::Ok;
+        }
+        if (!Pax())
+            return TarBuildResult::LinkTooLong;
+        m_pax += PaxRecord("linkpath", link);
+        PutText(m_record, kTarLinknameOffset, std::string_view(link).substr(0, kTarLinknameWidth));
+        return TarBuildResult::Ok;
+    }
+
+    // A number that does not fit its field goes into a record as a decimal,
+    // with zeros in the field; outside pax it leaves the member out.
+    bool PutWide(size_t offset, size_t digits, std::string_view keyword, int64_t value)
+    {
+        if (FitsOctalDigits(value, digits)) {
+            PutNumber(m_record, offset, digits, static_cast<uint64_t>(value));
+            return true;
+        }
+        if (!Pax())
+            return false;
+        m_pax += PaxRecord(keyword, std::to_string(value));
+        PutNumber(m_record, offset, digits, 0);
+        return true;
+    }
+
+    bool PutOwner(size_t offset, std::string_view keyword, int64_t value)
+    {
+        if (FitsOctalDigits(value, kShortDigits)) {
+            PutNumber(m_record, offset, kShortDigits, static_cast<uint64_t>(value));
+            return true;
+        }
+        if (FitsOctalDigits(value, kOwnerDigits)) {
+            FormatOctalField(static_cast<uint64_t>(value),
+                             std::span<unsigned char>(m_record).subspan(offset, kOwnerDigits));
+            return true;
+        }
+        return PutWide(offset, kShortDigits, keyword, value);
+    }
+
+    TarBuildResult PutNumbers()
+    {
+        const MemberStat& st = m_entry.stat;
+        const int64_t size = m_entry.kind == EntryKind::File ? st.size : 0;
+        if (!PutWide(kTarSizeOffset, kLongDigits, "size", size) ||
+            !PutWide(kTarMtimeOffset, kLongDigits, "mtime", st.mtime))
+            return TarBuildResult::FieldTooWide;
+        if (!PutOwner(kTarUidOffset, "uid", static_cast<uint32_t>(st.uid)) ||
+            !PutOwner(kTarGidOffset, "gid", static_cast<uint32_t>(st.gid)))
+            return TarBuildResult::OwnerTooWide;
+        PutNumber(m_record, kTarModeOffset, kShortDigits, st.mode & 07777);
+        return TarBuildResult::Ok;
+    }
+
+    TarBuildResult PutType()
+    {
+        char flag = kTarTypeRegular;
+        switch (m_entry.kind) {
+        case EntryKind::File: break;
+        case EntryKind::Directory: flag = kTarTypeDirectory; break;
+        case EntryKind::Symlink: flag = kTarTypeSymlink; break;
+        case EntryKind::HardLink: flag = kTarTypeHardLink; break;
+        case EntryKind::Fifo:
+            if (m_form == TarForm::OldTar)
+                return TarBuildResult::KindNotHeld;
+            flag = kTarTypeFifo;
+            break;
+        }
+        m_record[kTarTypeflagOffset] = static_cast<unsigned char>(flag);
+        return TarBuildResult::Ok;
+    }
+
+    // A name longer than its field is not cut, which would name another
+    // user: pax takes it whole, ustar leaves the field empty.
+    void PutOwnerName(size_t offset, std::string_view keyword, const std::string& name)
+    {
+        if (name.size() <= kTarUnameWidth)
+            PutText(m_record, offset, name);
+        else if (Pax())
+            m_pax += PaxRecord(keyword, name);
+    }
+
+    // The 'x' header and its records, filled up to whole records.
+    std::string ExtendedHeader() const
+    {
+        TarRecord header{};
+        PutText(header, kTarNameOffset, PaxHeaderName(StoredName()));
+        PutNumber(header, kTarModeOffset, kShortDigits, 0644);
+        PutNumber(header, kTarUidOffset, kShortDigits, 0);
+        PutNumber(header, kTarGidOffset, kShortDigits, 0);
+        PutNumber(header, kTarSizeOffset, kLongDigits, m_pax.size());
+        const int64_t mtime = m_entry.stat.mtime;
+        PutNumber(header, kTarMtimeOffset, kLongDigits,
+                  FitsOctalDigits(mtime, kLongDigits) ? static_cast<uint64_t>(mtime) : 0);
+        header[kTarTypeflagOffset] = 'x';
+        PutText(header, kTarMagicOffset, kUstarMagic);
+        PutText(header, kTarVersionOffset, kUstarVersion);
+        PutNumber(header, kTarDevmajorOffset, kShortDigits, 0);
+        PutNumber(header, kTarDevminorOffset, kShortDigits, 0);
+        Seal(header);
+        std::string bytes(header.begin(), header.end());
+        bytes += m_pax;
+        bytes.append(static_cast<size_t>(TarDataRecords(static_cast<int64_t>(m_pax.size()))) *
+                         kTarRecordSize - m_pax.size(),
+                     '\0');
+        return bytes;
+    }
+
+    // The sum counts the checksum field as blanks; 500 bytes of 255 fit six digits.
+    static void Seal(TarRecord& record)
+    {
+        std::fill_n(record.begin() + kTarChksumOffset, kTarChksumWidth, ' ');
+        PutNumber(record, kTarChksumOffset, kShortDigits, TarHeaderSum(record));
+        record[kTarChksumOffset + kTarChksumWidth - 1] = 0;
+    }
+
+    const MemberEntry& m_entry;
+    const TarForm m_form;
+    TarRecord m_record{};
+    std::string m_pax;
+};
+
+}  // namespace
+
+TarBuildResult BuildTarEntry(const MemberEntry& entry, TarForm form, std::string& out)
+{
+    return TarEntryBuilder(entry, form).Build(out);
 }
 
 TarBuildResult BuildTarHeader(const std::string& name, const MemberStat& st, bool ustar,
                               TarRecord& out)
 {
-    TarRecord record{};
-    if (const TarBuildResult named = PutName(record, name, ustar); named != TarBuildResult::Ok)
-        return named;
-    if (!FitsOctalDigits(st.size, kLongDigits) || !FitsOctalDigits(st.mtime, kLongDigits))
-        return TarBuildResult::FieldTooWide;
-
-    PutNumber(record, kTarModeOffset, kShortDigits, st.mode & 0777);
-    PutNumber(record, kTarUidOffset, kShortDigits, 0);
-    PutNumber(record, kTarGidOffset, kShortDigits, 0);
-    PutNumber(record, kTarSizeOffset, kLongDigits, static_cast<uint64_t>(st.size));
-    PutNumber(record, kTarMtimeOffset, kLongDigits, static_cast<uint64_t>(st.mtime));
-    record[kTarTypeflagOffset] = kTarTypeRegular;
-    if (ustar) {
-        PutText(record, kTarMagicOffset, kUstarMagic);
-        PutText(record, kTarVersionOffset, kUstarVersion);
-        PutNumber(record, kTarDevmajorOffset, kShortDigits, 0);
-        PutNumber(record, kTarDevminorOffset, kShortDigits, 0);
-    }
-    // The sum counts the checksum field as blanks; 500 bytes of 255 fit six digits.
-    PutNumber(record, kTarChksumOffset, kShortDigits, TarHeaderSum(record));
-    out = record;
-    return TarBuildResult::Ok;
+    MemberEntry entry;
+    entry.name = name;
+    entry.stat = st;
+    std::string bytes;
+    const TarBuildResult result = BuildTarEntry(entry, ustar ? TarForm::Ustar : TarForm::OldTar, bytes);
+    if (result == TarBuildResult::Ok)
+        std::copy(bytes.begin(), bytes.end(), out.begin());
+    return result;
 }
 
 }  // namespace ostrel

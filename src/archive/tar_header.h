@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/member_entry.h"
 #include "platform/member_stat.h"
 
 namespace ostrel {
@@ -35,7 +36,10 @@ inline constexpr size_t kTarPrefixOffset = 345, kTarPrefixWidth = 155;
 inline constexpr size_t kTarChecksummedBytes = 500;
 
 inline constexpr char kTarTypeRegular = '0';
+inline constexpr char kTarTypeHardLink = '1';
+inline constexpr char kTarTypeSymlink = '2';
 inline constexpr char kTarTypeDirectory = '5';
+inline constexpr char kTarTypeFifo = '6';
 
 // The member name: prefix, "/" and name when the prefix is in use, else name;
 // each part ends at its first NUL or at its field's end. GNU headers hold
@@ -65,6 +69,9 @@ bool TarHasGnuMagic(const TarRecord& record);
 int64_t TarDataRecords(int64_t size);
 
 char TarTypeFlag(const TarRecord& record);
+// Hard and symbolic links, devices, directories and FIFOs: members that
+// carry no data records, as POSIX has it, whatever their size field says.
+bool TarIsHeaderOnly(char typeFlag);
 // Type flag "0" or NUL.
 bool TarIsRegularFile(const TarRecord& record);
 // ustar archives mark directories by type flag; old tar ones by a name
@@ -85,13 +92,26 @@ enum class TarBuildResult {
     // ustar: no prefix and name parts that fit their fields; also an empty
     // name in either form, whose header would read as the end of the archive
     NameCannotSplit,
+    LinkTooLong,      // a link target over 100 characters
     FieldTooWide,     // size or modification time negative or over 11 octal digits
+    OwnerTooWide,     // uid or gid over 7 octal digits
+    KindNotHeld,      // old tar has no FIFOs
 };
 
-// Builds the header of a regular file as this program writes it: permission
-// bits of the mode, owner and group 0, size, modification time, checksum,
-// type "0", and for ustar the magic, version and device numbers. `out` holds
-// the record only when the result is Ok.
+// The three tar forms this program writes. Pax is ustar with an extended
+// header before a member whose ustar header cannot hold a value.
+enum class TarForm { OldTar, Ustar, Pax };
+
+// The records of one member's header as this program writes them: for pax
+// an extended header and its records first, where a field runs out. The
+// whole mode but the file type, the owner and group (by name too, but in
+// old tar), size (0 but for a file), modification time, checksum, type,
+// link name, and for ustar and pax the magic, version and device numbers.
+// `out` holds the records only when the result is Ok.
+TarBuildResult BuildTarEntry(const MemberEntry& entry, TarForm form, std::string& out);
+
+// The header of a regular file, as BuildTarEntry writes it in old tar or
+// ustar.
 TarBuildResult BuildTarHeader(const std::string& name, const MemberStat& st, bool ustar,
                               TarRecord& out);
 

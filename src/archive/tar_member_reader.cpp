@@ -2,6 +2,8 @@
 // today's tar programs put before it.
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +19,6 @@ namespace ostrel {
 // What the records before a member say of it.
 struct TarMemberReader::Extensions {
     bool any = false;  // a record that belongs to the next member was read
-    bool badChecksum = false;
     std::optional<std::string> longName, longLink;
     std::map<std::string, std::string> pax;
     std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
@@ -25,6 +26,13 @@ struct TarMemberReader::Extensions {
 };
 
 namespace {
+
+// A record that a member may end on: a sound header, or the end records.
+bool Bounds(const TarRecord& record)
+{
+    return TarChecksumOk(record)
+        || std::all_of(record.begin(), record.end(), [](unsigned char c) { return c == 0; });
+}
 
 // The text of a GNU long name or link: up to its NUL.
 std::string TextOf(std::span<const unsigned char> data)
@@ -96,12 +104,13 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
             return extensions.any && read == ReadOutcome::EndOfFile ? ReadOutcome::Corrupt : read;
         if (TarIsEndRecord(record))
             return extensions.any ? ReadOutcome::Corrupt : ReadOutcome::End;
+        // Records that would say more of it belong to a header that is lost.
+        if (!TarChecksumOk(record))
+            return ReadDamaged(record, member, padding);
         member.stat = TarMemberStat(record);
         // A negative size would step backwards and never end.
         if (member.stat.size < 0)
             return ReadOutcome::Corrupt;
-        if (!TarChecksumOk(record))
-            extensions.badChecksum = true;
         member.typeFlag = TarTypeFlag(record);
         if (TarIsExtension(member.typeFlag)) {
             if (const ReadOutcome ext = ReadExtension(member.typeFlag, member.stat.size, extensions);
@@ -113,7 +122,6 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
         member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
         member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
-        // Members of every type take their data records.
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {
             if (const ReadOutcome sparse = ReadGnuSparse(record, member); sparse != ReadOutcome::Member)
@@ -124,8 +132,90 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
             return applied;
         if (member.name.empty())
             member.name = ".";
+        if (!CarriesData(member))
+            member.dataSize = 0;
         padding = PaddingTo(member.dataSize, kTarRecordSize);
-        return extensions.badChecksum ? ReadOutcome::BadChecksum : ReadOutcome::Member;
+        return ReadOutcome::Member;
+    }
+}
+
+// Some writers put a directory's own size, or a linked file's, in the size
+// field. A hard link may carry its file's data (pax allows it): then the
+// record after its header is no header, as bsdtar tells it.
+bool TarMemberReader::CarriesData(const ArchiveMember& member)
+{
+    if (!TarIsHeaderOnly(member.typeFlag))
+        return true;
+    if (member.typeFlag != kTarTypeHardLink || member.dataSize == 0)
+        return false;
+    TarRecord next;
+    const size_t got = Stream().PeekAt(Stream().Tell(), next.data(), next.size());
+    return got > 0 && !(got == next.size() && Bounds(next));
+}
+
+ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember& member,
+                                         int64_t& padding)
+{
+    member.stat = TarMemberStat(record);
+    member.typeFlag = TarTypeFlag(record);
+    member.name = TarMemberName(record);
+    member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
+    member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
+    member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
+    if (member.name.empty())
+        member.name = ".";
+    const int64_t size = member.stat.size;
+    std::optional<int64_t> sized;
+    if (TarIsHeaderOnly(member.typeFlag))
+        sized = 0;
+    else if (size >= 0 && size <= std::numeric_limits<int64_t>::max() - static_cast<int64_t>(kTarRecordSize))
+        sized = TarDataRecords(size) * static_cast<int64_t>(kTarRecordSize);
+    const int64_t extent = DamagedExtent(sized);
+    // Never more data than the header says, nor than there is room for.
+    member.dataSize = std::clamp<int64_t>(size, 0, extent);
+    member.stat.size = member.dataSize;
+    padding = extent - member.dataSize;
+    return ReadOutcome::BadChecksum;
+}
+
+// Whether the records after a damaged header may end at `position`: a
+// sound header or the end records are there, or the end of the file.
+bool TarMemberReader::EndsAt(int64_t position)
+{
+    std::array<unsigned char, kTarRecordSize + 1> bytes;
+    // The byte before tells the end of the file from a position beyond it.
+    const size_t got = Stream().PeekAt(position - 1, bytes.data(), bytes.size());
+    TarRecord record;
+    std::copy_n(bytes.begin() + 1, kTarRecordSize, record.begin());
+    return got == 1 || (got == bytes.size() && Bounds(record));
+}
+
+// Where the member of a damaged header ends, in bytes after the header: at
+// `sized` when a sound header or the end of the archive is there, else at
+// the next sound header, looked for a record at a time, or at the end of the
+// file. One changed digit of a size would otherwise hide every member after.
+int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
+{
+    constexpr size_t kScanChunk = 64 * kTarRecordSize;
+    const int64_t start = Stream().Tell();
+    std::vector<unsigned char> chunk(kScanChunk);
+    for (int64_t offset = 0;;) {
+        const size_t got = Stream().PeekAt(start + offset, chunk.data(), chunk.size());
+        for (size_t at = 0; at < got; at += kTarRecordSize, offset += kTarRecordSize) {
+            if (got - at < kTarRecordSize)
+                return offset + static_cast<int64_t>(got - at);  // the file ends inside it
+            TarRecord record;
+            std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), kTarRecordSize, record.begin());
+            if (sized && *sized == offset && Bounds(record))
+                return offset;
+            if (!TarChecksumOk(record))
+                continue;
+            if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
+                return offset;
+            return EndsAt(start + *sized) ? *sized : offset;
+        }
+        if (got < chunk.size())
+            return offset;  // the end of the file
     }
 }
 

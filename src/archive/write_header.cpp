@@ -9,39 +9,69 @@ namespace ostrel {
 
 namespace {
 
-BOOL WriteHeader(const ArchiveFormat& format, ArchiveStream& stream, const std::string& name,
-                 const MemberStat& st)
+// Why a member cannot be stored, naming it; empty when it can.
+std::string Refusal(HeaderBuild result, const std::string& name)
+{
+    switch (result) {
+    case HeaderBuild::Ok: return "";
+    case HeaderBuild::NameTooLong: return msg::kTarNameTooLong + ": " + name;
+    case HeaderBuild::LinkTooLong: return msg::kTarLinkTooLong + name;
+    case HeaderBuild::FieldTooWide: return msg::kFieldTooWide + name;
+    case HeaderBuild::OwnerTooWide: return msg::kOwnerTooWide + name;
+    case HeaderBuild::KindNotHeld: return msg::kFifoNotInOldTar + name;
+    }
+    return "";
+}
+
+BOOL WriteHeader(const ArchiveFormat& format, ArchiveStream& stream, const MemberEntry& entry,
+                 std::string* refusal)
 {
     std::string bytes;
-    switch (format.buildHeader(name, st, bytes)) {
-    case HeaderBuild::Ok: break;
-    case HeaderBuild::NameTooLong:
-        ThePlatform().MessageBox(msg::kTarNameTooLong);
-        return 0;
-    case HeaderBuild::FieldTooWide:
-        ThePlatform().MessageBox(msg::kFieldTooWide + name);
-        return 0;
-    }
-    if (stream.Write(bytes.data(), bytes.size()))
+    const std::string why = Refusal(format.buildHeader(entry, bytes), entry.name);
+    if (why.empty() && stream.Write(bytes.data(), bytes.size()))
         return 1;
-    ThePlatform().MessageBox(format.writeFailed);
+    const std::string& shown = why.empty() ? format.writeFailed : why;
+    ThePlatform().MessageBox(shown);
+    if (refusal)
+        *refusal = shown;
     return 0;
+}
+
+MemberEntry RegularFile(const std::string& name, const MemberStat& st)
+{
+    MemberEntry entry;
+    entry.name = name;
+    entry.stat = st;
+    return entry;
 }
 
 }  // namespace
 
+BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
+                                std::string* refusal)
+{
+    // Old tar and pax for their own codes; ustar for every other.
+    const int16_t type =
+        m_nArchiveType == ARCHIVE_TAR || m_nArchiveType == ARCHIVE_PAX ? m_nArchiveType : ARCHIVE_USTAR;
+    return WriteHeader(*FindFormat(type), stream, entry, refusal);
+}
+
+BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
+                                 std::string* refusal)
+{
+    return WriteHeader(*FindFormat(ARCHIVE_CPIO), stream, entry, refusal);
+}
+
 BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const std::string& name,
                                 const MemberStat& st)
 {
-    // Old tar only when the archive is old tar; ustar for every other code.
-    const int16_t type = m_nArchiveType == ARCHIVE_TAR ? ARCHIVE_TAR : ARCHIVE_USTAR;
-    return WriteHeader(*FindFormat(type), stream, name, st);
+    return TarWriteHeader(stream, RegularFile(name, st));
 }
 
 BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const std::string& name,
                                  const MemberStat& st)
 {
-    return WriteHeader(*FindFormat(ARCHIVE_CPIO), stream, name, st);
+    return CpioWriteHeader(stream, RegularFile(name, st));
 }
 
 }  // namespace ostrel

@@ -17,6 +17,7 @@
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/reading_voice.h"
 #include "extract/extract_report.h"
 #include "extract/member_kind.h"
 #include "extract/read_command.h"
@@ -68,9 +69,11 @@ struct LinkGroup {
 
 class Extraction {
 public:
-    Extraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
+    Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive,
+               const Format& format)
         : m_doc(doc),
           m_reader(reader),
+          m_archive(archive),
           m_format(format),
           m_target(DirHandle::Current()),
           m_umask(CurrentUmask())
@@ -113,6 +116,7 @@ private:
 
     COstrelDoc& m_doc;
     MemberReader& m_reader;
+    const ArchiveFormat& m_archive;
     const Format& m_format;
     DirHandle m_target;
     uint32_t m_umask;
@@ -171,11 +175,10 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
 {
     do {
         outcome = m_reader.Next(member);
-        switch (outcome) {
-        case ReadOutcome::Member:
-        case ReadOutcome::BadChecksum: break;
-        case ReadOutcome::Corrupt: ThePlatform().MessageBox(msg::kCorruptArchive); return false;
-        default: ThePlatform().MessageBox(m_format.headerError); return false;
+        const PassStep step = StepFor(ReadingPass::Extraction, outcome, m_reader.Cut(), m_archive, 0, {});
+        if (!step.takesMember) {
+            ThePlatform().MessageBox(step.message);
+            return false;
         }
         NoteLink(member);
     } while (m_doc.m_nNextMember++ < index);
@@ -580,7 +583,8 @@ void Extraction::End()
         ThePlatform().MessageBox(summary);
 }
 
-void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
+void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream,
+                   const Format& format)
 {
     CListBox& listing = *doc.View()->m_listBox;
     std::vector<int> selected;
@@ -598,9 +602,10 @@ void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
         }
         count = static_cast<int>(selected.size());
     }
-    const auto [done, total] = reader.Stream().Progress();
+    const auto reader = archive.MakeReader(stream);
+    const auto [done, total] = stream.Progress();
     ThePlatform().ShowProgress(done, total);  // and its Cancel button
-    Extraction run(doc, reader, format);
+    Extraction run(doc, *reader, archive, format);
     for (int i = 0; i < count; ++i)
         if (!run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(i)] : i))
             break;
@@ -611,12 +616,12 @@ void RunExtraction(COstrelDoc& doc, MemberReader& reader, const Format& format)
 
 void COstrelDoc::TarExtract(ArchiveStream& stream)
 {
-    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR).MakeReader(stream), kTarFormat);
+    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, kTarFormat);
 }
 
 void COstrelDoc::CpioExtract(ArchiveStream& stream)
 {
-    RunExtraction(*this, *FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO).MakeReader(stream), kCpioFormat);
+    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, kCpioFormat);
 }
 
 }  // namespace ostrel

@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/file_services.h"
 
 namespace ostrel {
@@ -18,11 +16,16 @@ namespace {
 
 FileIdentity IdentityOf(const struct stat& st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return {st.st_dev,         st.st_ino,        st.st_size, st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 // Decompressed data is kept in a buffer this large, whatever the format's.
 constexpr size_t kDecodedBuffer = 256 * 1024;
+// The format's buffer size is the archive's blocking, which writes keep; a
+// stream only read takes at least this much a read, as a system call per
+// 10 KiB costs a listing of small members more than its own work.
+constexpr size_t kLeastBuffer = 64 * 1024;
 
 // Closes the descriptor of a file that is refused, keeping the reason.
 std::nullptr_t Refuse(int fd, int error)
@@ -42,15 +45,28 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return nullptr;
+    return FromArchive(fd, mode == Mode::Read ? std::max(bufferSize, kLeastBuffer) : bufferSize);
+}
+
+std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferSize)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return Refuse(fd, errno);
     if (!S_ISREG(st.st_mode))
         return Refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     unsigned char head[kCompressionMagicSize];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    const Compression compression =
-        DetectCompression(std::span(head, got > 0 ? static_cast<size_t>(got) : 0));
+    ssize_t got;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // Not knowing the compression, no byte read later could be trusted.
+        std::unique_ptr<ArchiveStream> failed(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
+        failed->m_readFailed = true;
+        return failed;
+    }
+    const Compression compression = DetectCompression(std::span(head, static_cast<size_t>(got)));
     if (compression == Compression::None)
         return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
     auto decoder = Decompressor::Make(compression, fd);
@@ -59,7 +75,7 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
     std::unique_ptr<ArchiveStream> stream(
         new ArchiveStream(fd, std::max(bufferSize, kDecodedBuffer), IdentityOf(st)));
     stream->m_compression = compression;
-    stream->m_decoder = std::move(decoder);
+    stream->m_decoder = std::make_unique<DecodeAhead>(std::move(decoder));
     return stream;
 }
 
@@ -84,6 +100,7 @@ ArchiveStream::ArchiveStream(int fd, size_t bufferSize, const FileIdentity& iden
 
 ArchiveStream::~ArchiveStream()
 {
+    m_decoder.reset();  // its thread reads the file
     if (m_fd >= 0) {
         Flush();
         ::close(m_fd);
@@ -95,6 +112,8 @@ bool ArchiveStream::Close()
     if (m_fd < 0)
         return false;
     const bool flushed = Flush();
+    m_decoder.reset();  // its thread reads the file
+    m_ahead.reset();
     // The descriptor is gone after close whatever it answers.
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -104,8 +123,12 @@ bool ArchiveStream::Close()
 
 size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
 {
-    if (m_decoder) {
+    if (m_readFailed)
+        return 0;
+    if (Compressed()) {
         size_t got = 0;
+        if (!m_decoder)
+            return 0;  // closed
         switch (m_decoder->Decode(out, count, got)) {
         case Decompressor::Status::Ok:
         case Decompressor::Status::End: break;
@@ -173,7 +196,7 @@ int64_t ArchiveStream::Skip(int64_t count)
         return count;
     }
     m_begin = m_end = 0;  // the next read starts at the new position
-    if (!m_decoder) {
+    if (!Compressed()) {
         const int64_t passed = std::min(count, std::numeric_limits<int64_t>::max() - m_position);
         m_position += passed;
         return passed;
@@ -192,16 +215,39 @@ int64_t ArchiveStream::Skip(int64_t count)
     return passed;
 }
 
+size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
+{
+    if (m_readFailed || m_fd < 0 || !Flush())
+        return 0;
+    if (!Compressed()) {
+        const int64_t kept = m_position;
+        m_position = position;
+        const size_t got = ReadAt(static_cast<unsigned char*>(buffer), count);
+        m_position = kept;
+        return got;
+    }
+    if (!m_ahead || m_ahead->Tell() > position) {
+        const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        m_ahead = fd < 0 ? nullptr : FromArchive(fd, kDecodedBuffer);
+        if (!m_ahead) {
+            m_readFailed = true;
+            return 0;
+        }
+    }
+    m_ahead->Skip(position - m_ahead->Tell());
+    return m_ahead->Read(buffer, count);
+}
+
 std::pair<int64_t, int64_t> ArchiveStream::Progress() const
 {
-    if (m_decoder)
-        return {m_decoder->Consumed(), m_identity.size};
+    if (Compressed())
+        return {m_decoder ? m_decoder->Consumed() : m_identity.size, m_identity.size};
     return {m_position, m_length};
 }
 
 bool ArchiveStream::VerifyToEnd()
 {
-    if (!m_decoder)
+    if (!Compressed())
         return true;
     Skip(std::numeric_limits<int64_t>::max());
     return !m_dataCorrupt && !m_readFailed;
@@ -210,7 +256,7 @@ bool ArchiveStream::VerifyToEnd()
 bool ArchiveStream::Write(const void* data, size_t count)
 {
     // The file holds compressed data: bytes put in would break it.
-    if (m_decoder)
+    if (Compressed())
         m_failed = true;
     if (m_failed)
         return false;
@@ -260,7 +306,7 @@ bool ArchiveStream::Flush()
 bool ArchiveStream::Seek(int64_t position)
 {
     // Compressed data is read forward only and never written.
-    if (m_decoder || !Flush())
+    if (Compressed() || !Flush())
         return false;
     m_begin = m_end = 0;  // the next read or write seeks to the new position
     m_position = position;
@@ -276,7 +322,7 @@ constexpr size_t kCopyChunk = 1 << 20;
 ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
 {
     copied = 0;
-    if (m_decoder)
+    if (Compressed())
         m_failed = true;
     if (!Flush())
         return Copy::WriteFailed;

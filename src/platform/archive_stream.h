@@ -3,7 +3,8 @@
 // pass opens it with the buffer size of the format and closes it; the format
 // routines read, skip and write it. A compressed file is read through its
 // decompressor, known by its first bytes: the stream then holds the archive
-// inside, read forward only, and cannot be written.
+// inside, read forward only, and cannot be written; it is decoded ahead of
+// the reads on a thread of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/decode_ahead.h"
 #include "platform/decompression.h"
 
 namespace ostrel {
@@ -20,13 +22,16 @@ inline constexpr size_t kCpioBufferSize = 5120;
 inline constexpr size_t kTarBufferSize = 10240;
 
 // What tells one file from another, and a file from itself once it has
-// been written to or replaced.
+// been written to or replaced. The change time tells a rewrite in place
+// whose writer put the modification time back.
 struct FileIdentity {
     uint64_t dev = 0;
     uint64_t ino = 0;
     int64_t size = 0;
     int64_t mtimeSeconds = 0;
     int64_t mtimeNanoseconds = 0;
+    int64_t ctimeSeconds = 0;
+    int64_t ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -46,6 +51,10 @@ public:
     // Takes over a descriptor the caller opened, read as it is; nothing (and
     // the descriptor closed) when it has no status.
     static std::unique_ptr<ArchiveStream> FromDescriptor(int fd, size_t bufferSize);
+    // Takes over a descriptor open for reading, as Open does once it has
+    // opened the path. When the first bytes, which tell the compression,
+    // cannot be read, the stream has failed: every read fails.
+    static std::unique_ptr<ArchiveStream> FromArchive(int fd, size_t bufferSize);
 
     // Writes what is buffered and closes the file, telling no one of a
     // failure: a stream that was written to is ended with Close.
@@ -65,6 +74,7 @@ public:
     // error, which ReadFailed and DataCorrupt tell apart.
     size_t Read(void* buffer, size_t count);
     // Whether a read of the file failed; the end of the file is no failure.
+    // Once one failed, every later read fails too.
     bool ReadFailed() const { return m_readFailed; }
     // Whether the compressed data is broken, fails its check or ends before
     // its end mark; reads stop there.
@@ -76,10 +86,15 @@ public:
     // read and what it holds thrown away.
     int64_t Skip(int64_t count);
     int64_t Tell() const { return m_position; }
+    // Reads bytes at a position at or after Tell() without moving there;
+    // fewer than asked at the end of the data or on an error, which a read
+    // then meets too. A compressed file is decoded a second time for it,
+    // forward from the last position peeked at, so peeks should go forward.
+    size_t PeekAt(int64_t position, void* buffer, size_t count);
     // The length of the file when it was opened; kUnknownLength for a
     // compressed one, whose end shows only when a read comes up short.
     static constexpr int64_t kUnknownLength = -1;
-    int64_t Length() const { return m_decoder ? kUnknownLength : m_length; }
+    int64_t Length() const { return Compressed() ? kUnknownLength : m_length; }
     // How far the stream has come through the file, and the file's length:
     // in the file's own bytes, compressed or not, for a progress bar.
     std::pair<int64_t, int64_t> Progress() const;
@@ -107,6 +122,7 @@ public:
 
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
+    bool Compressed() const { return m_compression != Compression::None; }
     bool Refill();
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
@@ -121,7 +137,8 @@ private:
     int64_t m_length = 0;
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
-    std::unique_ptr<Decompressor> m_decoder;
+    std::unique_ptr<DecodeAhead> m_decoder;  // stopped before the file is closed
+    std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;

@@ -24,6 +24,11 @@ constexpr std::array<unsigned char, 3> kGzipMagic = {0x1f, 0x8b, 0x08};  // defl
 constexpr std::array<unsigned char, 3> kBzip2Magic = {'B', 'Z', 'h'};
 constexpr std::array<unsigned char, 6> kXzMagic = {0xfd, '7', 'z', 'X', 'Z', 0x00};
 constexpr std::array<unsigned char, 4> kZstdMagic = {0x28, 0xb5, 0x2f, 0xfd};
+// A skippable frame, which the library passes, begins 0x184d2a5? (little
+// endian) and its length; a stream may begin with one (zstd --patch-from,
+// seekable and pzstd output).
+constexpr std::array<unsigned char, 3> kZstdSkippableTail = {0x2a, 0x4d, 0x18};
+constexpr size_t kZstdSkippableHeader = 8;
 // After "BZh" and the block size digit: the first block's magic, or that
 // of the end of an empty stream. Text that begins "BZh1" is no bzip2.
 constexpr std::array<unsigned char, 6> kBzip2Block = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
@@ -34,6 +39,12 @@ bool StartsWith(std::span<const unsigned char> bytes, const std::array<unsigned 
                 size_t at = 0)
 {
     return bytes.size() >= at + N && std::equal(magic.begin(), magic.end(), bytes.begin() + at);
+}
+
+bool IsZstdSkippable(std::span<const unsigned char> head)
+{
+    return head.size() >= kZstdSkippableHeader && (head[0] & 0xf0) == 0x50
+        && StartsWith(head, kZstdSkippableTail, 1);
 }
 
 bool IsBzip2(std::span<const unsigned char> head)
@@ -230,7 +241,7 @@ Compression DetectCompression(std::span<const unsigned char> head)
         return Compression::Bzip2;
     if (StartsWith(head, kXzMagic))
         return Compression::Xz;
-    if (StartsWith(head, kZstdMagic))
+    if (StartsWith(head, kZstdMagic) || IsZstdSkippable(head))
         return Compression::Zstd;
     return Compression::None;
 }

@@ -287,7 +287,7 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
             continue;  // gone since readdir saw it
         const bool wanted = S_ISDIR(st.st_mode) ? (attributes & kFindDirectories) != 0
                             : S_ISREG(st.st_mode) ? (attributes & kFindFiles) != 0
-                                                  : false;
+                                                  : (attributes & kFindOthers) != 0;
         if (wanted)
             found.push_back({name, S_ISDIR(st.st_mode), st.st_size, st.st_mtim.tv_sec});
     }
@@ -561,6 +561,22 @@ bool NewFile::Close()
 }
 
 // ---- reading source files and entering directories for a write ----
+
+std::optional<std::string> ReadLinkTarget(const std::string& path)
+{
+    // A target can be as long as a path; the buffer grows until it holds it.
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
 
 bool EnterDirNoFollow(const std::string& name)
 {

@@ -109,13 +109,14 @@ int OpenForWrite(const std::string& path);
 
 // ---- directory search ----
 
-// What a search yields. Only regular files and real directories exist for
-// it, both seen without following symbolic links: links, FIFOs, sockets and
-// devices are never returned. Hidden entries (names beginning with ".") come
-// only with kFindHidden; "." and ".." never come.
+// What a search yields, seen without following symbolic links: regular
+// files, real directories, and with kFindOthers symbolic links, FIFOs,
+// sockets and devices. Hidden entries (names beginning with ".") come only
+// with kFindHidden; "." and ".." never come.
 inline constexpr unsigned kFindFiles = 1;
 inline constexpr unsigned kFindDirectories = 2;
 inline constexpr unsigned kFindHidden = 4;
+inline constexpr unsigned kFindOthers = 8;
 
 struct DirEntry {
     std::string name;  // bare name, no directory part
@@ -243,6 +244,10 @@ private:
 // Enters a subdirectory of the current directory only when it is a real
 // directory: a symbolic link put in its place is not followed.
 bool EnterDirNoFollow(const std::string& name);
+
+// The target a symbolic link holds, as it stands; nothing when the path is
+// no link or cannot be read (errno tells why).
+std::optional<std::string> ReadLinkTarget(const std::string& path);
 
 // A regular file open for reading. It is never opened through a final
 // symbolic link, and a FIFO or device put in the file's place is refused

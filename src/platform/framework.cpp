@@ -118,6 +118,7 @@ bool CWinApp::OpenDocumentFile(const std::string& path)
     if (!m_document->OnOpenDocument(fullPath))
         return false;
     m_document->SetPathName(fullPath);
+    AddToRecentFileList(fullPath);
     m_view->OnInitialUpdate();
     return true;
 }

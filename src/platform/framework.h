@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,15 @@ public:
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool enable = true) { m_bEnabled = enable; }
     void SetCheck(int check = 1) { m_nCheck = check; }
+    // A menu item whose text changes (the recent archives), or that is left
+    // out of its menu while it stands for nothing.
+    void SetText(const std::string& text) { m_strText = text; }
+    void Show(bool show) { m_bVisible = show; }
     int m_nID;
     bool m_bEnabled = false;
     int m_nCheck = 0;
+    std::optional<std::string> m_strText;
+    bool m_bVisible = true;
 };
 
 class CCmdTarget {
@@ -112,6 +119,12 @@ public:
     FormHost* Host() const { return m_host; }
     virtual void OnSize(int kind, int cx, int cy) { (void)kind, (void)cx, (void)cy; }
 
+    // The user opened a line of the list box (double-click or Enter).
+    std::function<void(int index)> m_onOpenLine;
+    // The user drags the selected lines out of the window: the files that
+    // stand for them, made now; none, and nothing is dragged.
+    std::function<std::vector<std::string>()> m_onDragOut;
+
 protected:
     virtual void BindControls(FormHost&) {}
     virtual void UnbindControls() {}
@@ -165,6 +178,8 @@ public:
     bool InCommand() const { return m_depth > 0; }
 
 protected:
+    // Told of every archive that opened, with its full path.
+    virtual void AddToRecentFileList(const std::string& path) { (void)path; }
     // Runs a step as a command: what is sent meanwhile waits for its end.
     template <typename Step>
     void RunCommand(Step step);

@@ -31,31 +31,54 @@ size_t GetLength(const char*& in)
     }
 }
 
+// A run of equal bytes shorter than this costs more as a run than as bytes.
+constexpr size_t kShortestRun = 3;
+
+size_t EqualRun(std::string_view before, std::string_view line, size_t at)
+{
+    size_t run = 0;
+    while (at + run < before.size() && at + run < line.size() && line[at + run] == before[at + run])
+        ++run;
+    return run;
+}
+
+// A record: the line's length, then pairs of a run kept from the line before
+// at the same places and a run of new bytes, with those bytes.
+void EncodeRecord(std::string_view before, std::string_view line, std::string& record)
+{
+    char length[kMostLengthBytes];
+    auto put = [&](size_t value) { record.append(length, PutLength(length, value)); };
+    put(line.size());
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t kept = EqualRun(before, line, at);
+        size_t end = at + kept;
+        while (end < line.size() && EqualRun(before, line, end) < kShortestRun)
+            ++end;
+        put(kept);
+        put(end - at - kept);
+        record.append(line.data() + at + kept, end - at - kept);
+        at = end;
+    }
+}
+
 }  // namespace
 
 void LineStore::Append(std::string_view line)
 {
     const bool groupStart = m_count % kGroup == 0;
-    size_t shared = 0;
-    if (!groupStart) {
-        const size_t most = std::min(line.size(), m_last.size());
-        while (shared < most && line[shared] == m_last[shared])
-            ++shared;
-    }
-    const size_t rest = line.size() - shared;
-    const size_t need = 2 * kMostLengthBytes + rest;
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < need) {
-        const size_t capacity = std::max(kBlockSize, need);
+    const std::string_view before = groupStart ? std::string_view() : std::string_view(m_last);
+    m_record.clear();
+    EncodeRecord(before, line, m_record);
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < m_record.size()) {
+        const size_t capacity = std::max(kBlockSize, m_record.size());
         m_blocks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
     }
     Block& block = m_blocks.back();
     if (groupStart)
         m_groupStarts.push_back({static_cast<uint32_t>(m_blocks.size() - 1), block.size});
-    char* out = block.bytes.get() + block.size;
-    out = PutLength(out, shared);
-    out = PutLength(out, rest);
-    std::memcpy(out, line.data() + shared, rest);
-    block.size = static_cast<size_t>(out + rest - block.bytes.get());
+    std::memcpy(block.bytes.get() + block.size, m_record.data(), m_record.size());
+    block.size += m_record.size();
     m_last.assign(line);
     ++m_count;
 }
@@ -133,13 +156,18 @@ LineStore::Place LineStore::ReadRecord(Place at, std::string& line, size_t limit
         at = {at.block + 1, 0};  // the record did not fit the block before
     const Block& block = m_blocks[at.block];
     const char* in = block.bytes.get() + at.offset;
-    const size_t shared = GetLength(in);
-    const size_t rest = GetLength(in);
-    // line holds the line before, or as much of it as the limit keeps.
-    line.resize(std::min(shared, limit));
-    if (line.size() < limit)
-        line.append(in, std::min(rest, limit - line.size()));
-    return {at.block, static_cast<size_t>(in + rest - block.bytes.get())};
+    const size_t length = GetLength(in);
+    // Kept runs stay where they are: line holds the line before in place.
+    line.resize(std::min(length, limit));
+    for (size_t done = 0; done < length;) {
+        done += GetLength(in);
+        const size_t fresh = GetLength(in);
+        if (done < line.size())
+            std::memcpy(line.data() + done, in, std::min(fresh, line.size() - done));
+        in += fresh;
+        done += fresh;
+    }
+    return {at.block, static_cast<size_t>(in - block.bytes.get())};
 }
 
 void LineStore::MoveCursor(size_t index) const

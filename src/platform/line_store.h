@@ -1,9 +1,9 @@
 #pragma once
 // Many text lines in little memory. A listing's neighbouring lines share
-// most of their bytes (mode, owners, date, directory), so each line is kept
-// as the length it shares with the line before it and the bytes that
-// follow; every kGroup-th line is kept whole, so any line is a few steps
-// from one that is.
+// most of their bytes in the same columns (mode, owners, most of the size and
+// the date, the directory), so each line is kept as its length and the runs
+// where it differs from the line before it at the same places; every
+// kGroup-th line is kept whole, so any line is a few steps from one that is.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     size_t StoredBytes() const;
 
 private:
-    static constexpr size_t kGroup = 16;
+    static constexpr size_t kGroup = 32;
     static constexpr size_t kBlockSize = 64 * 1024;
 
     // Where a line's record begins. Records never cross a block's end, so a
@@ -44,14 +44,16 @@ private:
         size_t capacity = 0;
     };
 
-    // Reads the record at `at` into line, which holds the line before it,
-    // keeping at most `limit` bytes; returns where the next record begins.
+    // Reads the record at `at` into line, which holds the line before it
+    // (its first `limit` bytes at least), keeping at most `limit` bytes;
+    // returns where the next record begins.
     Place ReadRecord(Place at, std::string& line, size_t limit = SIZE_MAX) const;
     void MoveCursor(size_t index) const;
 
     std::vector<Block> m_blocks;
     std::vector<Place> m_groupStarts;  // where lines 0, kGroup, 2 kGroup, ... begin
-    std::string m_last;                // the last line, whose start the next may share
+    std::string m_last;                // the last line, whose bytes the next may share
+    std::string m_record;              // the record being made
     size_t m_count = 0;
 
     // The line read last and where the one after it begins.

@@ -9,6 +9,8 @@ namespace ostrel {
 inline constexpr uint32_t kModeTypeMask = 0170000;
 inline constexpr uint32_t kModeDirectory = 0040000;
 inline constexpr uint32_t kModeRegular = 0100000;
+inline constexpr uint32_t kModeSymlink = 0120000;
+inline constexpr uint32_t kModeFifo = 0010000;
 
 // Sizes and times are 64-bit so members over 2 GiB and dates after 2038
 // survive; what fits an on-disk field is the header writers' concern.

@@ -10,7 +10,10 @@ namespace ostrel {
 
 class CDialog;
 
-enum class MsgType { Ok, YesNo, YesNoCancel };
+// The buttons of a message box and its kind: Ok reports a fault or a
+// warning, Information a result, the two questions ask.
+// YesNoDefaultNo: a question whose safe answer is No, which Enter gives.
+enum class MsgType { Ok, YesNo, YesNoCancel, Information, YesNoDefaultNo };
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -64,6 +67,9 @@ public:
 
     // Shows a text file in the user's text viewer; not waited for.
     virtual void OpenTextViewer(const std::string& path) = 0;
+    // Opens a file or folder with the desktop's default application for
+    // its type; not waited for. A platform without a desktop opens nothing.
+    virtual void OpenWithDesktop(const std::string& path) { (void)path; }
 
     // The program's help: its contents page, or the topic of a context number.
     virtual void WinHelp(int data, HelpCommand command) = 0;
@@ -80,11 +86,24 @@ public:
     {
         (void)section, (void)entry, (void)value;
     }
+    // A text kept the same way, byte for byte; an empty value removes the entry.
+    virtual std::string GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
+    {
+        (void)section, (void)entry;
+        return defaultValue;
+    }
+    virtual void WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
+    {
+        (void)section, (void)entry, (void)value;
+    }
 
     // The clipboard, in the steps the copy command takes; setting the text
-    // replaces what the clipboard held.
+    // replaces what the clipboard held. The text is UTF-8 and is taken over
+    // as it is: a listing's text can be hundreds of megabytes.
     virtual bool OpenClipboard() = 0;
-    virtual bool SetClipboardText(const std::string& text) = 0;
+    virtual bool SetClipboardText(std::string text) = 0;
     virtual void CloseClipboard() = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "resources/resources.h"
+#include "qt/screen_fit.h"
 #include "qt/template_controls.h"
 
 namespace ostrel {
@@ -18,6 +19,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kFileRole = Qt::UserRole;
+constexpr QSize kWantedSize(760, 540);
 
 QString ReadText(const QString& path)
 {
@@ -58,8 +60,21 @@ QtHelpWindow::QtHelpWindow(QString root, QWidget* parent)
     splitter->setSizes({220, 540});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
-    resize(760, 540);
+    resize(kWantedSize);
     LoadContents();
+}
+
+void QtHelpWindow::OpenOver(const QWidget* owner)
+{
+    if (!isVisible()) {
+        const QRect area = AvailableArea(owner ? *owner : *this);
+        const QSize size = FitToArea(kWantedSize, area);
+        const QRect over = owner ? owner->window()->geometry() : area;
+        setGeometry(CentredOver(size, over, area));
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 QWidget* QtHelpWindow::CreateContentsPane()

@@ -28,6 +28,11 @@ public:
     // and the pages.
     explicit QtHelpWindow(QString root = QStringLiteral(":/help"), QWidget* parent = nullptr);
 
+    // Shows the window and brings it up; when it was not shown, first
+    // sizes it within the screen and places it over `owner` (the screen's
+    // middle without one).
+    void OpenOver(const QWidget* owner);
+
     void ShowContents();
     void ShowContext(int context);
     void ShowPage(const QString& file);

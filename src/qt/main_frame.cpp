@@ -23,12 +23,14 @@
 #include "qt/qt_form_view.h"
 #include "qt/qt_listbox.h"
 #include "qt/qt_text.h"
+#include "qt/screen_fit.h"
 #include "qt/template_controls.h"
 
 namespace ostrel {
 
 namespace {
 
+constexpr QSize kWantedSize(720, 480);  // the first size, on a screen with room for it
 constexpr int kIdleInterval = 250;  // ms between idle updates of the toolbar
 constexpr QSize kButtonImage(16, 15);
 constexpr int kProgressSteps = 1000;
@@ -91,7 +93,7 @@ QtMainFrame::QtMainFrame(CWinApp& app, QWidget* parent) : QMainWindow(parent), m
     createStatusBar();
     createView();
     updateTitle();
-    resize(720, 480);
+    resize(FitToArea(kWantedSize, AvailableArea(*this)));
     connect(&m_idleTimer, &QTimer::timeout, this, &QtMainFrame::UpdateIdle);
     m_idleTimer.start(kIdleInterval);
     m_app.SetFrame(this);
@@ -241,6 +243,9 @@ void QtMainFrame::updateAction(QAction* action)
         action->setEnabled(ui.m_bEnabled);
         action->setCheckable(ui.m_nCheck != 0);
         action->setChecked(ui.m_nCheck != 0);
+        if (ui.m_strText)
+            action->setText(ToQString(*ui.m_strText));
+        action->setVisible(ui.m_bVisible);
     }
 }
 
@@ -400,6 +405,9 @@ void QtMainFrame::closeEvent(QCloseEvent* event)
 
 void QtMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Members dragged out of the listing are no archives to open here.
+    if (event->source())
+        return;
     if (!m_app.InCommand() && !LocalFiles(event->mimeData()).empty())
         event->acceptProposedAction();
 }

@@ -15,6 +15,8 @@ QtDialog::QtDialog(CDialog& dialog, QWidget* parent)
     const DialogTemplate& t = dialog.Template();
     setWindowTitle(ToQString(t.caption));
     setFixedSize(Units().X(t.cx), Units().Y(t.cy));
+    // Blocks the window it belongs to, not the program: Help stays usable.
+    setWindowModality(Qt::WindowModal);
 }
 
 int QtDialog::Run()

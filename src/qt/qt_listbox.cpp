@@ -1,6 +1,12 @@
 #include "qt/qt_listbox.h"
 
+#include <QClipboard>
+#include <QDrag>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -164,6 +170,41 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
     }
 }
 
+void QtListBox::SetDragOut(std::function<std::vector<std::string>()> files)
+{
+    m_dragFiles = std::move(files);
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QMimeData* QtListBox::DragData() const
+{
+    if (!m_dragFiles)
+        return nullptr;
+    QList<QUrl> urls;
+    for (const std::string& path : m_dragFiles())
+        urls << QUrl::fromLocalFile(PathToQString(path));
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);  // text/uri-list, which file managers and desktops take
+    return data;
+}
+
+void QtListBox::startDrag(Qt::DropActions)
+{
+    Sync();
+    QMimeData* data = DragData();
+    if (!data)
+        return;
+    // The files are copies of members in the private folder: the drop
+    // copies them, whatever the target would rather do.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }
 
 int QtListBox::SortedPosition(const std::string& line) const
@@ -277,6 +318,43 @@ std::string QtListBox::GetText(int index) const
     if (index < 0 || index >= GetCount())
         return {};
     return m_model->Line(index);
+}
+
+std::string QtListBox::SelectedText() const
+{
+    std::string text;
+    for (int row : GetSelItems()) {
+        text += m_model->Line(row);
+        text += '\n';
+    }
+    return text;
+}
+
+void QtListBox::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's view copies the current line alone.
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(ToQString(SelectedText()));
+        event->accept();
+        return;
+    }
+    // Enter on a line of a notifying list chooses it, as a double click
+    // does, rather than pressing the dialog's default button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (m_style & kNotify) && currentIndex().isValid()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        emit chosen();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void QtListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (indexAt(event->position().toPoint()).isValid())
+        emit chosen();
 }
 
 void QtListBox::Sync() const

@@ -11,7 +11,10 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QScrollArea>
 #include <QSettings>
 #include <QScreen>
 #include <QUrl>
@@ -21,6 +24,7 @@
 #include "qt/help_window.h"
 #include "qt/qt_dialog.h"
 #include "qt/qt_text.h"
+#include "qt/screen_fit.h"
 
 namespace ostrel {
 
@@ -29,6 +33,28 @@ namespace {
 constexpr int kRepaintInterval = 100;  // ms between event passes of a long pass
 const std::string kOpenArchiveFilter =
     "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar|Cpio Files (*.cpio)|*.cpio||";
+
+// Text on the clipboard as the UTF-8 bytes it was given: a copy as UTF-16
+// would more than double the memory of a large listing. Other programs are
+// given the same bytes on request.
+class Utf8Text : public QMimeData {
+public:
+    explicit Utf8Text(std::string text) : m_text(std::move(text)) {}
+    QStringList formats() const override { return {kUtf8Format, kPlainFormat}; }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override
+    {
+        if (format != kUtf8Format && format != kPlainFormat)
+            return {};
+        return QByteArray::fromRawData(m_text.data(), static_cast<qsizetype>(m_text.size()));
+    }
+
+private:
+    static inline const QString kUtf8Format = QStringLiteral("text/plain;charset=utf-8");
+    static inline const QString kPlainFormat = QStringLiteral("text/plain");
+    std::string m_text;
+};
 
 // Room beside a caption for the title bar's icon and buttons, in average
 // characters of the title font.
@@ -124,8 +150,9 @@ private:
     QPointer<QtMainFrame> m_frame;
 };
 
-// Centred over the window it belongs to once it has its size: Qt places a
-// box before it sizes it to its text.
+// Centred over the window it belongs to once it has its size (Qt places a
+// box before it sizes it to its text), inside the screen. A text too long
+// for most of the screen scrolls.
 class CentredMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -134,10 +161,44 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-            move(owner->geometry().center() - rect().center());
+        const QRect area = AvailableArea(*this);
+        const QSize fitted = FitToArea(size(), area);
+        if (fitted != size())
+            ScrollText(fitted);
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QRect over = owner ? owner->geometry() : area;
+        move(CentredOver(size(), over, area).topLeft());
+    }
+
+private:
+    void ScrollText(QSize fitted)
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!label || !grid || label->parentWidget() != this)
+            return;
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(label);  // takes it out of the grid
+        grid->addWidget(scroll, row, column, rows, columns);
+        setFixedSize(fitted);
     }
 };
+
+QMessageBox::Icon IconOf(MsgType type)
+{
+    switch (type) {
+    case MsgType::YesNo:
+    case MsgType::YesNoDefaultNo:
+    case MsgType::YesNoCancel: return QMessageBox::Question;
+    case MsgType::Information: return QMessageBox::Information;
+    case MsgType::Ok: break;
+    }
+    return QMessageBox::Warning;
+}
 
 // Wide enough for its caption in the title bar; Qt sizes a box for its text.
 void MakeRoomForCaption(QMessageBox& box)
@@ -234,20 +295,22 @@ QWidget* QtPlatform::ModalParent() const
 int QtPlatform::MessageBox(const std::string& text, MsgType type)
 {
     ShowMessageText();
+    ShowPendingProgress();
     TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
-    if (type == MsgType::YesNo) {
+    if (type == MsgType::YesNo || type == MsgType::YesNoDefaultNo) {
         buttons = QMessageBox::Yes | QMessageBox::No;
-        first = QMessageBox::Yes;
+        first = type == MsgType::YesNo ? QMessageBox::Yes : QMessageBox::No;
     } else if (type == MsgType::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
     }
-    CentredMessageBox box(QMessageBox::NoIcon, ToQString(kAppTitle), ToQString(text), buttons,
+    CentredMessageBox box(IconOf(type), ToQString(kAppTitle), ToQString(text), buttons,
                           ModalParent());
     box.setWindowFlags(kDialogFlags);
+    box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(first);
     MakeRoomForCaption(box);
@@ -255,7 +318,7 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
     case QMessageBox::Cancel: return IDCANCEL;
-    default: return type == MsgType::Ok ? IDOK : IDCANCEL;
+    default: return type == MsgType::Ok || type == MsgType::Information ? IDOK : IDCANCEL;
     }
 }
 
@@ -306,10 +369,11 @@ void QtPlatform::TakeHeldEvents()
 
 void QtPlatform::SetMessageText(const std::string& text)
 {
-    // During a pass a new text is painted at most every kRepaintInterval:
-    // painting each one would cost a pass of many small members more than
-    // its work. The last one is shown when the pass ends or asks the user.
-    m_messageText = ToQString(text);
+    // During a pass a new text reaches the window at most every
+    // kRepaintInterval: even turning each one into a QString would cost a
+    // pass of many small members more than its work. The last one is shown
+    // when the pass ends or asks the user.
+    m_messageText = text;
     m_messagePending = true;
     if (m_waitDepth == 0 || !m_sinceMessage.isValid() || m_sinceMessage.elapsed() >= kRepaintInterval)
         ShowMessageText();
@@ -322,19 +386,35 @@ void QtPlatform::ShowMessageText()
         return;
     m_messagePending = false;
     if (m_frame)
-        m_frame->SetMessageText(m_messageText);
+        m_frame->SetMessageText(ToQString(m_messageText));
     m_sinceMessage.start();
 }
 
 void QtPlatform::ShowProgress(int64_t done, int64_t total)
 {
-    if (m_frame)
-        m_frame->ShowProgress(done, total);
+    // Like the text: a pass reports for every block and member, the window
+    // takes the latest at most every kRepaintInterval.
+    m_progress = {done, total};
+    m_progressPending = true;
+    if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= kRepaintInterval)
+        ShowPendingProgress();
     KeepWindowAlive();
+}
+
+void QtPlatform::ShowPendingProgress()
+{
+    if (!m_progressPending)
+        return;
+    m_progressPending = false;
+    if (m_frame)
+        m_frame->ShowProgress(m_progress.first, m_progress.second);
+    m_sinceProgress.start();
 }
 
 void QtPlatform::EndProgress()
 {
+    m_progressPending = false;
+    m_sinceProgress.invalidate();  // the next pass shows its start at once
     if (m_frame)
         m_frame->EndProgress();
 }
@@ -369,6 +449,7 @@ std::optional<std::string> QtPlatform::ChooseFile(const std::string& filter, boo
     TakeHeldEvents();
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QFileDialog dialog(ModalParent(), QString(), ChooserDirectory());
+    dialog.setWindowModality(Qt::WindowModal);
     // Qt's own chooser, so that "*.*" takes names without a dot as well.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -418,6 +499,11 @@ void QtPlatform::OpenTextViewer(const std::string& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
 }
 
+void QtPlatform::OpenWithDesktop(const std::string& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
+}
+
 void QtPlatform::WinHelp(int data, HelpCommand command)
 {
     QtHelpWindow& help = HelpWindow();
@@ -425,9 +511,7 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
         help.ShowContext(data);
     else
         help.ShowContents();
-    help.show();
-    help.raise();
-    help.activateWindow();
+    help.OpenOver(m_frame.data());
 }
 
 namespace {
@@ -456,9 +540,30 @@ void QtPlatform::WriteProfileInt(const std::string& section, const std::string& 
     ProgramSettings().setValue(SettingKey(section, entry), value);
 }
 
-bool QtPlatform::SetClipboardText(const std::string& text)
+// Kept as bytes: a path need not be UTF-8.
+std::string QtPlatform::GetProfileString(const std::string& section, const std::string& entry,
+                                         const std::string& defaultValue)
 {
-    QGuiApplication::clipboard()->setText(ToQString(text));
+    const QVariant value = ProgramSettings().value(SettingKey(section, entry));
+    if (!value.isValid())
+        return defaultValue;
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void QtPlatform::WriteProfileString(const std::string& section, const std::string& entry,
+                                    const std::string& value)
+{
+    if (value.empty())
+        ProgramSettings().remove(SettingKey(section, entry));
+    else
+        ProgramSettings().setValue(SettingKey(section, entry),
+                                   QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool QtPlatform::SetClipboardText(std::string text)
+{
+    QGuiApplication::clipboard()->setMimeData(new Utf8Text(std::move(text)));
     return true;
 }
 

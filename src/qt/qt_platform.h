@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "qt/main_frame.h"
@@ -48,13 +50,18 @@ public:
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override;
     void OpenTextViewer(const std::string& path) override;
+    void OpenWithDesktop(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
     int GetProfileInt(const std::string& section, const std::string& entry,
                       int defaultValue) override;
     void WriteProfileInt(const std::string& section, const std::string& entry,
                          int value) override;
+    std::string GetProfileString(const std::string& section, const std::string& entry,
+                                 const std::string& defaultValue) override;
+    void WriteProfileString(const std::string& section, const std::string& entry,
+                            const std::string& value) override;
     bool OpenClipboard() override { return true; }
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override {}
 
 protected:
@@ -72,6 +79,7 @@ private:
     // What the user did during a pass, before a modal window of the pass.
     void TakeHeldEvents();
     void ShowMessageText();
+    void ShowPendingProgress();
 
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
@@ -80,9 +88,12 @@ private:
     int m_waitDepth = 0;
     QElapsedTimer m_sinceEvents;
     QString m_lastDirectory;
-    QString m_messageText;  // the last text set, shown or not yet
+    std::string m_messageText;  // the last text set, shown or not yet
     bool m_messagePending = false;
     QElapsedTimer m_sinceMessage;
+    std::pair<int64_t, int64_t> m_progress;  // the last done and total, shown or not yet
+    bool m_progressPending = false;
+    QElapsedTimer m_sinceProgress;
 };
 
 }  // namespace ostrel

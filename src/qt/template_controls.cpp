@@ -127,7 +127,7 @@ QWidget* TemplateControls::Make(const ControlTemplate& control, QWidget* parent)
     case ControlKind::ListBox: {
         auto* list = new QtListBox(QtListBox::kDefaultCapacity, control.style, parent);
         if (control.style & kNotify)
-            QObject::connect(list, &QtListBox::doubleClicked, [this, id] { m_onCommand(id); });
+            QObject::connect(list, &QtListBox::chosen, [this, id] { m_onCommand(id); });
         return list;
     }
     case ControlKind::Icon: {
@@ -166,21 +166,90 @@ void TemplateControls::JoinRadioGroup(const ControlTemplate& control, QWidget* b
     if (!m_openGroup || !afterRadio || (control.style & kGroupStart)) {
         m_openGroup = new QButtonGroup(button->parentWidget());
         m_openGroup->setExclusive(true);
+        QButtonGroup* group = m_openGroup;
+        QObject::connect(group, &QButtonGroup::buttonToggled,
+                         [this, group] { SetRadioTabStops(group); });
     }
     m_openGroup->addButton(static_cast<QRadioButton*>(button));
     m_radioGroups[button] = m_openGroup;
+    SetRadioTabStops(m_openGroup);
+}
+
+namespace {
+
+// Takes what the user types or picks; buttons have access keys of their own.
+bool TakesInput(const ControlTemplate& control)
+{
+    switch (control.kind) {
+    case ControlKind::Edit: return !(control.style & kReadOnly);
+    case ControlKind::ListBox: return true;
+    default: return false;
+    }
+}
+
+bool TakesFocus(const ControlTemplate& control)
+{
+    return control.kind != ControlKind::Static && control.kind != ControlKind::GroupBox &&
+           control.kind != ControlKind::Icon;
+}
+
+// The control right under a label, overlapping it sideways.
+const ControlTemplate* ControlUnder(const std::vector<ControlTemplate>& controls,
+                                    const ControlTemplate& label)
+{
+    const ControlTemplate* under = nullptr;
+    for (const ControlTemplate& control : controls) {
+        const Rect& r = control.rect;
+        const bool overlaps = r.x < label.rect.x + label.rect.cx && label.rect.x < r.x + r.cx;
+        if (TakesFocus(control) && overlaps && r.y >= label.rect.y + label.rect.cy / 2 &&
+            (!under || r.y < under->rect.y))
+            under = &control;
+    }
+    return under;
+}
+
+}  // namespace
+
+const ControlTemplate* LabelBuddy(const std::vector<ControlTemplate>& controls, size_t label)
+{
+    // The first edit or list after the label that takes input, before the
+    // next label (Browse's label names the directory shown and keys the list
+    // of directories to choose from); else the first control after it that
+    // takes the focus; else, for a label placed after its control in the tab
+    // order, the control under it.
+    const ControlTemplate* first = nullptr;
+    for (size_t i = label + 1; i < controls.size() && controls[i].kind != ControlKind::Static; ++i) {
+        if (TakesInput(controls[i]))
+            return &controls[i];
+        if (!first && TakesFocus(controls[i]))
+            first = &controls[i];
+    }
+    return first ? first : ControlUnder(controls, controls[label]);
 }
 
 void TemplateControls::SetBuddies()
 {
-    // A label's mnemonic moves to the control after it, as in the dialog manager.
+    // A label's mnemonic moves the focus to its control, as in the dialog manager.
     const auto& controls = m_template.controls;
-    for (size_t i = 0; i + 1 < controls.size(); ++i) {
+    for (size_t i = 0; i < controls.size(); ++i) {
         if (controls[i].kind != ControlKind::Static || controls[i].text.find('&') == std::string::npos)
             continue;
-        if (auto* label = qobject_cast<QLabel*>(m_widgets[&controls[i]]))
-            label->setBuddy(m_widgets[&controls[i + 1]]);
+        auto* label = qobject_cast<QLabel*>(m_widgets[&controls[i]]);
+        if (const ControlTemplate* buddy = LabelBuddy(controls, i); label && buddy)
+            label->setBuddy(m_widgets[buddy]);
     }
+}
+
+void TemplateControls::SetRadioTabStops(QButtonGroup* group)
+{
+    // One tab stop a group, its checked button (the first while none is), so
+    // that Tab never lands on a choice that Space would change; the arrow
+    // keys move within the group.
+    QAbstractButton* stop = group->checkedButton();
+    if (!stop && !group->buttons().isEmpty())
+        stop = group->buttons().first();
+    for (QAbstractButton* button : group->buttons())
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 QWidget* TemplateControls::Control(int id) const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 
@@ -32,6 +33,9 @@ struct DialogUnits {
     int Y(int units) const;
     QRect ToPixels(const Rect& units) const;
 };
+
+// The control that the access key of the label at `label` moves to.
+const ControlTemplate* LabelBuddy(const std::vector<ControlTemplate>& controls, size_t label);
 
 // The font dialogs are laid out in: the desktop's default sans-serif font.
 QFont DialogFont();
@@ -61,6 +65,7 @@ private:
     QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent);
     void JoinRadioGroup(const ControlTemplate& control, QWidget* button, bool afterRadio);
     void SetBuddies();
+    void SetRadioTabStops(QButtonGroup* group);
 
     const DialogTemplate& m_template;
     DialogUnits m_units;

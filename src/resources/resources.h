@@ -12,6 +12,9 @@ namespace ostrel {
 // Commands
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;
+// The recent archives of the File menu, the latest first.
+inline constexpr int ID_FILE_MRU_FILE1 = 57616;
+inline constexpr int kRecentFileCount = 4;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
@@ -28,6 +31,9 @@ inline constexpr int ID_VIEW_VERBOSE = 32784;
 inline constexpr int ID_TOOLS_VIEWLOG = 32785;
 inline constexpr int ID_TOOLS_REMOVELOG = 32786;
 inline constexpr int ID_ACTIONS_SELECT = 32787;
+inline constexpr int ID_ACTIONS_TEST = 32788;
+// Not in a menu: a line of the listing opened with a double-click or Enter.
+inline constexpr int ID_OPEN_MEMBER = 32789;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -56,6 +62,10 @@ inline constexpr int IDC_INFO_MEMBERS = 1020;
 inline constexpr int IDC_INFO_SIZE = 1021;
 inline constexpr int IDC_INFO_UPDATED = 1022;
 inline constexpr int IDC_INFO_NAME = 1028;
+
+// Where the recent archives are kept: entries "File1" to "File4".
+inline const std::string kSettingsRecentFiles = "RecentFiles";
+inline const std::string kSettingRecentFile = "File";  // + the number
 
 // The string table; empty for an id it does not hold.
 std::string LoadString(int id);
@@ -112,6 +122,10 @@ inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
+// After the lines of a listing: + the number of the last member listed.
+inline const std::string kCutShortAfter = "The archive is cut short after member ";
+// After the lines of a listing: + how many headers failed their checksum.
+inline const std::string kDamagedHeaders = "Damaged headers in the archive: ";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
 // The status after a listing that the user stopped.
@@ -125,6 +139,11 @@ inline const std::string kErrorWritingTarHeader = "Error writing tar header";
 // A size or time that its header field cannot hold; + the member name.
 inline const std::string kFieldTooWide = "File too large or dated outside the archive's range: ";
 inline const std::string kErrorWritingCpioHeader = "Error writing cpio header";
+// Members that a format cannot hold; + the member name.
+inline const std::string kTarLinkTooLong = "tar: link target > 100 characters: ";
+inline const std::string kOwnerTooWide =
+    "Owner, group or link count too large for the archive's format: ";
+inline const std::string kFifoNotInOldTar = "Old tar archives cannot hold a FIFO: ";
 inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";

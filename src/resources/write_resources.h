@@ -25,6 +25,7 @@ inline constexpr int IDC_WRITE_MTIME = 1030;
 inline constexpr int IDC_WRITE_SIZE = 1031;
 inline constexpr int IDC_WRITE_LOG = 1032;
 inline constexpr int IDC_WRITE_HELP = 1033;
+inline constexpr int IDC_WRITE_PAX = 1034;
 
 const DialogTemplate& WriteTemplate();
 
@@ -33,8 +34,14 @@ inline const std::string kInvalidTime = "Invalid time specification.\nSee help f
 inline const std::string kCantOpenLog = "Can't open log file - proceeding anyway";
 inline const std::string kNoFilesWritten = "No files written to archive";
 inline const std::string kWriting = "Writing ";                    // + member name
-inline const std::string kCantOpenFile = "cant open file ";        // + member name
-inline const std::string kIoErrorReadingInput = "I/O error reading input file";
+inline const std::string kCantOpenFile = "cant open file ";        // + member name, ": ", reason
+inline const std::string kIoErrorReadingInput = "I/O error reading input file";  // + ": ", name, reason
+inline const std::string kShorterThanItsSize = "the file is shorter than its size";
+inline const std::string kCantEnterDirectory = "cant enter directory %s: ";  // + reason
+inline const std::string kCantReadLink = "cant read link ";        // + member name, ": ", reason
+// Left out by kind; + member name.
+inline const std::string kDeviceLeftOut = "Devices are not archived; left out: ";
+inline const std::string kSocketLeftOut = "Sockets are not archived; left out: ";
 inline const std::string kCantFindLog = "Can't find a log file";
 inline const std::string kDeleteFile = "Delete file: ";            // + log path
 inline const std::string kLogRemoved = "Log file removed from system";
@@ -44,6 +51,7 @@ inline const std::string kCantRemoveLog = "Unable to remove log file";
 inline const std::string kAppendCutShort = "Cant append to %s - the archive is cut short";
 inline const std::string kAppendCorrupt = "Cant append to %s - the archive is corrupt";
 inline const std::string kAppendReadError = "Cant append to %s - the archive cannot be read";
+inline const std::string kAppendDamaged = "Cant append to %s - the archive has a damaged header";
 // Append never writes to these; nothing changes.
 inline const std::string kAppendCompressed = "Cant append to %s - the archive is compressed";
 inline const std::string kAppendReadOnly =
@@ -66,5 +74,11 @@ std::string ErrorWritingArchive(const std::string& path, const std::string& reas
 // The log's records.
 inline const std::string kLogHeaderStart = "\nUPDATING ARCHIVE: ";  // + path, ", ", date
 inline const std::string kLogAdded = "Added: ";                     // + member name
+inline const std::string kLogLeftOut = "Left out: ";                // + the message
+// The kinds of member the log names; a regular file has none.
+inline const std::string kKindDirectory = "directory";
+inline const std::string kKindSymlink = "symbolic link to ";        // + target
+inline const std::string kKindHardLink = "hard link to ";           // + first member
+inline const std::string kKindFifo = "FIFO";
 
 }  // namespace ostrel

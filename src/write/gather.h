@@ -18,10 +18,11 @@ extern std::vector<std::string> g_fileNames;
 // pattern, which finds nothing.
 std::vector<std::string> SplitPatterns(const std::string& text);
 
-// Fills g_fileNames with the regular files of the current directory that
-// match each pattern in turn, sorted by name within a pattern's group; a
-// file that matches two patterns comes twice. Hidden files, links, FIFOs,
-// sockets and devices never come. True when at least one name was found.
+// Fills g_fileNames with the files of the current directory of every kind
+// but directories (links, FIFOs, sockets and devices too, and hidden ones)
+// that match each pattern in turn, sorted by name within a pattern's group;
+// a file that matches two patterns comes twice. True when at least one name
+// was found.
 BOOL GatherFiles(const std::string& text);
 
 }  // namespace ostrel

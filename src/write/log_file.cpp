@@ -6,6 +6,7 @@
 
 #include "resources/write_resources.h"
 #include "archive/ostrel_doc.h"
+#include "archive/shown_name.h"
 #include "platform/clock.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
@@ -55,12 +56,29 @@ std::optional<std::string> LogPath()
     return *folder + kLogName;
 }
 
+// Names are escaped as the listing shows them, so that no name can forge a
+// line of the log.
 std::string LogHeading(const std::string& archive, const std::string& date)
 {
-    return kLogHeaderStart + archive + ", " + date + "\n\n";
+    return kLogHeaderStart + ShownName(archive) + ", " + date + "\n\n";
 }
 
-std::string LogAddedLine(const std::string& member) { return kLogAdded + member + "\n"; }
+std::string LogAddedLine(const std::string& member) { return kLogAdded + ShownName(member) + "\n"; }
+
+std::string LogAddedLine(const std::string& member, const std::string& kind)
+{
+    return kLogAdded + member + " (" + kind + ")\n";
+}
+
+std::string LogLeftOutLine(const std::string& message)
+{
+    // A message of several lines stays one line of the log.
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    return kLogLeftOut + line + "\n";
+}
 
 bool WriteLog::Start(const std::string& archive, int64_t now)
 {
@@ -77,6 +95,13 @@ bool WriteLog::Start(const std::string& archive, int64_t now)
 }
 
 void WriteLog::Added(const std::string& member) { Put(LogAddedLine(member)); }
+
+void WriteLog::Added(const std::string& member, const std::string& kind)
+{
+    Put(LogAddedLine(member, kind));
+}
+
+void WriteLog::LeftOut(const std::string& message) { Put(LogLeftOutLine(message)); }
 
 void WriteLog::Put(const std::string& text)
 {
@@ -110,7 +135,10 @@ void COstrelDoc::OnRemoveLog()
     }
     if (ThePlatform().MessageBox(msg::kDeleteFile + *path, MsgType::YesNo) != IDYES)
         return;
-    ThePlatform().MessageBox(RemoveFile(*path) ? msg::kLogRemoved : msg::kCantRemoveLog);
+    if (RemoveFile(*path))
+        ThePlatform().MessageBox(msg::kLogRemoved, MsgType::Information);
+    else
+        ThePlatform().MessageBox(msg::kCantRemoveLog);
 }
 
 }  // namespace ostrel

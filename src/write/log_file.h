@@ -17,6 +17,10 @@ std::optional<std::string> LogPath();
 // archive's path and the 24-character date, and an empty line.
 std::string LogHeading(const std::string& archive, const std::string& date);
 std::string LogAddedLine(const std::string& member);
+// A member that is not a regular file, with its kind: "Added: name (kind)".
+std::string LogAddedLine(const std::string& member, const std::string& kind);
+// A file left out, with the message that said why.
+std::string LogLeftOutLine(const std::string& message);
 
 // The log while one Write runs.
 class WriteLog {
@@ -30,6 +34,8 @@ public:
     // writes the heading with the date of `now`. False when it cannot.
     bool Start(const std::string& archive, int64_t now);
     void Added(const std::string& member);
+    void Added(const std::string& member, const std::string& kind);
+    void LeftOut(const std::string& message);
     void Close();
 
 private:

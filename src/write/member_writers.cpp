@@ -1,8 +1,12 @@
 // The member writers: each gathered file that passes the criteria becomes
-// one member, header then data; subdirectories follow, depth first.
+// one member, header then data; each subdirectory becomes a member before
+// its contents, depth first. Files are seen as they are: a symbolic link is
+// stored, never followed.
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "resources/write_resources.h"
@@ -26,9 +30,20 @@ enum class Format { Cpio, Tar };
 
 enum class Outcome { Written, LeftOut, Failed };
 
+std::string Reason(int error) { return std::strerror(error); }
+
+// Says why a file is not in the archive, and logs it.
+Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string& message)
+{
+    ThePlatform().MessageBox(message);
+    if (doc.m_bWriteLog)
+        session.m_log.LeftOut(message);
+    return Outcome::LeftOut;
+}
+
 // Copies the file's data; on failure the message has been shown.
 bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
-              const std::string& archive)
+              const std::string& archive, const std::string& member)
 {
     for (int64_t done = 0; done < size;) {
         int64_t copied = 0;
@@ -39,7 +54,9 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
             return false;
         }
         if (result != ArchiveStream::Copy::Done) {
-            ThePlatform().MessageBox(msg::kIoErrorReadingInput);
+            const std::string why =
+                result == ArchiveStream::Copy::SourceEnded ? msg::kShorterThanItsSize : Reason(errno);
+            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + why);
             return false;
         }
         if (done < size)
@@ -59,53 +76,176 @@ bool PadRecord(ArchiveStream& stream, int64_t size, const std::string& archive)
     return false;
 }
 
-Outcome WriteMember(COstrelDoc& doc, ArchiveStream& stream, Format format,
-                    const std::string& name, WriteSession& session)
+// The kind as the log names it; empty for a regular file.
+std::string KindText(const MemberEntry& entry)
 {
-    // Gone, or no longer a regular file, since the search found it.
-    const auto found = LStatPath(name);
-    if (!found || found->kind != FileKind::Regular || session.IsArchive(*found))
-        return Outcome::LeftOut;
-    const MemberStat criteria = ToMemberStat(*found);
-    if (!doc.MatchSize(doc.m_strSize, criteria) || !doc.MatchMtime(doc.m_strMtime, criteria))
-        return Outcome::LeftOut;
-
-    const std::string member = session.m_prefix + name;
-    ThePlatform().SetMessageText(msg::kWriting + member);
-    InputFile file;
-    if (!file.Open(name)) {
-        ThePlatform().MessageBox(msg::kCantOpenFile + member);
-        return Outcome::LeftOut;
+    switch (entry.kind) {
+    case EntryKind::File: break;
+    case EntryKind::Directory: return kKindDirectory;
+    case EntryKind::Symlink: return kKindSymlink + entry.link;
+    case EntryKind::HardLink: return kKindHardLink + entry.link;
+    case EntryKind::Fifo: return kKindFifo;
     }
-    if (session.IsArchive(file.Status()))
-        return Outcome::LeftOut;
-    MemberStat st = ToMemberStat(file.Status());
-    if (format == Format::Cpio) {
-        if (member == kCpioTrailerName) {
-            ThePlatform().MessageBox(msg::kTrailerNameLeftOut + member);
-            return Outcome::LeftOut;
-        }
-        session.SetCpioIdentity(file.Status(), st);
-    }
-
-    // With nothing left in the buffer the header goes to the file whole
-    // later, so an archive that stops taking bytes shows here.
-    if (!stream.Flush()) {
-        ReportWriteError(doc.m_strArchive);
-        return Outcome::Failed;
-    }
-    const BOOL headed = format == Format::Cpio ? doc.CpioWriteHeader(stream, member, st)
-                                               : doc.TarWriteHeader(stream, member, st);
-    if (!headed)  // its message is shown; a failed stream ends the write
-        return stream.Flush() ? Outcome::LeftOut : Outcome::Failed;
-    if (!CopyData(stream, file, st.size, doc.m_strArchive))
-        return Outcome::Failed;
-    if (format == Format::Tar && !PadRecord(stream, st.size, doc.m_strArchive))
-        return Outcome::Failed;
-    if (doc.m_bWriteLog)
-        session.m_log.Added(member);
-    return Outcome::Written;
+    return "";
 }
+
+class MemberWriter {
+public:
+    MemberWriter(COstrelDoc& doc, ArchiveStream& stream, Format format, WriteSession& session)
+        : m_doc(doc), m_stream(stream), m_format(format), m_session(session)
+    {
+    }
+
+    // A gathered name of the current directory: any kind but a directory.
+    Outcome WriteName(const std::string& name)
+    {
+        // Gone since the search found it: nothing to store.
+        const auto found = LStatPath(name);
+        if (!found || m_session.IsArchive(*found) || !Passes(*found))
+            return Outcome::LeftOut;
+        const std::string member = m_session.m_prefix + name;
+        ThePlatform().SetMessageText(msg::kWriting + member);
+        MemberEntry entry = EntryOf(member, *found);
+        switch (found->mode & kModeTypeMask) {
+        case kModeRegular: return WriteFile(name, std::move(entry));
+        case kModeSymlink: {
+            const auto target = ReadLinkTarget(name);
+            if (!target)
+                return LeaveOut(m_doc, m_session, msg::kCantReadLink + member + ": " + Reason(errno));
+            entry.kind = EntryKind::Symlink;
+            entry.link = *target;
+            return WriteHeaderOnly(entry, *found);
+        }
+        case kModeFifo:
+            entry.kind = EntryKind::Fifo;
+            return WriteHeaderOnly(entry, *found);
+        case kModeDirectory: return Outcome::LeftOut;  // met again while descending
+        case 0140000: return LeaveOut(m_doc, m_session, msg::kSocketLeftOut + member);
+        default: return LeaveOut(m_doc, m_session, msg::kDeviceLeftOut + member);
+        }
+    }
+
+    // A subdirectory, before its contents, when it passes the patterns and
+    // the criteria as a file would.
+    Outcome WriteDirectory(const std::string& name)
+    {
+        const auto found = LStatPath(name);
+        if (!found || found->kind != FileKind::Directory || !MatchesPatterns(name) || !Passes(*found))
+            return Outcome::LeftOut;
+        const std::string member = m_session.m_prefix + name;
+        ThePlatform().SetMessageText(msg::kWriting + member);
+        MemberEntry entry = EntryOf(member, *found);
+        entry.kind = EntryKind::Directory;
+        return WriteHeaderOnly(entry, *found);
+    }
+
+private:
+    bool Passes(const FileStatus& status)
+    {
+        const MemberStat criteria = ToMemberStat(status);
+        return m_doc.MatchSize(m_doc.m_strSize, criteria) && m_doc.MatchMtime(m_doc.m_strMtime, criteria);
+    }
+
+    bool MatchesPatterns(const std::string& name) const
+    {
+        const auto patterns = SplitPatterns(m_doc.m_strFilePattern);
+        return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+            return !pattern.empty() && MatchDosPattern(pattern, name);
+        });
+    }
+
+    MemberEntry EntryOf(const std::string& member, const FileStatus& status)
+    {
+        MemberEntry entry;
+        entry.name = member;
+        entry.stat = ToMemberStat(status);
+        if (m_format == Format::Tar) {
+            entry.uname = m_session.m_owners.User(status.uid);
+            entry.gname = m_session.m_owners.Group(status.gid);
+        } else {
+            m_session.SetCpioIdentity(status, entry.stat);
+        }
+        return entry;
+    }
+
+    Outcome WriteFile(const std::string& name, MemberEntry entry)
+    {
+        InputFile file;
+        if (!file.Open(name))
+            return LeaveOut(m_doc, m_session, msg::kCantOpenFile + entry.name + ": " + Reason(errno));
+        if (m_session.IsArchive(file.Status()))
+            return Outcome::LeftOut;
+        // The status of what was opened, in case the file changed since.
+        entry = EntryOf(entry.name, file.Status());
+        if (m_format == Format::Tar) {
+            // Another name of a file already stored: the data is there once.
+            if (const std::string* first = m_session.FirstLink(file.Status())) {
+                entry.kind = EntryKind::HardLink;
+                entry.link = *first;
+                return WriteHeaderOnly(entry, file.Status());
+            }
+        }
+        const Outcome headed = WriteHeader(entry);
+        if (headed != Outcome::Written)
+            return headed;
+        const int64_t size = entry.stat.size;
+        if (!CopyData(m_stream, file, size, m_doc.m_strArchive, entry.name))
+            return Outcome::Failed;
+        if (m_format == Format::Tar && !PadRecord(m_stream, size, m_doc.m_strArchive))
+            return Outcome::Failed;
+        Logged(entry, file.Status());
+        return Outcome::Written;
+    }
+
+    Outcome WriteHeaderOnly(const MemberEntry& entry, const FileStatus& status)
+    {
+        const Outcome headed = WriteHeader(entry);
+        if (headed == Outcome::Written)
+            Logged(entry, status);
+        return headed;
+    }
+
+    Outcome WriteHeader(const MemberEntry& entry)
+    {
+        if (m_format == Format::Cpio && entry.name == kCpioTrailerName)
+            return LeaveOut(m_doc, m_session, msg::kTrailerNameLeftOut + entry.name);
+        // With nothing left in the buffer the header goes to the file whole
+        // later, so an archive that stops taking bytes shows here.
+        if (!m_stream.Flush()) {
+            ReportWriteError(m_doc.m_strArchive);
+            return Outcome::Failed;
+        }
+        std::string refusal;
+        const BOOL headed = m_format == Format::Cpio ? m_doc.CpioWriteHeader(m_stream, entry, &refusal)
+                                                     : m_doc.TarWriteHeader(m_stream, entry, &refusal);
+        if (headed)
+            return Outcome::Written;
+        // Its message is shown; a failed stream ends the write.
+        if (!m_stream.Flush())
+            return Outcome::Failed;
+        if (m_doc.m_bWriteLog)
+            m_session.m_log.LeftOut(refusal);
+        return Outcome::LeftOut;
+    }
+
+    void Logged(const MemberEntry& entry, const FileStatus& status)
+    {
+        if (entry.kind == EntryKind::File)
+            m_session.NoteLinked(status, entry.name);
+        if (!m_doc.m_bWriteLog)
+            return;
+        const std::string kind = KindText(entry);
+        if (kind.empty())
+            m_session.m_log.Added(entry.name);
+        else
+            m_session.m_log.Added(entry.name, kind);
+    }
+
+    COstrelDoc& m_doc;
+    ArchiveStream& m_stream;
+    const Format m_format;
+    WriteSession& m_session;
+};
 
 BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
 {
@@ -114,20 +254,28 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
     if (!WriteSession::Active())
         own.emplace();
     WriteSession& session = *WriteSession::Active();
+    MemberWriter writer(doc, stream, format, session);
 
     if (GatherFiles(doc.m_strFilePattern)) {
         const std::vector<std::string> names = std::move(g_fileNames);
         g_fileNames.clear();
         for (const std::string& name : names)
-            if (WriteMember(doc, stream, format, name, session) == Outcome::Failed)
+            if (writer.WriteName(name) == Outcome::Failed)
                 return 0;
     }
     if (!doc.m_bDescend)
         return 1;
-    for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories)) {
+    for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden)) {
         CurrentDirSaver here;
-        if (!here.Valid() || !EnterDirNoFollow(dir.name))
+        if (!here.Valid())
             continue;
+        if (writer.WriteDirectory(dir.name) == Outcome::Failed)
+            return 0;
+        if (!EnterDirNoFollow(dir.name)) {
+            LeaveOut(doc, session, msg::WithPath(msg::kCantEnterDirectory, session.m_prefix + dir.name) +
+                                       Reason(errno));
+            continue;
+        }
         const size_t prefixLength = session.m_prefix.size();
         session.m_prefix += dir.name + "/";
         const BOOL written =

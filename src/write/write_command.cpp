@@ -9,6 +9,7 @@
 #include "archive/cpio_header.h"
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
+#include "archive/reading_voice.h"
 #include "archive/tar_header.h"
 #include "platform/clock.h"
 #include "platform/file_services.h"
@@ -29,8 +30,9 @@ std::string EndRecords(int16_t type)
 
 // Where Append puts the first new member: the start of the end record or
 // trailer, or the end of a file that stops where a header would begin.
-// Nothing, with the message shown, when the archive has no sound end. The
-// cpio numbers of the new members follow those of the old ones.
+// Nothing, with the message shown, when the archive has no sound end or a
+// damaged header. The cpio numbers of the new members follow those of the
+// old ones.
 std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat& format,
                                       const std::string& path, WriteSession& session)
 {
@@ -41,23 +43,15 @@ std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat
         const int64_t here = stream.Tell();
         if (outcome == ReadOutcome::Member)
             outcome = reader->Next(member);
-        switch (outcome) {
-        case ReadOutcome::Member:
-        case ReadOutcome::BadChecksum:
+        const PassStep step = StepFor(ReadingPass::Append, outcome, reader->Cut(), format, 0, path);
+        if (step.takesMember) {
             session.NoteCpioMember(member.stat);
             continue;
-        case ReadOutcome::End:
-        case ReadOutcome::EndOfFile: return here;
-        case ReadOutcome::CutShort:
-            ThePlatform().MessageBox(msg::WithPath(msg::kAppendCutShort, path));
-            return std::nullopt;
-        case ReadOutcome::Corrupt:
-            ThePlatform().MessageBox(msg::WithPath(msg::kAppendCorrupt, path));
-            return std::nullopt;
-        case ReadOutcome::ReadError:
-            ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, path));
-            return std::nullopt;
         }
+        if (step.message.empty())
+            return here;
+        ThePlatform().MessageBox(step.message);
+        return std::nullopt;
     }
 }
 
@@ -151,7 +145,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         dialog.m_strDirectory = GetCurrentDir().value_or("");
         dialog.m_strFilePattern = "*.*";
         dialog.m_bDescend = 1;
-        dialog.m_nFormat = WritableFormat(doc.m_nArchiveType);
+        dialog.m_nFormat = ChoiceOfFormat(WritableFormat(doc.m_nArchiveType));
         dialog.m_nAction = 0;
         dialog.m_strMtime = "Any";
         dialog.m_strSize = "Any";
@@ -282,7 +276,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
             OnCloseArchive();
         return;
     }
-    WriteRun run(*this, static_cast<int16_t>(dialog.m_nFormat));
+    WriteRun run(*this, FormatOfChoice(dialog.m_nFormat));
     if (!run.Open()) {
         if (run.Pending())
             AbandonNewArchive(*this);

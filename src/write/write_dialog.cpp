@@ -1,12 +1,34 @@
 #include "write/write_dialog.h"
 
+#include <iterator>
+
 #include "resources/resources.h"
+#include "archive/archive_format.h"
 #include "resources/write_resources.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "write/criteria.h"
 
 namespace ostrel {
+
+namespace {
+
+constexpr int16_t kChoices[] = {ARCHIVE_CPIO, ARCHIVE_USTAR, ARCHIVE_TAR, ARCHIVE_PAX};
+
+}  // namespace
+
+int16_t FormatOfChoice(int choice)
+{
+    return choice >= 0 && choice < static_cast<int>(std::size(kChoices)) ? kChoices[choice] : -1;
+}
+
+int ChoiceOfFormat(int16_t format)
+{
+    for (size_t i = 0; i < std::size(kChoices); ++i)
+        if (kChoices[i] == format)
+            return static_cast<int>(i);
+    return -1;
+}
 
 CWriteDlg::CWriteDlg(DirectoryChooser browse) : CDialog(WriteTemplate()), m_browse(std::move(browse))
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The Write Archive dialog: the options of one Write command.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace ostrel {
 // `directory`, when the user took one.
 using DirectoryChooser = std::function<bool(std::string& directory)>;
 
+// The archive format of a Format button by its place, and back; the
+// formats in the order of their codes but pax, which follows old tar.
+int16_t FormatOfChoice(int choice);
+int ChoiceOfFormat(int16_t format);
+
 class CWriteDlg : public CDialog {
 public:
     explicit CWriteDlg(DirectoryChooser browse);
@@ -22,7 +28,7 @@ public:
     std::string m_strMtime;
     std::string m_strSize;
     int m_bDescend = 0;
-    int m_nFormat = -1;  // Cpio, Ustar, Tar: the archive formats in order
+    int m_nFormat = -1;  // Cpio, Ustar, Tar, Pax (FormatOfChoice)
     int m_nAction = -1;  // 0 Create, 1 Append
     int m_bWriteLog = 0;
 

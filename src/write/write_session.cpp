@@ -49,6 +49,20 @@ void WriteSession::NoteCpioMember(const MemberStat& st)
     m_lastNumber = std::max(m_lastNumber, number);
 }
 
+const std::string* WriteSession::FirstLink(const FileStatus& status) const
+{
+    if (status.nlink < 2)
+        return nullptr;
+    const auto it = m_linked.find(IdentityOf(status));
+    return it == m_linked.end() ? nullptr : &it->second;
+}
+
+void WriteSession::NoteLinked(const FileStatus& status, const std::string& member)
+{
+    if (status.nlink > 1)
+        m_linked.try_emplace(IdentityOf(status), member);
+}
+
 void ReportWriteError(const std::string& archive)
 {
     const int error = errno;

@@ -1,7 +1,8 @@
 #pragma once
 // What one Write command shares with the member writers it runs: where in
 // the source tree they are, the files that must never become members, the
-// cpio inode numbers given so far, and the log.
+// cpio inode numbers given so far, the files written so far for their hard
+// links, owner names, and the log.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "platform/file_services.h"
 #include "write/log_file.h"
+#include "write/owner_names.h"
 
 namespace ostrel {
 
@@ -36,6 +38,7 @@ public:
     // The archive being written and the file it replaces.
     std::vector<FileKey> m_archives;
     WriteLog m_log;
+    OwnerNames m_owners;
 
     bool IsArchive(const FileStatus& status) const;
     // The device and inode fields of a cpio header, which together name the
@@ -46,7 +49,13 @@ public:
     // A member already in the archive: the new numbers follow its.
     void NoteCpioMember(const MemberStat& st);
 
+    // The member that first stored a file with other hard links, when one
+    // did in this Write; nothing else.
+    const std::string* FirstLink(const FileStatus& status) const;
+    void NoteLinked(const FileStatus& status, const std::string& member);
+
 private:
+    std::map<FileKey, std::string> m_linked;
     std::map<FileKey, uint64_t> m_numbers;
     uint64_t m_lastNumber = 0;
     WriteSession* m_outer;

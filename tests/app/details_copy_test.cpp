@@ -78,7 +78,7 @@ TEST(Details, NamesTheFormatOfTheOpenArchive)
         // A compressed archive: the archive inside and the compression.
         {"tar --format=ustar -czf out f", "ustar, gzip"},
         {"tar --format=gnu -cjf out f", "ustar, bzip2"},
-        {"tar --format=pax -cJf out f", "ustar, xz"},
+        {"tar --format=pax -cJf out f", "pax, xz"},
         {"printf 'f\\n' | cpio --quiet -o -H odc | zstd -q > out", "cpio, zstd"},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "support/fixtures.h"
@@ -90,6 +91,106 @@ TEST(MimePackage, AddsCpioMagicAndUstarAsTar)
     EXPECT_NE(globs.find("application/x-ustar:*.ustar"), std::string::npos) << globs;
     EXPECT_NE(globs.find("application/x-cpio:*.cpio"), std::string::npos) << globs;
 }
+
+// The file managers' context menus, as cmake --install puts them in place.
+// Each item's command line, expanded the way its file manager does with two
+// awkward paths, must reach ostrel as the very arguments it names.
+struct MenuItemCase {
+    const char* name;
+    const char* file;  // below share/
+    bool desktopSpec;  // quoted as the Desktop Entry spec says, else as a shell does
+};
+
+void PrintTo(const MenuItemCase& c, std::ostream* os) { *os << c.name; }
+
+const MenuItemCase kMenuItems[] = {
+    {"DesktopEntry", "applications/ostrel.desktop", true},
+    {"DolphinExtract", "kio/servicemenus/ostrel-extract.desktop", true},
+    {"DolphinCompress", "kio/servicemenus/ostrel-compress.desktop", true},
+    {"NemoExtract", "nemo/actions/ostrel-extract-here.nemo_action", false},
+    {"NemoCompress", "nemo/actions/ostrel-compress.nemo_action", false},
+    {"NautilusExtract", "file-manager/actions/ostrel-extract-here.desktop", false},
+    {"NautilusCompress", "file-manager/actions/ostrel-compress.desktop", false},
+};
+
+class FileManagerMenus : public testing::TestWithParam<MenuItemCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = new TempDir;
+        const std::string log = *s_root / "install.log";
+        s_installed = RunIn(s_root->Path(), "DESTDIR=" + Quote(*s_root / "stage") +
+                                                " cmake --install " + Quote(OSTREL_BUILD_DIR) +
+                                                " --prefix /usr >" + Quote(log) + " 2>&1") == 0;
+        EXPECT_TRUE(s_installed) << ReadFile(log);
+    }
+    static void TearDownTestSuite() { delete s_root; }
+
+    // What the fake ostrel was given, one argument a line.
+    std::string Launch(const std::string& exec, bool desktopSpec, const std::string& a,
+                       const std::string& b)
+    {
+        TempDir scratch;
+        fs::create_directory(scratch / "bin");
+        const std::string args = scratch / "args";
+        WriteFile(scratch / "bin/ostrel",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >" + Quote(args) +
+                      ".part && mv " + Quote(args) + ".part " + Quote(args) + "\n");
+        fs::permissions(scratch / "bin/ostrel", fs::perms::owner_all);
+        const std::string path = "PATH=" + Quote(scratch / "bin") + ":\"$PATH\" ";
+        if (desktopSpec) {
+            WriteFile(scratch / "item.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Item\nExec=" + exec + "\n");
+            EXPECT_EQ(RunIn(scratch.Path(), path + "gio launch item.desktop " + Quote(a) + " " +
+                                                Quote(b)),
+                      0);
+        } else {
+            std::string line = exec;
+            line.replace(line.find("%F"), 2, Quote(a) + " " + Quote(b));
+            EXPECT_EQ(RunIn(scratch.Path(), path + line), 0);
+        }
+        // gio starts the program and returns.
+        for (int i = 0; i < 500 && !fs::exists(args); ++i)
+            RunIn(".", "sleep 0.01");
+        return fs::exists(args) ? ReadFile(args) : "";
+    }
+
+    static TempDir* s_root;
+    static bool s_installed;
+};
+
+TempDir* FileManagerMenus::s_root = nullptr;
+bool FileManagerMenus::s_installed = false;
+
+TEST_P(FileManagerMenus, PassTheSelectedFilesToOstrel)
+{
+    if (GetParam().desktopSpec && !ToolExists("gio"))
+        GTEST_SKIP() << "gio is not installed";
+    ASSERT_TRUE(s_installed);
+    const fs::path file = fs::path(*s_root / "stage/usr/share") / GetParam().file;
+    ASSERT_TRUE(fs::exists(file)) << file;
+    TempDir files;
+    const std::string a = files / "my dir/a $b\"c 'd'", b = files / "second";
+    int items = 0;
+    std::istringstream lines(ReadFile(file.string()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Exec=", 0) != 0 || line.find(" --") == std::string::npos)
+            continue;
+        ++items;
+        const std::string exec = line.substr(5);
+        SCOPED_TRACE(exec);
+        const bool compress = exec.find("--compress") != std::string::npos;
+        const std::string want = compress ? "--compress\n" + a + ".tar.gz\n" + a + "\n" + b + "\n"
+                                          : "--extract-here\n" + a + "\n" + b + "\n";
+        EXPECT_EQ(Launch(exec, GetParam().desktopSpec, a, b), want);
+    }
+    EXPECT_GT(items, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, FileManagerMenus, testing::ValuesIn(kMenuItems),
+                         [](const testing::TestParamInfo<MenuItemCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ostrel::test

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetricsF>
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kArchiveCommands[] = {ID_ACTIONS_READ,      ID_ACTIONS_WRITE,       ID_ACTIONS_SELECT,
                                     ID_ACTIONS_SELECTALL, ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS,
-                                    ID_ACTIONS_COPYALL};
+                                    ID_ACTIONS_COPYALL,   ID_ACTIONS_TEST};
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -284,6 +286,27 @@ TEST_F(DesktopWindow, AMessageBoxIsCaptionedOstrelFitsItsCaptionAndOpensOverTheW
     const QPoint off = boxGeometry.center() - frame.geometry().center();
     EXPECT_LE(off.manhattanLength(), 4) << "box centre " << boxGeometry.center().x() << ","
                                         << boxGeometry.center().y();
+}
+
+TEST_F(DesktopWindow, ANameThatIsNotUtf8ShowsItsBytesInTheListingAndOnTheClipboard)
+{
+    WriteFile(dir / "\xFF.bin", "");
+    WriteFile(dir / "caf\xE9", "");
+    WriteFile(dir / "caf\xC3\xA9", "");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf n.tar \"$(printf '\\377.bin')\" "
+                                "\"$(printf 'caf\\351')\" \"$(printf 'caf\\303\\251')\""),
+              0);
+    Start(dir / "n.tar");
+    frame.RunCommand(ID_VIEW_VERBOSE);  // names only
+    const std::vector<std::string> shown = {"\\377.bin", "caf\\351", "caf\xC3\xA9"};
+    std::vector<std::string> rows;
+    Listing().Sync();
+    for (int i = 0; i < Listing().model()->rowCount(); ++i)
+        rows.push_back(Listing().model()->index(i, 0).data().toString().toStdString());
+    EXPECT_EQ(rows, shown);
+    frame.RunCommand(ID_ACTIONS_COPYALL);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "\\377.bin\ncaf\\351\ncaf\xC3\xA9\n");
 }
 
 TEST_F(DesktopWindow, CtrlQQuits)

@@ -87,16 +87,17 @@ TEST(CpioMemberName, EndsAtTheNulOrAtTheLastByte)
     }
 }
 
-// Linux ids and inode numbers are wider than six octal digits.
-TEST(BuildCpioHeader, KeepsTheLowEighteenBitsOfTheSixDigitFields)
+// Linux inode numbers are wider than six octal digits; the writers number
+// files to fit, and the builder keeps the low bits of what it is given.
+TEST(BuildCpioHeader, KeepsTheLowEighteenBitsOfDeviceInodeAndRdev)
 {
     MemberStat st = ReadmeCpioStat();
     st.dev = 01234567;
     st.ino = 0x12345678;
     st.mode = 0200644;
-    st.uid = -1;
+    st.uid = 262143;
     st.gid = 70000;
-    st.nlink = 01000001;
+    st.nlink = 1;
     st.rdev = 0xffffffff;
     std::string bytes;
     ASSERT_EQ(BuildCpioHeader("f", st, bytes), CpioBuildResult::Ok);
@@ -105,6 +106,21 @@ TEST(BuildCpioHeader, KeepsTheLowEighteenBitsOfTheSixDigitFields)
     const MemberStat read = ReadCpioHeader(HeaderOf(bytes)).stat;
     EXPECT_EQ(read.ino, 0x12345678u & 0777777);
     EXPECT_EQ(read.gid, 70000);
+}
+
+// Cut to its low bits, owner 262144 would be root: the file is refused.
+TEST(BuildCpioHeader, RefusesAnOwnerGroupOrLinkCountPastSixDigits)
+{
+    for (int field = 0; field < 3; ++field) {
+        MemberStat st = ReadmeCpioStat();
+        (field == 0 ? st.uid : field == 1 ? st.gid : st.nlink) = 262144;
+        std::string bytes;
+        EXPECT_EQ(BuildCpioHeader("f", st, bytes), CpioBuildResult::OwnerTooWide) << field;
+    }
+    MemberStat st = ReadmeCpioStat();
+    st.uid = -1;
+    std::string bytes;
+    EXPECT_EQ(BuildCpioHeader("f", st, bytes), CpioBuildResult::OwnerTooWide);
 }
 
 TEST(BuildCpioHeader, RefusesWhatDoesNotFitItsField)

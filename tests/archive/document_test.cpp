@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kArchiveCommands[] = {ID_ACTIONS_READ,      ID_ACTIONS_WRITE,       ID_ACTIONS_SELECT,
                                     ID_ACTIONS_SELECTALL, ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS,
-                                    ID_ACTIONS_COPYALL};
+                                    ID_ACTIONS_COPYALL,   ID_ACTIONS_TEST};
 
 // A ustar archive of two files made by GNU tar.
 std::string MakeTar(const TempDir& dir, const std::string& name = "two.tar")

@@ -1,6 +1,8 @@
 // Listing hostile and cut archives: every file gives a clean partial listing
 // or the corrupt-archive message, never a crash, a hang or an overrun.
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,35 +28,40 @@ struct HostileCase {
     std::string message;             // empty: ends quietly
 };
 
+// A header that other tars would write: its checksum matches.
+std::string Sealed(const std::string& name, const std::string& size, char type = '0')
+{
+    return SealTar(TarHeader(name, size, type));
+}
+
 std::vector<HostileCase> HostileCases()
 {
-    const std::string one = TarHeader("one", "00000000005 ") + TarData(5);
+    const std::string one = Sealed("one", "00000000005 ") + TarData(5);
     return {
         {"tar: sound", ARCHIVE_USTAR, one + kTarEnd, {"one"}, ""},
         {"tar: no end records", ARCHIVE_USTAR, one, {"one"}, ""},
-        {"tar: cut inside the second header", ARCHIVE_USTAR, one + TarHeader("two", "0").substr(0, 300),
-         {"one"}, ""},
+        {"tar: cut inside the second header", ARCHIVE_USTAR, one + Sealed("two", "0").substr(0, 300),
+         {"one"}, msg::kCutShortAfter + "1"},
         {"tar: garbage size reads as nothing", ARCHIVE_USTAR,
-         TarHeader("g", "zz!") + TarHeader("h", "0") + kTarEnd, {"g", "h"}, ""},
-        {"tar: size claiming 8 GiB", ARCHIVE_USTAR, TarHeader("big", "77777777777 ") + TarData(100),
-         {"big"}, ""},
+         Sealed("g", "zz!") + Sealed("h", "0") + kTarEnd, {"g", "h"}, ""},
+        {"tar: size claiming 8 GiB", ARCHIVE_USTAR, Sealed("big", "77777777777 ") + TarData(100),
+         {"big"}, msg::kCutShortAfter + "1"},
         {"tar: size digits to the field's end", ARCHIVE_USTAR,
-         TarHeader("full", "000000000001") + TarData(1) + TarHeader("next", "0") + kTarEnd,
+         Sealed("full", "000000000001") + TarData(1) + Sealed("next", "0") + kTarEnd,
          {"full", "next"}, ""},
-        {"tar: negative size", ARCHIVE_USTAR, one + TarHeader("neg", "-1000") + kTarEnd, {"one"},
+        {"tar: negative size", ARCHIVE_USTAR, one + Sealed("neg", "-1000") + kTarEnd, {"one"},
          msg::kCorruptArchive},
         {"tar: zero first byte ends it", ARCHIVE_USTAR,
-         one + std::string(1, '\0') + TarHeader("x", "0").substr(1) + one, {"one"}, ""},
-        {"tar: link member with data keeps step", ARCHIVE_USTAR,
-         TarHeader("link", "00000001000 ", '2') + TarData(512) + one + kTarEnd, {"link", "one"},
-         ""},
+         one + std::string(1, '\0') + Sealed("x", "0").substr(1) + one, {"one"}, ""},
+        {"tar: a link's size carries no data", ARCHIVE_USTAR,
+         Sealed("link", "00000001000 ", '2') + one + kTarEnd, {"link", "one"}, ""},
         {"tar: name of 100 bytes without NUL", ARCHIVE_USTAR,
-         TarHeader(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'N')}, ""},
+         Sealed(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'N')}, ""},
         {"cpio: sound", ARCHIVE_CPIO, CpioMember("a", "xyz") + kCpioTrailer, {"a"}, ""},
         {"cpio: no trailer", ARCHIVE_CPIO, CpioMember("a", "xyz") + CpioMember("b", ""),
          {"a", "b"}, ""},
         {"cpio: header cut short", ARCHIVE_CPIO, CpioMember("a", "") + CpioHeader("000002", "0"),
-         {"a"}, ""},
+         {"a"}, msg::kCutShortAfter + "1"},
         {"cpio: name cut short", ARCHIVE_CPIO, CpioMember("a", "") + CpioHeader("000010", "00000000000") + "ab",
          {"a"}, msg::kCorruptArchive},
         {"cpio: name size 0", ARCHIVE_CPIO, CpioHeader("000000", "00000000000") + kCpioTrailer, {},
@@ -69,7 +76,7 @@ std::vector<HostileCase> HostileCases()
         {"cpio: name without its NUL", ARCHIVE_CPIO, CpioHeader("000003", "00000000000") + "abc" + kCpioTrailer,
          {"abc"}, ""},
         {"cpio: file size claiming 8 GiB", ARCHIVE_CPIO,
-         CpioHeader("000002", "77777777777") + "a" + '\0' + "data", {"a"}, ""},
+         CpioHeader("000002", "77777777777") + "a" + '\0' + "data", {"a"}, msg::kCutShortAfter + "1"},
         {"cpio: trailer ends it", ARCHIVE_CPIO, CpioMember("a", "") + kCpioTrailer + CpioMember("b", ""),
          {"a"}, ""},
         {"cpio: a later header without its magic", ARCHIVE_CPIO,
@@ -112,7 +119,8 @@ size_t ListBytesCount(const TempDir& dir, const std::string& bytes, int16_t type
 
 // Where each member of the archives below begins and ends, by the formats'
 // layout: a member has its line once its header (and, in cpio, its name) is
-// whole; a cut inside a cpio name is a corrupt archive.
+// whole; a cut inside a cpio name is a corrupt archive, and a cut anywhere
+// else but between members says after which member the archive is cut.
 struct CutArchive {
     const char* what;
     std::string bytes;
@@ -158,9 +166,16 @@ TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
                     ++whole;
                 inName = inName || (a.nameSize > 0 && cut >= nameStart && cut < nameEnd);
             }
+            // A file that ends where a header would begin, or after the end
+            // record or trailer, ends quietly; any other cut is told.
+            const size_t endWhole = a.headerStarts.back() + a.headerSize + (a.nameSize ? kTrailerNameSize : 0);
+            const bool atBoundary = cut >= endWhole
+                || std::find(a.headerStarts.begin(), a.headerStarts.end(), cut) != a.headerStarts.end();
             AppHarness h;
             if (inName)
                 h.platform.ExpectMessage(msg::kCorruptArchive);
+            else if (!atBoundary)
+                h.platform.ExpectMessage(msg::kCutShortAfter + std::to_string(whole));
             const auto lines = ListBytes(h, dir, a.bytes.substr(0, cut), a.type);
             EXPECT_EQ(lines, std::vector<std::string>(names.begin(), names.begin() + whole))
                 << "cut at " << cut;
@@ -168,10 +183,51 @@ TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
     }
 }
 
+// Every byte of the third header of five changed in turn, each of its bits
+// and all of them: the listing keeps one line a member, and the members after
+// the damaged header, whose headers are sound, are always there. The sizes
+// are such that no single change makes the third size end on the fifth
+// header or the end records. GNU tar, one record a block, so that the
+// archive ends at its two end records.
+TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, size_t>> members = {
+        {"m1", 100}, {"m2", 100}, {"m3", 3000}, {"m4", 700}, {"m5", 100}};
+    std::string names;
+    for (const auto& [name, size] : members) {
+        WriteFile(dir / name, std::string(size, name[1]));
+        names += " " + name;
+    }
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -b 1 -cf five.tar" + names), 0);
+    const std::string sound = ReadFile(dir / "five.tar");
+    constexpr size_t kThirdHeader = 4 * 512;
+    ASSERT_EQ(sound.substr(kThirdHeader, 3), std::string("m3\0", 3));
+    AppHarness h;
+    h.platform.AllowMessage(msg::kDamagedHeaders + "1");
+    for (size_t at = 0; at < 512; ++at) {
+        for (const int mask : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xff}) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " mask " + std::to_string(mask));
+            std::string bytes = sound;
+            bytes[kThirdHeader + at] = static_cast<char>(bytes[kThirdHeader + at] ^ mask);
+            h.platform.m_messages.clear();
+            // A file emptied and written again is flushed to the disk when closed.
+            std::filesystem::remove(dir / "archive");
+            const auto lines = ListBytes(h, dir, bytes, ARCHIVE_USTAR);
+            ASSERT_EQ(lines.size(), 5u);
+            EXPECT_EQ(lines[0], "m1");
+            EXPECT_EQ(lines[1], "m2");
+            EXPECT_EQ(lines[3], "m4");
+            EXPECT_EQ(lines[4], "m5");
+            EXPECT_LE(h.platform.m_messages.size(), 1u);
+        }
+    }
+}
+
 TEST(Listing, AFullListStopsWithTheFormatsMessageAndKeepsTheLinesBefore)
 {
     TempDir dir;
-    const std::string tar = TarHeader("a", "0") + TarHeader("b", "0") + TarHeader("c", "0") + kTarEnd;
+    const std::string tar = Sealed("a", "0") + Sealed("b", "0") + Sealed("c", "0") + kTarEnd;
     const std::string cpio = CpioMember("a", "") + CpioMember("b", "") + CpioMember("c", "") + kCpioTrailer;
     const struct {
         std::string bytes;
@@ -190,7 +246,7 @@ TEST(Listing, CancelStopsItKeepingTheLinesSoFarAndSaysItIsIncomplete)
     TempDir dir;
     std::string tar, cpio;
     for (int i = 0; i < 5000; ++i) {
-        tar += TarHeader("m" + std::to_string(i), "0");
+        tar += Sealed("m" + std::to_string(i), "0");
         cpio += CpioMember("m" + std::to_string(i), "");
     }
     const struct {
@@ -264,6 +320,7 @@ TEST(Listing, SizesPast2GiBAndTimesPast2038ListWhole)
     TempDir dir;
     std::string tar = TarHeader("big", "30000000000 ");  // 3 GiB, its data cut off
     tar.replace(136, 12, "20000000000 ");                // 2^31 s: 19 January 2038
+    tar = SealTar(tar);
     std::string cpio = CpioHeader("000004", "30000000000") + "big" + '\0';
     cpio.replace(48, 11, "37777777777");                 // 2^32 - 1 s: 2106
     const struct {
@@ -279,6 +336,7 @@ TEST(Listing, SizesPast2GiBAndTimesPast2038ListWhole)
         WriteFile(dir / "archive", c.bytes);
         h.Doc().m_strArchive = dir / "archive";
         h.Doc().m_nArchiveType = c.type;
+        h.platform.ExpectMessage(msg::kCutShortAfter + "1");
         h.Doc().ListArchive();
         EXPECT_EQ(h.Lines(), std::vector<std::string>{c.want});
     }
@@ -305,7 +363,7 @@ TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
 TEST(Listing, AReadThatFailsIsReported)
 {
     TempDir dir;
-    WriteFile(dir / "t", TarHeader("a", "0") + kTarEnd);
+    WriteFile(dir / "t", Sealed("a", "0") + kTarEnd);
     WriteFile(dir / "c", CpioMember("a", "") + kCpioTrailer);
     for (const auto& [file, type] : {std::pair{dir / "t", ARCHIVE_USTAR}, std::pair{dir / "c", ARCHIVE_CPIO}}) {
         AppHarness h;
@@ -317,6 +375,28 @@ TEST(Listing, AReadThatFailsIsReported)
         EXPECT_FALSE(type == ARCHIVE_CPIO ? h.Doc().CpioList(*stream) : h.Doc().TarList(*stream));
         EXPECT_TRUE(h.Lines().empty());
     }
+}
+
+// Compressed data goes on being read past the end records, for its checks:
+// a read that fails there is a read error too, not broken data.
+TEST(Listing, AReadThatFailsPastTheEndRecordsIsReported)
+{
+    TempDir dir;
+    ASSERT_EQ(RunIn(dir.Path(), "echo x > a && head -c 3000000 /dev/urandom > noise && "
+                                "tar --format=ustar -cf - a | cat - noise | gzip -1 > t.tgz"), 0);
+    AppHarness h;
+    const int fd = ::open((dir / "t.tgz").c_str(), O_RDONLY | O_CLOEXEC);
+    auto stream = ArchiveStream::FromArchive(fd, kTarBufferSize);
+    ASSERT_TRUE(stream);
+    // Once the member is listed, the file can no longer be read.
+    h.platform.m_onProgress = [&](int64_t, int64_t) {
+        const int writeOnly = ::open((dir / "t.tgz").c_str(), O_WRONLY | O_CLOEXEC);
+        ::dup2(writeOnly, fd);
+        ::close(writeOnly);
+    };
+    h.platform.ExpectMessage(msg::kCantReadArchive);
+    EXPECT_FALSE(h.Doc().TarList(*stream));
+    EXPECT_EQ(h.Lines().size(), 1u);
 }
 
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
@@ -338,7 +418,7 @@ TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
 TEST(Listing, SkipCountsNearTheLimitPassTheEnd)
 {
     TempDir dir;
-    WriteFile(dir / "t", TarHeader("a", "0") + TarHeader("b", "0") + kTarEnd);
+    WriteFile(dir / "t", Sealed("a", "0") + Sealed("b", "0") + kTarEnd);
     WriteFile(dir / "c", CpioMember("a", "") + CpioMember("b", "") + kCpioTrailer);
     for (const int64_t count : {INT64_MAX / 256, INT64_MAX / 512 + 1, INT64_MAX}) {
         SCOPED_TRACE(count);

@@ -78,7 +78,111 @@ std::vector<ReaderCase> ReaderCases()
         {"cpio: a header without its magic", Format::Cpio,
          CpioMember("a", "") + "123456" + CpioMember("b", "").substr(6),
          {{kMember, "a"}, {ReadOutcome::Corrupt, ""}}},
+        {"tar: a hard link with its file's data", Format::Tar,
+         SealTar(TarHeader("link", "00000000005 ", '1')) + TarData(5) + one + kTarEnd,
+         {{kMember, "link"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: a hard link whose size is its file's", Format::Tar,
+         SealTar(TarHeader("link", "00000000005 ", '1')) + one + kTarEnd,
+         {{kMember, "link"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: a damaged header whose size ends on a sound one", Format::Tar,
+         TarHeader("bad", "00000001750 ") + std::string(1024, 'h') + one + kTarEnd,
+         {{ReadOutcome::BadChecksum, "bad"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: a damaged size runs to the next sound header", Format::Tar,
+         TarHeader("bad", "70000000005 ") + TarData(5) + one + kTarEnd,
+         {{ReadOutcome::BadChecksum, "bad"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: a damaged size past a sound header that ends on one", Format::Tar,
+         TarHeader("bad", "00000003000 ") + one + TarData(1) + one + kTarEnd,
+         {{ReadOutcome::BadChecksum, "bad"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: a damaged directory runs to the next sound header", Format::Tar,
+         TarHeader("dir", "0", '5') + TarData(700) + one + kTarEnd,
+         {{ReadOutcome::BadChecksum, "dir"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
+        {"tar: garbage at the end runs to the end of the file", Format::Tar,
+         one + std::string(1500, 'g'),
+         {{kMember, "one"},
+          {ReadOutcome::BadChecksum, std::string(155, 'g') + "/" + std::string(100, 'g')},
+          {ReadOutcome::EndOfFile, ""}}},
+        {"tar: a damaged header passes end records to the next sound header", Format::Tar,
+         TarHeader("bad", "70000000005 ") + kTarEnd + one + kTarEnd,
+         {{ReadOutcome::BadChecksum, "bad"}, {kMember, "one"}, {ReadOutcome::End, ""}}},
     };
+}
+
+// Whatever the size field says, links, devices, directories and FIFOs carry
+// no data: the next header follows at once. Other types take their records.
+TEST(MemberReader, OnlyTypesThatHoldDataTakeRecords)
+{
+    TempDir dir;
+    const std::string next = SealTar(TarHeader("next", "0")) + kTarEnd;
+    for (const char type : {'1', '2', '3', '4', '5', '6', '0', '\0', '7', 'D', 'V'}) {
+        SCOPED_TRACE(type);
+        const bool headerOnly = type >= '1' && type <= '6';
+        const std::string data = headerOnly ? "" : TarData(1000);
+        WriteFile(dir / "archive", SealTar(TarHeader("m", "00000001750 ", type)) + data + next);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember member;
+        ASSERT_EQ(reader.Next(member), kMember);
+        EXPECT_EQ(member.dataSize, headerOnly ? 0 : 1000);
+        EXPECT_EQ(member.stat.size, 1000);
+        ASSERT_EQ(reader.Next(member), kMember);
+        EXPECT_EQ(member.name, "next");
+        EXPECT_EQ(reader.Next(member), ReadOutcome::End);
+    }
+}
+
+// A damaged header's data is what lies before the next sound header, and
+// never more than its size says.
+TEST(MemberReader, ADamagedHeadersDataEndsAtTheNextSoundHeader)
+{
+    TempDir dir;
+    const std::string data = std::string(700, 'x') + std::string(324, '\0');
+    const std::string one = SealTar(TarHeader("one", "0"));
+    for (const auto& [size, want] : {std::pair{"70000000005 ", 1024}, std::pair{"00000000005 ", 5}}) {
+        SCOPED_TRACE(size);
+        WriteFile(dir / "archive", TarHeader("bad", size) + data + one + kTarEnd);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember member;
+        ASSERT_EQ(reader.Next(member), ReadOutcome::BadChecksum);
+        EXPECT_EQ(member.dataSize, want);
+        EXPECT_EQ(member.stat.size, want);
+        std::string read(2048, '\0');
+        size_t got = 0;
+        ASSERT_EQ(reader.ReadData(read.data(), read.size(), got), kMember);
+        EXPECT_EQ(read.substr(0, got), data.substr(0, static_cast<size_t>(want)));
+        ASSERT_EQ(reader.Next(member), kMember);
+        EXPECT_EQ(member.name, "one");
+    }
+}
+
+// Nothing after a cut, a corrupt header or a failed read can be trusted:
+// the reader says so again at every later call.
+TEST(MemberReader, AnOutcomeThatEndsTheReadingStays)
+{
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        ReadOutcome outcome;
+    } cases[] = {
+        {SealTar(TarHeader("a", "00000001750 ")) + TarData(100), ReadOutcome::CutShort},
+        {SealTar(TarHeader("neg", "-1000")) + kTarEnd, ReadOutcome::Corrupt},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "archive", c.bytes);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember member;
+        ReadOutcome first = reader.Next(member);
+        if (first == kMember)
+            first = reader.Next(member);
+        ASSERT_EQ(first, c.outcome);
+        char buffer[10];
+        size_t got = 1;
+        EXPECT_EQ(reader.ReadData(buffer, sizeof buffer, got), c.outcome);
+        EXPECT_EQ(got, 0u);
+        EXPECT_EQ(reader.SkipRest(), c.outcome);
+        EXPECT_EQ(reader.Next(member), c.outcome);
+    }
 }
 
 bool Ends(ReadOutcome outcome)

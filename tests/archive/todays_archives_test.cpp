@@ -215,7 +215,9 @@ TEST_P(TodaysArchives, ListTheMembersThePeerListsPlainAndCompressed)
         AppHarness h;
         ASSERT_TRUE(h.app.OpenDocumentFile(archive));
         EXPECT_EQ(OstrelEntries(h.Lines()), want);
-        EXPECT_EQ(h.Doc().m_nArchiveType, peer.cpio ? ARCHIVE_NEWC : ARCHIVE_USTAR);
+        // pax when the archive begins with a pax extended header.
+        const bool pax = std::string_view(peer.what).ends_with("pax");
+        EXPECT_EQ(h.Doc().m_nArchiveType, peer.cpio ? ARCHIVE_NEWC : pax ? ARCHIVE_PAX : ARCHIVE_USTAR);
 
         ::mkdir((work / "target").c_str(), 0755);
         ExtractAll(h, work / "target");

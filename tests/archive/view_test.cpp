@@ -44,7 +44,17 @@ TEST(ListingLine, VerboseAndShortForms)
         {"README.TXT", st, false, "README.TXT"},
         {"Makefile", st, false, "Makefile"},
         {"makefile", st, false, "makefile"},
-        {"\xC3\x84rger/\xE9T\xE9", st, false, "\xC3\x84rger/\xE9T\xE9"},
+        {"\xC3\x84rger/\xE2\x82\xAC\xF0\x9F\x93\xA6", st, false,
+         "\xC3\x84rger/\xE2\x82\xAC\xF0\x9F\x93\xA6"},
+        // Bytes that are not UTF-8 as octal escapes: Latin-1, a lone
+        // continuation, a cut sequence, an overlong form, a surrogate, past U+10FFFF.
+        {"\xE9T\xE9", st, false, "\\351T\\351"},
+        {"\xFF.bin", st, false, "\\377.bin"},
+        {"a\x80", st, false, "a\\200"},
+        {"cut\xE2\x82", st, false, "cut\\342\\202"},
+        {"\xC0\xAF", st, false, "\\300\\257"},
+        {"\xED\xA0\x80", st, false, "\\355\\240\\200"},
+        {"\xF4\x90\x80\x80", st, false, "\\364\\220\\200\\200"},
         {"big", Stat(0644, 12345678901, 857570820), true,
          "000644 1     0     0 12345678901  05-03-1997 14:07  big"},
         {"future", Stat(0644, 0, 4102444800), true,

@@ -98,8 +98,9 @@ TEST_F(Extract, EveryFileShowsItsNameInTheStatusBar)
                                                "Reading src/Record.dat", "Reading src/main.c"}));
 }
 
-// Ten members of one record each; member 8's header is broken afterwards,
-// with the file's time and size kept, so reading it would show a message.
+// Ten members of one record each; member 8's header says its size is
+// negative, which makes the archive corrupt there, so reading it would show
+// a message.
 TEST_F(Extract, SelectedLinesThreeAndSevenReadNothingAfterSeven)
 {
     std::string names;
@@ -108,15 +109,16 @@ TEST_F(Extract, SelectedLinesThreeAndSevenReadNothingAfterSeven)
         names += " f" + std::to_string(i);
     }
     const std::string tar = Archive("ten.tar", "tar --format=ustar -cf /dev/stdout" + names + " >");
+    std::string bytes = ReadFile(tar);
+    std::string header = bytes.substr(8 * 1024, 512);
+    header.replace(124, 3, std::string("-1\0", 3));
+    bytes.replace(8 * 1024, 512, test::SealTar(header));
+    WriteFile(tar, bytes);
+    platform().ExpectMessage("Corrupt archive - sorry");
     Open(tar);
-    ASSERT_EQ(Listing().GetCount(), 10);
+    ASSERT_EQ(Listing().GetCount(), 8);
     Listing().SetSel(3, true);
     Listing().SetSel(7, true);
-    const auto listedTime = std::filesystem::last_write_time(tar);
-    std::string bytes = ReadFile(tar);
-    bytes.replace(8 * 1024 + 124, 3, std::string("-1\0", 3));
-    WriteFile(tar, bytes);
-    std::filesystem::last_write_time(tar, listedTime);
 
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_SELECTED_ONLY), 1);
@@ -270,6 +272,7 @@ protected:
         std::string bytes = ReadFile(tar);
         bytes.replace(1024 + 148, 6, "000001");
         WriteFile(tar, bytes);
+        platform().ExpectMessage(msg::kDamagedHeaders + "1");
         Open(tar);
     }
     const std::string question =
@@ -336,6 +339,7 @@ TEST_F(Extract, DataCutShortNamesAndRemovesTheFileAndEndsTheRun)
         SCOPED_TRACE(c.archive);
         const std::string archive = Archive(c.archive, c.command);
         ASSERT_EQ(::truncate(archive.c_str(), static_cast<off_t>(c.dataStart + 1100)), 0);
+        platform().ExpectMessage(msg::kCutShortAfter + "1");
         Open(archive);
         ASSERT_EQ(Listing().GetCount(), 1);
         platform().ExpectMessage("cut: " + c.message);
@@ -369,8 +373,9 @@ TEST_F(Extract, AFailedWriteIsReportedAndEndsTheRun)
 }
 
 // Tar members of every kind: links and FIFOs are made; members that carry
-// data without being files (a pax header, a directory with a size, a GNU
-// long name) keep each line its member.
+// data without being files (a pax header, a GNU long name) are stepped over
+// whole, and a directory or device whose size field is not 0 carries no
+// data, so each line stays its member.
 TEST_F(Extract, TarKindsAreMadeAndKeepStep)
 {
     WriteFile(source + "/file", "file");
@@ -392,8 +397,8 @@ TEST_F(Extract, TarKindsAreMadeAndKeepStep)
     EXPECT_EQ(LStatPath(target + "/hard")->ino, LStatPath(target + "/file")->ino);
     EXPECT_EQ(LStatPath(target + "/fifo")->mode & 07777, 0640u);
 
-    const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) + TarData(1000) +
-                                 SealTar(TarHeader("x", "00000000012", '3')) + TarData(10) +
+    const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) +
+                                 SealTar(TarHeader("x", "00000000012", '3')) +
                                  SealTar(TarHeader("next", "00000000004")) + "next" +
                                  std::string(508, '\0') + kTarEnd;
     WriteFile(dir / "data.tar", withData);

@@ -63,6 +63,24 @@ TEST(ArchiveStream, ReadsThatFailAreNoEndOfFile)
     EXPECT_FALSE(readable->ReadFailed()) << "past the end is the end of the file";
 }
 
+// A compressed archive whose first bytes could not be read is no plain one:
+// reading on, once the file reads again, would give its compressed bytes.
+TEST(ArchiveStream, AFailedReadOfTheFirstBytesFailsEveryRead)
+{
+    TempDir dir;
+    ASSERT_EQ(test::RunIn(dir.Path(), "echo some text | zstd -q -c > packed"), 0);
+    const int fd = ::open((dir / "packed").c_str(), O_WRONLY | O_CLOEXEC);
+    auto stream = ArchiveStream::FromArchive(fd, 512);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->ReadFailed());
+    const int readable = ::open((dir / "packed").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::dup2(readable, fd), fd);
+    ::close(readable);
+    char buffer[10];
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(stream->ReadFailed());
+}
+
 TEST(ArchiveStream, SkipStopsAtTheLargestPosition)
 {
     TempDir dir;
@@ -116,6 +134,26 @@ TEST(ArchiveStream, IdentityTellsAChangedOrReplacedFile)
     const FileIdentity grown = identity(dir / "a");
     test::SetMtime(dir / "a", 852480000);
     EXPECT_NE(identity(dir / "a"), grown);
+
+    // Rewritten in place, the same size, with its modification time put
+    // back: only the change time tells. The file system's clock may be
+    // coarse, so the rewrite goes on until that time has moved.
+    const FileIdentity touched = identity(dir / "a");
+    const struct timespec kept[2] = {{0, UTIME_OMIT}, {touched.mtimeSeconds, touched.mtimeNanoseconds}};
+    const auto ctimeMoved = [&] {
+        const FileIdentity now = identity(dir / "a");
+        return now.ctimeSeconds != touched.ctimeSeconds || now.ctimeNanoseconds != touched.ctimeNanoseconds;
+    };
+    for (int tries = 0; tries < 1000 && !ctimeMoved(); ++tries) {
+        WriteFile(dir / "a", "ARCHIVE!");
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a").c_str(), kept, 0), 0);
+        ::usleep(1000);
+    }
+    const FileIdentity rewritten = identity(dir / "a");
+    EXPECT_EQ(rewritten.size, touched.size);
+    EXPECT_EQ(rewritten.mtimeSeconds, touched.mtimeSeconds);
+    EXPECT_EQ(rewritten.mtimeNanoseconds, touched.mtimeNanoseconds);
+    EXPECT_NE(rewritten, touched);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,38 @@ TEST_F(Decompression, AZstdFrameWithAWrongChecksum)
     EXPECT_TRUE(stream->DataCorrupt());
 }
 
+// Frames that hold no data (seekable tables, pzstd's, a writer's own notes)
+// pass unseen wherever they stand.
+TEST_F(Decompression, ZstdSkippableFramesArePassedOver)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "first part ");
+    WriteFile(dir / "b", "second part");
+    ASSERT_EQ(RunIn(dir.Path(), "zstd -q -c < a > a.z && zstd -q -c < b > b.z"), 0);
+    const std::string a = ReadFile(dir / "a.z"), b = ReadFile(dir / "b.z");
+    const auto skippable = [](unsigned char nibble, const std::string& content) {
+        std::string frame = {static_cast<char>(0x50 | nibble), 0x2a, 0x4d, 0x18};
+        for (int shift = 0; shift < 32; shift += 8)
+            frame += static_cast<char>(content.size() >> shift & 0xff);
+        return frame + content;
+    };
+    const std::string note = skippable(0, "a note"), empty = skippable(0xf, "");
+    for (const auto& [what, bytes, want] : {
+             std::tuple{"before", note + a, "first part "},
+             std::tuple{"between", a + empty + note + b, "first part second part"},
+             std::tuple{"after", a + b + note, "first part second part"},
+             std::tuple{"alone", note, ""},
+         }) {
+        SCOPED_TRACE(what);
+        WriteFile(dir / "packed", bytes);
+        auto stream = OpenRead(dir / "packed");
+        EXPECT_EQ(stream->GetCompression(), Compression::Zstd);
+        EXPECT_EQ(ReadAll(*stream, 512), want);
+        EXPECT_FALSE(stream->DataCorrupt());
+        EXPECT_TRUE(stream->VerifyToEnd());
+    }
+}
+
 TEST_F(Decompression, TheFirstBytesTellTheCompression)
 {
     const struct {
@@ -202,6 +235,10 @@ TEST_F(Decompression, TheFirstBytesTellTheCompression)
         {std::string("\xfd" "7zXZ\0", 6), Compression::Xz},
         {"\xfd" "7zXZ", Compression::None},
         {"\x28\xb5\x2f\xfd", Compression::Zstd},
+        {std::string("\x50\x2a\x4d\x18\0\0\0\0", 8), Compression::Zstd},  // a skippable frame
+        {std::string("\x5f\x2a\x4d\x18\4\0\0\0", 8), Compression::Zstd},
+        {std::string("\x60\x2a\x4d\x18\0\0\0\0", 8), Compression::None},
+        {"\x50\x2a\x4d\x18", Compression::None},  // no room for its length
         {"070707", Compression::None},
         {"", Compression::None},
     };

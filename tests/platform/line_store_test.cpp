@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,26 @@ TEST(LineStore, NeighboursThatShareTheirStartTakeLittleRoom)
         store.Append("100644 1  1000  1000      4096  05-03-1997 14:07  src/dir/file" +
                      std::to_string(100000 + i) + ".c");
     EXPECT_LT(store.StoredBytes(), 10000u * 12);
+}
+
+// Sizes and times that change from one member to the next, as in a real
+// tree, still share the columns that stay.
+TEST(LineStore, MembersOfVariedSizesAndTimesTakeLittleRoom)
+{
+    LineStore store;
+    std::vector<std::string> want;
+    unsigned seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 8) % 100000; };
+    for (int i = 0; i < 10000; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "100644 1  1000  1000 %9u  %02u-%02u-20%02u %02u:%02u  src/Dir%02d/file_%u.c",
+                      next() * (i % 7 + 1), next() % 28 + 1, next() % 12 + 1, next() % 25,
+                      next() % 24, next() % 60, i / 400, next());
+        want.emplace_back(line);
+        store.Append(want.back());
+    }
+    EXPECT_LT(store.StoredBytes(), want.size() * 40);
+    EXPECT_EQ(Lines(store), want);
 }
 
 }  // namespace

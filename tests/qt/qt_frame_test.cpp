@@ -114,9 +114,10 @@ TEST_F(QtMainFrameTest, MenusHoldTheProgramsCommands)
     const std::vector<std::pair<QString, QStringList>> want = {
         {"&File",
          {"57600 &New Archive...\tCtrl+N", "57601 &Open Archive...\tCtrl+O", "32781 &Close Archive",
-          "-", "32782 &Details...", "-", "57665 E&xit"}},
+          "-", "32782 &Details...", "-", "57616 Recent Archive &1", "57617 Recent Archive &2",
+          "57618 Recent Archive &3", "57619 Recent Archive &4", "-", "57665 E&xit"}},
         {"&Actions",
-         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "-", "32787 &Select",
+         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "32788 &Test", "-", "32787 &Select",
           "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
         {"&Tools", {"32785 &View log", "32786 &Remove log"}},
         {"&View", {"59392 &Toolbar", "59393 &Status Bar", "-", "32784 &Verbose"}},

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -142,18 +143,22 @@ struct BoxCase {
     std::vector<QMessageBox::StandardButton> buttons;
     QMessageBox::StandardButton press;
     int answer;
+    QMessageBox::Icon icon;  // of the message's kind
 };
 
 TEST(QtPlatform, MessageBoxesAreCaptionedAndAnswer)
 {
     QtPlatform platform;
     const BoxCase cases[] = {
-        {MsgType::Ok, {QMessageBox::Ok}, QMessageBox::Ok, IDOK},
-        {MsgType::YesNo, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, IDNO},
+        {MsgType::Ok, {QMessageBox::Ok}, QMessageBox::Ok, IDOK, QMessageBox::Warning},
+        {MsgType::Information, {QMessageBox::Ok}, QMessageBox::Ok, IDOK,
+         QMessageBox::Information},
+        {MsgType::YesNo, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, IDNO,
+         QMessageBox::Question},
         {MsgType::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
-         QMessageBox::Yes, IDYES},
+         QMessageBox::Yes, IDYES, QMessageBox::Question},
         {MsgType::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
-         QMessageBox::Cancel, IDCANCEL},
+         QMessageBox::Cancel, IDCANCEL, QMessageBox::Question},
     };
     for (const BoxCase& c : cases) {
         QTimer::singleShot(0, [&c] {
@@ -161,7 +166,7 @@ TEST(QtPlatform, MessageBoxesAreCaptionedAndAnswer)
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowTitle(), QStringLiteral("Ostrel"));
             EXPECT_EQ(box->text(), QStringLiteral("cant open <a & b>"));
-            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->icon(), c.icon);
             EXPECT_EQ(box->textFormat(), Qt::PlainText);
             EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size()));
             for (auto button : c.buttons)
@@ -228,6 +233,11 @@ TEST(QtPlatform, ClipboardTakesUtf8TextInPlaceOfWhatItHeld)
     EXPECT_TRUE(platform.SetClipboardText("caf\xC3\xA9.txt\nb.txt\n"));
     platform.CloseClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café.txt\nb.txt\n"));
+    // Other programs ask for the bytes by their type.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-8")),
+              QByteArray("caf\xC3\xA9.txt\nb.txt\n"));
 }
 
 TEST(QtPlatform, HelpOpensOneWindowAtTheAskedPage)

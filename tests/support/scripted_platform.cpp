@@ -202,9 +202,10 @@ void ScriptedPlatform::RunPosted(CWinApp& app)
     }
 }
 
-int ScriptedPlatform::MessageBox(const std::string& text, MsgType)
+int ScriptedPlatform::MessageBox(const std::string& text, MsgType type)
 {
     m_messages.push_back(text);
+    m_messageTypes.push_back(type);
     if (m_allowedMessages.count(text) &&
         (m_expectedMessages.empty() || m_expectedMessages.front().text != text))
         return IDOK;
@@ -277,6 +278,23 @@ int ScriptedPlatform::GetProfileInt(const std::string& section, const std::strin
     return it == m_profile.end() ? defaultValue : it->second;
 }
 
+std::string ScriptedPlatform::GetProfileString(const std::string& section,
+                                               const std::string& entry,
+                                               const std::string& defaultValue)
+{
+    auto it = m_profileStrings.find({section, entry});
+    return it == m_profileStrings.end() ? defaultValue : it->second;
+}
+
+void ScriptedPlatform::WriteProfileString(const std::string& section, const std::string& entry,
+                                          const std::string& value)
+{
+    if (value.empty())
+        m_profileStrings.erase({section, entry});
+    else
+        m_profileStrings[{section, entry}] = value;
+}
+
 bool ScriptedPlatform::OpenClipboard()
 {
     if (!m_clipboardAvailable)
@@ -286,7 +304,7 @@ bool ScriptedPlatform::OpenClipboard()
     return true;
 }
 
-bool ScriptedPlatform::SetClipboardText(const std::string& text)
+bool ScriptedPlatform::SetClipboardText(std::string text)
 {
     EXPECT_TRUE(m_clipboardOpen) << "clipboard written while closed";
     if (!m_clipboardAccepts)

@@ -120,9 +120,12 @@ public:
     std::vector<std::string> m_messages;  // every message box shown
     std::vector<int> m_posted;            // commands posted, not yet run
     std::vector<std::string> m_viewed;    // files given to the text viewer
+    std::vector<std::string> m_opened;    // URLs given to the desktop's default application
+    std::vector<MsgType> m_messageTypes;  // beside m_messages
     std::vector<std::pair<int, HelpCommand>> m_help;
     std::vector<std::string> m_statusTexts;
     std::map<std::pair<std::string, std::string>, int> m_profile;  // the settings kept
+    std::map<std::pair<std::string, std::string>, std::string> m_profileStrings;
     int m_waitDepth = 0;
     int m_waitPairs = 0;
 
@@ -167,6 +170,10 @@ public:
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override { m_posted.push_back(id); }
     void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
+    void OpenWithDesktop(const std::string& path) override
+    {
+        m_opened.push_back("file://" + path);
+    }
     void WinHelp(int data, HelpCommand command) override { m_help.emplace_back(data, command); }
     int GetProfileInt(const std::string& section, const std::string& entry,
                       int defaultValue) override;
@@ -175,8 +182,12 @@ public:
     {
         m_profile[{section, entry}] = value;
     }
+    std::string GetProfileString(const std::string& section, const std::string& entry,
+                                 const std::string& defaultValue) override;
+    void WriteProfileString(const std::string& section, const std::string& entry,
+                            const std::string& value) override;
     bool OpenClipboard() override;
-    bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardText(std::string text) override;
     void CloseClipboard() override { m_clipboardOpen = false; }
 
 private:

@@ -60,18 +60,22 @@ TEST_F(GatherIn, OrdersByPatternThenName)
     EXPECT_EQ(Gathered("?.c"), (Names{"a.c", "b.c"}));
 }
 
-TEST_F(GatherIn, TakesRegularFilesOnly)
+// Every kind but directories, hidden names too; a "*" matches a leading dot.
+TEST_F(GatherIn, TakesEveryKindButDirectories)
 {
     WriteFile(dir / "plain", "x");
     WriteFile(dir / ".hidden", "x");
     ASSERT_EQ(::symlink("plain", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (dir / "dirlink").c_str()), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
     WriteFile(dir / "locked", "x");
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0444), 0);
-    EXPECT_EQ(Gathered("*"), (Names{"locked", "plain"}));
-    EXPECT_EQ(Gathered(".*"), Names{});
-    EXPECT_FALSE(GatherFiles("fifo link sub"));
+    EXPECT_EQ(Gathered("*"), (Names{".hidden", "dirlink", "fifo", "link", "locked", "plain"}));
+    EXPECT_EQ(Gathered("*.*"), Gathered("*"));
+    EXPECT_EQ(Gathered(".*"), Names{".hidden"});
+    EXPECT_EQ(Gathered("*hidden"), Names{".hidden"});
+    EXPECT_EQ(Gathered("sub"), Names{});
 }
 
 TEST_F(GatherIn, FindsNothingForAnEmptyText)

@@ -97,6 +97,21 @@ TEST_F(LogOfAWrite, RecordsTheArchiveTheTimeAndEachMemberAdded)
     EXPECT_TRUE(IsHeading(more.substr(log.size()), archive, before, Now())) << more;
 }
 
+TEST_F(LogOfAWrite, NamesAreEscapedSoThatNoneForgesALine)
+{
+    TempDir odd;
+    WriteFile(odd / "evil\nAdded: x", "e");
+    WriteFile(odd / "latin\xE9\xFF", "l");
+    const std::string archive = out / "odd\tname.tar";
+    h.New(archive, {.directory = odd.Path(), .log = true});
+    const std::string log = ReadFile(h.state.LogPath());
+    EXPECT_NE(log.find("\nUPDATING ARCHIVE: " + out.Path() + "/odd\\tname.tar, "), std::string::npos)
+        << log;
+    const std::string added = "Added: evil\\nAdded: x\nAdded: latin\\351\\377\n";
+    ASSERT_GE(log.size(), added.size());
+    EXPECT_EQ(log.substr(log.size() - added.size()), added) << log;
+}
+
 TEST_F(LogOfAWrite, NoLogWhenUnchecked)
 {
     h.New(out / "a.tar", {.directory = src.Path()});

@@ -1,6 +1,8 @@
 // The Write command on the scripted platform with a real file system:
 // the bytes written, Create and Append, the end records, and New's Write.
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,22 +19,34 @@ namespace {
 
 constexpr int64_t kTime = 852480000;  // Sun Jan  5 16:00:00 1997 UTC
 
-// A header as the tar rules lay it out; owner and group are always 0.
-std::string TarHeaderOf(const std::string& name, unsigned mode, int64_t size, int64_t mtime,
-                        bool ustar)
+struct stat StatOf(const std::string& file)
 {
+    struct stat st {};
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+    return st;
+}
+
+// A header as the tar rules lay it out, with the owner of `file`.
+std::string TarHeaderOf(const std::string& name, const std::string& file, unsigned mode,
+                        int64_t size, int64_t mtime, bool ustar, char type = '0')
+{
+    const struct stat st = StatOf(file);
     std::string r(512, '\0');
     r.replace(0, name.size(), name);
     auto put = [&r](size_t at, const std::string& text) { r.replace(at, text.size(), text); };
     put(100, Octal(mode, 6) + " ");
-    put(108, "000000 ");
-    put(116, "000000 ");
+    put(108, Octal(st.st_uid, 6) + " ");
+    put(116, Octal(st.st_gid, 6) + " ");
     put(124, Octal(static_cast<uint64_t>(size), 11) + " ");
     put(136, Octal(static_cast<uint64_t>(mtime), 11) + " ");
     put(148, "        ");
-    r[156] = '0';
+    r[156] = type;
     if (ustar) {
         put(257, std::string("ustar\0" "00", 8));
+        if (const passwd* user = ::getpwuid(st.st_uid))
+            put(265, user->pw_name);
+        if (const group* grp = ::getgrgid(st.st_gid))
+            put(297, grp->gr_name);
         put(329, "000000 ");
         put(337, "000000 ");
     }
@@ -44,23 +58,24 @@ std::string TarHeaderOf(const std::string& name, unsigned mode, int64_t size, in
     return r;
 }
 
-std::string TarMemberOf(const std::string& name, unsigned mode, const std::string& data,
-                        int64_t mtime, bool ustar)
+std::string TarMemberOf(const std::string& name, const std::string& file, unsigned mode,
+                        const std::string& data, int64_t mtime, bool ustar)
 {
-    std::string member = TarHeaderOf(name, mode, static_cast<int64_t>(data.size()), mtime, ustar);
+    std::string member =
+        TarHeaderOf(name, file, mode, static_cast<int64_t>(data.size()), mtime, ustar);
     member += data;
     member.append((512 - data.size() % 512) % 512, '\0');
     return member;
 }
 
-// A cpio member: device 0 and the file's number in this archive as inode.
+// A cpio member: device 0 and the file's number in this archive as inode;
+// `mode` with its file type.
 std::string CpioMemberOf(const std::string& name, unsigned mode, const std::string& data,
                          int64_t mtime, unsigned number, const std::string& file)
 {
-    struct stat st {};
-    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-    return "070707" + Octal(0, 6) + Octal(number, 6) + Octal(0100000 | mode, 6) +
-           Octal(st.st_uid, 6) + Octal(st.st_gid, 6) + Octal(1, 6) + Octal(0, 6) +
+    const struct stat st = StatOf(file);
+    return "070707" + Octal(0, 6) + Octal(number, 6) + Octal(mode, 6) + Octal(st.st_uid, 6) +
+           Octal(st.st_gid, 6) + Octal(st.st_nlink, 6) + Octal(0, 6) +
            Octal(static_cast<uint64_t>(mtime), 11) + Octal(name.size() + 1, 6) +
            Octal(data.size(), 11) + name + '\0' + data;
 }
@@ -76,8 +91,9 @@ void MakeFile(const std::string& path, const std::string& data, unsigned mode, i
     SetMtime(path, mtime);
 }
 
-// a.txt, then src/empty and src/main.c: each directory's files before its
-// subdirectories, names sorted.
+// a.txt, then the directory src and in it src/empty and src/main.c: each
+// directory's files before its subdirectories, a directory before its
+// contents, names sorted.
 class SmallTree : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,21 +102,29 @@ protected:
         MakeFile(src / "a.txt", "hello", 0644, kTime);
         MakeFile(src / "src/main.c", std::string(600, 'm'), 0755, kTime + 2);
         MakeFile(src / "src/empty", "", 0600, kTime + 1);
+        SetMtime(src / "src", kTime + 3);
     }
+    std::string A(bool ustar) { return TarMemberOf("a.txt", src / "a.txt", 0644, "hello", kTime, ustar); }
     std::string Tar(bool ustar)
     {
-        return TarMemberOf("a.txt", 0644, "hello", kTime, ustar) +
-               TarMemberOf("src/empty", 0600, "", kTime + 1, ustar) +
-               TarMemberOf("src/main.c", 0755, std::string(600, 'm'), kTime + 2, ustar) +
+        return A(ustar) + TarHeaderOf("src/", src / "src", 0755, 0, kTime + 3, ustar, '5') +
+               TarMemberOf("src/empty", src / "src/empty", 0600, "", kTime + 1, ustar) +
+               TarMemberOf("src/main.c", src / "src/main.c", 0755, std::string(600, 'm'), kTime + 2,
+                           ustar) +
                kTarEndRecords;
     }
     std::string Cpio()
     {
-        return CpioMemberOf("a.txt", 0644, "hello", kTime, 1, src / "a.txt") +
-               CpioMemberOf("src/empty", 0600, "", kTime + 1, 2, src / "src/empty") +
-               CpioMemberOf("src/main.c", 0755, std::string(600, 'm'), kTime + 2, 3,
+        return CpioMemberOf("a.txt", 0100644, "hello", kTime, 1, src / "a.txt") +
+               CpioMemberOf("src", 040755, "", kTime + 3, 2, src / "src") +
+               CpioMemberOf("src/empty", 0100600, "", kTime + 1, 3, src / "src/empty") +
+               CpioMemberOf("src/main.c", 0100755, std::string(600, 'm'), kTime + 2, 4,
                             src / "src/main.c") +
                kCpioTrailerMember;
+    }
+    static std::vector<std::string> Members(int format)
+    {
+        return {"a.txt", format == IDC_WRITE_CPIO ? "src" : "src/", "src/empty", "src/main.c"};
     }
 
     TempDir src;
@@ -117,7 +141,7 @@ TEST_F(SmallTree, CreateWritesTheBytesOfEachFormat)
         const std::string archive = out / ("a" + std::to_string(format));
         h.New(archive, {.directory = src.Path(), .format = format});
         EXPECT_EQ(HexDiff(ReadFile(archive), expected), "");
-        EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c"}));
+        EXPECT_EQ(h.Names(), Members(format));
         EXPECT_EQ(h.platform.m_statusTexts.back(), "Finished");
     }
 }
@@ -132,12 +156,12 @@ TEST_F(SmallTree, CpioOfOneSmallFileHasNoPadding)
 TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
 {
     const std::string main(600, 'm');
-    const std::string tarAdded = TarMemberOf("a.txt", 0644, "hello", kTime, true) +
-                                 TarMemberOf("src/main.c", 0755, main, kTime + 2, true);
+    const std::string tarAdded =
+        A(true) + TarMemberOf("src/main.c", src / "src/main.c", 0755, main, kTime + 2, true);
     // Numbered after the members already there.
     const std::string cpioAdded =
-        CpioMemberOf("a.txt", 0644, "hello", kTime, 4, src / "a.txt") +
-        CpioMemberOf("src/main.c", 0755, main, kTime + 2, 5, src / "src/main.c");
+        CpioMemberOf("a.txt", 0100644, "hello", kTime, 5, src / "a.txt") +
+        CpioMemberOf("src/main.c", 0100755, main, kTime + 2, 6, src / "src/main.c");
     const std::string tar = Tar(true), cpio = Cpio();
     const std::pair<int, std::string> cases[] = {
         {IDC_WRITE_USTAR, tar.substr(0, tar.size() - 1024) + tarAdded + kTarEndRecords},
@@ -149,8 +173,9 @@ TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
         h.New(archive, {.directory = src.Path(), .format = format});
         h.Write({.directory = src.Path(), .files = "a.txt main.c", .append = true});
         EXPECT_EQ(HexDiff(ReadFile(archive), expected), "");
-        EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c", "a.txt",
-                                                       "src/main.c"}));
+        std::vector<std::string> names = Members(format);
+        names.insert(names.end(), {"a.txt", "src/main.c"});
+        EXPECT_EQ(h.Names(), names);
     }
 }
 
@@ -164,7 +189,7 @@ TEST_F(SmallTree, AppendToAnArchiveChangedSinceItWasListedWritesNothing)
     h.platform.ExpectMessage(msg::kArchiveChanged);
     h.Write({.directory = src.Path(), .files = "a.txt", .append = true});
     EXPECT_EQ(HexDiff(ReadFile(archive), grown), "");
-    EXPECT_EQ(h.Names(), (std::vector<std::string>{"a.txt", "src/empty", "src/main.c"}));
+    EXPECT_EQ(h.Names(), Members(IDC_WRITE_USTAR));
 }
 
 TEST_F(SmallTree, AppendKeepsTheArchivesFormat)
@@ -172,8 +197,7 @@ TEST_F(SmallTree, AppendKeepsTheArchivesFormat)
     const std::string archive = out / "u.tar";
     h.New(archive, {.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_USTAR});
     h.Write({.directory = src.Path(), .files = "a.txt", .format = IDC_WRITE_TAR, .append = true});
-    const std::string ustarMember = TarMemberOf("a.txt", 0644, "hello", kTime, true);
-    EXPECT_EQ(HexDiff(ReadFile(archive), ustarMember + ustarMember + kTarEndRecords), "");
+    EXPECT_EQ(HexDiff(ReadFile(archive), A(true) + A(true) + kTarEndRecords), "");
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
 }
 
@@ -183,7 +207,7 @@ TEST_F(SmallTree, AppendOfNothingLeavesTheArchiveAsItWas)
     h.New(archive, {.directory = src.Path(), .format = IDC_WRITE_USTAR});
     h.Write({.directory = src.Path(), .files = "*.none", .append = true});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
-    EXPECT_EQ(h.Names().size(), 3u);
+    EXPECT_EQ(h.Names().size(), 4u);
 }
 
 TEST_F(SmallTree, CreateOfNothingOverMembersLeavesThemAlone)
@@ -194,7 +218,7 @@ TEST_F(SmallTree, CreateOfNothingOverMembersLeavesThemAlone)
     h.Write({.directory = src.Path(), .files = "*.none", .format = IDC_WRITE_CPIO});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
-    EXPECT_EQ(h.Names().size(), 3u);
+    EXPECT_EQ(h.Names().size(), 4u);
 }
 
 TEST_F(SmallTree, WriteOfNothingRemovesAnArchiveWithoutMembers)
@@ -259,9 +283,7 @@ TEST_F(SmallTree, NewOverAnArchiveKeepsItUntilTheWriteCompletes)
 
     // Append makes a new archive too: the old file is no part of it.
     h.New(archive, {.directory = src.Path(), .files = "a.txt", .append = true});
-    EXPECT_EQ(HexDiff(ReadFile(archive),
-                      TarMemberOf("a.txt", 0644, "hello", kTime, true) + kTarEndRecords),
-              "");
+    EXPECT_EQ(HexDiff(ReadFile(archive), A(true) + kTarEndRecords), "");
     EXPECT_EQ(h.Doc().GetTitle(), "old.tar");
     EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
     struct stat st {};
@@ -277,7 +299,7 @@ TEST_F(SmallTree, CancelLeavesAnOpenArchiveAlone)
     h.app.DispatchCommand(ID_ACTIONS_WRITE);
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
     EXPECT_EQ(h.Doc().m_strArchive, archive);
-    EXPECT_EQ(h.Names().size(), 3u);
+    EXPECT_EQ(h.Names().size(), 4u);
 }
 
 TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
@@ -371,10 +393,12 @@ TEST_F(SmallTree, CriteriaChooseTheFiles)
     SetMtime(src / "src/main.c", 0);  // 1970: older than any day count
     const std::string dir = src.Path();
     const std::pair<WriteOptions, std::vector<std::string>> cases[] = {
-        {{.directory = dir, .size = "+10"}, {"src/main.c"}},
+        // A directory passes the criteria as a file would: src's size is its
+        // directory's, some kilobytes; its files are written either way.
+        {{.directory = dir, .size = "+10"}, {"src/", "src/main.c"}},
         {{.directory = dir, .size = "<6"}, {"a.txt", "src/empty"}},
         {{.directory = dir, .size = "5"}, {"a.txt"}},
-        {{.directory = dir, .mtime = "+7"}, {"a.txt", "src/empty", "src/main.c"}},
+        {{.directory = dir, .mtime = "+7"}, {"a.txt", "src/", "src/empty", "src/main.c"}},
         {{.directory = dir, .mtime = ">20000"}, {"src/main.c"}},
         {{.directory = dir, .mtime = "-1"}, {}},
         {{.directory = dir, .size = "0", .descend = false}, {}},
@@ -390,6 +414,8 @@ TEST_F(SmallTree, CriteriaChooseTheFiles)
     }
 }
 
+// Links are stored, never followed; hidden files and directories are
+// gathered like any other.
 TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
 {
     TempDir src, out;
@@ -405,13 +431,15 @@ TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
     WriteHarness h;
     h.Doc().m_bVerbose = 0;
     h.New(out / "a.tar", {.directory = src.Path()});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"Makefile", "README.TXT", "locked", "makefile",
-                                                   "Doc/b", "Doc/Old/Note.Txt", "zeta/z"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"Makefile", "README.TXT", "link", "locked",
+                                                   "makefile", "pipe", "readme.lnk", ".git/",
+                                                   ".git/config", "Doc/", "Doc/b", "Doc/Old/",
+                                                   "Doc/Old/Note.Txt", "zeta/", "zeta/z"}));
     // The archive keeps each name as the file has it.
     const std::string bytes = ReadFile(out / "a.tar");
     for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
         EXPECT_NE(bytes.find(name), std::string::npos) << name;
-    EXPECT_EQ(bytes.substr(2 * 1024 + 100, 7), "000444 ") << "read-only mode";
+    EXPECT_EQ(bytes.substr(2 * 1024 + 512 + 100, 7), "000444 ") << "read-only mode";
 }
 
 TEST(Write, TheArchiveIsNeverWrittenIntoItself)
@@ -444,16 +472,18 @@ TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
     WriteFile(src / "TRAILER!!!", "x");
     WriteHarness h;
     h.Doc().m_bVerbose = 0;
-    h.platform.ExpectMessage("tar: filename > 100 characters.");
-    h.New(out / "old.tar", {.directory = src.Path(), .format = IDC_WRITE_TAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"TRAILER!!!", "short"}));
+    // The directories match no pattern: only the files are members.
+    const std::string files = "short long TRAILER!!!";
+    h.platform.ExpectMessage("tar: filename > 100 characters.: " + member + "long");
+    h.New(out / "old.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_TAR});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!"}));
 
-    h.New(out / "new.tar", {.directory = src.Path(), .format = IDC_WRITE_USTAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"TRAILER!!!", "short", member + "long"}));
+    h.New(out / "new.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_USTAR});
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!", member + "long"}));
 
     h.platform.ExpectMessage(
         "TRAILER!!! ends a cpio archive and cannot be a member name; left out: TRAILER!!!");
-    h.New(out / "a.cpio", {.directory = src.Path(), .format = IDC_WRITE_CPIO});
+    h.New(out / "a.cpio", {.directory = src.Path(), .files = files, .format = IDC_WRITE_CPIO});
     EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", member + "long"}));
 }
 

@@ -86,7 +86,7 @@ public:
 void ExpectTheTemplatesControls(QtDialog& window)
 {
     EXPECT_EQ(window.windowTitle(), "Write Archive");
-    EXPECT_EQ(window.size(), QSize(window.Units().X(207), window.Units().Y(186)));
+    EXPECT_EQ(window.size(), QSize(window.Units().X(207), window.Units().Y(196)));
     QStringList labels, groups;
     for (const auto* label : window.findChildren<QLabel*>())
         labels << label->text();
@@ -99,8 +99,8 @@ void ExpectTheTemplatesControls(QtDialog& window)
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
     labels.sort();
     groups.sort();
-    EXPECT_EQ(labels, (QStringList{"File size (-size)", "Files:", "Modification time (-mtime)",
-                                   "Source directory:"}));
+    EXPECT_EQ(labels, (QStringList{"&Files:", "&Source directory:", "File si&ze (-size)",
+                                   "Modification &time (-mtime)"}));
     EXPECT_EQ(groups, (QStringList{"Action", "Format"}));
     std::vector<int> ids;
     for (const ControlTemplate& control : WriteTemplate().controls) {
@@ -116,7 +116,7 @@ void ExpectTheTemplatesControls(QtDialog& window)
     }
     EXPECT_EQ(ids, (std::vector<int>{IDC_WRITE_DIRECTORY, IDC_WRITE_FILES, IDC_WRITE_MTIME,
                                      IDC_WRITE_SIZE, IDC_WRITE_DESCEND, IDC_WRITE_CPIO,
-                                     IDC_WRITE_USTAR, IDC_WRITE_TAR, IDC_WRITE_CREATE,
+                                     IDC_WRITE_USTAR, IDC_WRITE_TAR, IDC_WRITE_PAX, IDC_WRITE_CREATE,
                                      IDC_WRITE_APPEND, IDC_WRITE_LOG, IDC_WRITE_BROWSE,
                                      IDC_WRITE_HELP, IDOK, IDCANCEL}));
     // Tab goes through the controls in the template's order.

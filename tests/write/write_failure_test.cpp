@@ -18,7 +18,7 @@
 namespace ostrel::test {
 namespace {
 
-const std::string kShortInput = "I/O error reading input file";
+const std::string kShortInput = "I/O error reading input file: big: the file is shorter than its size";
 
 void MakeSparse(const std::string& path, off_t size)
 {
@@ -129,6 +129,7 @@ struct Unsound {
     const char* what;
     std::string bytes;
     std::string message;
+    std::string listing;  // what the listing says of it
 };
 
 TEST_F(Failure, AppendRefusesAnArchiveWithoutASoundEnd)
@@ -138,18 +139,23 @@ TEST_F(Failure, AppendRefusesAnArchiveWithoutASoundEnd)
     std::string cpio = ReadFile(old / "two.cpio");
     std::string badMagic = cpio;
     badMagic[76 + 4 + 3000] = 'x';  // the second member's magic
+    std::string damaged = before;
+    damaged[265] ^= 1;  // the first header's owner name: its checksum fails
     const Unsound cases[] = {
-        {"tar cut in a member's data", before.substr(0, 2048), "the archive is cut short"},
-        {"cpio cut in a member's data", cpio.substr(0, 2000), "the archive is cut short"},
-        {"cpio with a header askew", badMagic, "the archive is corrupt"},
+        {"tar cut in a member's data", before.substr(0, 2048), "the archive is cut short",
+         "The archive is cut short after member 1"},
+        {"cpio cut in a member's data", cpio.substr(0, 2000), "the archive is cut short",
+         "The archive is cut short after member 1"},
+        {"cpio with a header askew", badMagic, "the archive is corrupt", "Corrupt archive - sorry"},
+        {"tar with a damaged header", damaged, "the archive has a damaged header",
+         "Damaged headers in the archive: 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = out / "unsound";
         WriteFile(path, c.bytes);
         WriteHarness h;
-        if (c.message == "the archive is corrupt")
-            h.platform.ExpectMessage("Corrupt archive - sorry");  // from the listing
+        h.platform.ExpectMessage(c.listing);
         h.Open(path);
         h.platform.ExpectMessage("Cant append to " + path + " - " + c.message);
         h.Write({.directory = src.Path(), .append = true});

@@ -19,7 +19,7 @@ namespace ostrel::test {
 struct WriteOptions {
     std::string directory;
     std::string files = "*.*";
-    int format = -1;  // IDC_WRITE_CPIO, IDC_WRITE_USTAR or IDC_WRITE_TAR
+    int format = -1;  // IDC_WRITE_CPIO, IDC_WRITE_USTAR, IDC_WRITE_TAR or IDC_WRITE_PAX
     bool append = false;
     std::string mtime = "Any";
     std::string size = "Any";

@@ -9,24 +9,10 @@
 
 #include "platform/file_services.h"
 #include "write/write_harness.h"
+#include "write/write_peers.h"
 
 namespace ostrel::test {
 namespace {
-
-struct Said {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command in `dir`, keeping what it says.
-Said RunCapturing(const std::string& dir, const std::string& command)
-{
-    TempDir said;
-    const int status =
-        RunIn(dir, command + " >" + Quote(said / "out") + " 2>" + Quote(said / "err"));
-    return {status, ReadFile(said / "out"), ReadFile(said / "err")};
-}
 
 // Regular files with their permissions, times and contents, as `find` and
 // `md5sum` see them below `dir`.
@@ -68,7 +54,7 @@ protected:
     {
         const std::string archive = out / ("ostrel" + std::to_string(format));
         if (format == IDC_WRITE_TAR)
-            h.platform.ExpectMessage("tar: filename > 100 characters.");
+            h.platform.ExpectMessage("tar: filename > 100 characters.: " + longDir + "/long-enough-for-a-split.txt");
         h.New(archive, {.directory = src.Path(), .format = format});
         return archive;
     }
@@ -147,6 +133,57 @@ TEST_F(Peers, AppendToArchivesGnuTarMade)
         EXPECT_EQ(extract.err, "");
         EXPECT_EQ(ReadFile(into / "old2"), std::string(1000, 'o'));
         EXPECT_EQ(ReadFile(into / "big.bin"), ReadFile(src / "big.bin"));
+        h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+        RemoveFile(archive);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// A symbolic link and a directory with a file, appended to archives of each
+// peer; an archive that begins with pax records is appended to in pax, so a
+// name no ustar header holds goes in whole.
+TEST(AppendKinds, PeersListTheOldMembersAndTheNew)
+{
+    TempDir first, src, out;
+    WriteFile(first / "old", "old one");
+    ASSERT_EQ(::mkdir((src / "dir").c_str(), 0755), 0);
+    const std::string deep = std::string(120, 'd');
+    WriteFile(src / ("dir/" + deep), "deep");
+    ASSERT_EQ(::symlink("old", (src / "link").c_str()), 0);
+    const struct {
+        const char* command;
+        bool pax;
+    } peers[] = {
+        {"tar --format=ustar -cf ", false},
+        {"tar --format=gnu -cf ", false},
+        {"tar --format=pax -cf ", true},
+        {"bsdtar --format=ustar -cf ", false},
+        {"bsdtar --format=pax -cf ", true},
+    };
+    for (const auto& peer : peers) {
+        SCOPED_TRACE(peer.command);
+        const std::string archive = out / "peer.tar";
+        ASSERT_EQ(RunIn(first.Path(), peer.command + Quote(archive) + " old"), 0);
+        WriteHarness h;
+        h.Open(archive);
+        if (!peer.pax)
+            h.platform.ExpectMessage("tar: filename > 100 characters.: dir/" + deep);
+        h.Write({.directory = src.Path(), .append = true});
+        const std::string want = "old\nlink\ndir/\n" + (peer.pax ? "dir/" + deep + "\n" : "");
+        for (const char* lister : {"tar -tf ", "bsdtar -tf "}) {
+            const Said list = RunCapturing(out.Path(), lister + Quote(archive));
+            EXPECT_EQ(list.status, 0) << lister;
+            EXPECT_EQ(list.err, "") << lister;
+            EXPECT_EQ(list.out, want) << lister;
+        }
+        const Said verbose = RunCapturing(out.Path(), "tar -tvf " + Quote(archive));
+        EXPECT_NE(verbose.out.find("link -> old"), std::string::npos) << verbose.out;
+        EXPECT_NE(verbose.out.find("drwxr-xr-x"), std::string::npos) << verbose.out;
         h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
         RemoveFile(archive);
     }

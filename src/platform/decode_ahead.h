@@ -1,0 +1,56 @@
+#pragma once
+// A decompressor that decodes ahead on a thread of its own, a few blocks in
+// front of the reader, so that decoding and the pass's own work (writing
+// files, making lines) overlap, as the tools' pipe to a decompressor does.
+// Only the decoding runs there: the reader sees the decoded bytes and the
+// outcome in the same order and with the same meaning as from the
+// decompressor itself, and the program's logic stays on its one thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/decompression.h"
+
+namespace ostrel {
+
+class DecodeAhead {
+public:
+    explicit DecodeAhead(std::unique_ptr<Decompressor> decoder);
+    // Stops the thread; it may be in a read of the file, which ends soon.
+    ~DecodeAhead();
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // As Decompressor::Decode.
+    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got);
+    // Bytes of the file read and decoded for what Decode has given so far.
+    int64_t Consumed() const { return m_consumed; }
+
+private:
+    struct Block {
+        std::vector<unsigned char> bytes;
+        size_t size = 0;
+        size_t taken = 0;
+        int64_t consumed = 0;
+        Decompressor::Status status = Decompressor::Status::Ok;
+    };
+    void Run();
+
+    std::unique_ptr<Decompressor> m_decoder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Block>> m_ready;  // decoded, in order
+    std::vector<std::unique_ptr<Block>> m_free;  // for the thread to fill
+    std::unique_ptr<Block> m_current;            // the reader's
+    bool m_stop = false;
+    Decompressor::Status m_final = Decompressor::Status::Ok;  // once the reader met it
+    int64_t m_consumed = 0;
+    std::thread m_thread;  // last: started once the rest is made
+};
+
+}  // namespace ostrel

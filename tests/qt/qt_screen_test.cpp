@@ -1,0 +1,201 @@
+// The program's windows on any screen: first sizes within most of the
+// available area and places inside it, and Help usable beside a dialog.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include "platform/dialog.h"
+#include "resources/resources.h"
+#include "qt/help_window.h"
+#include "qt/main_frame.h"
+#include "qt/qt_dialog.h"
+#include "qt/qt_platform.h"
+#include "qt/screen_fit.h"
+#include "support/modal.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ScreenFit, SizesAndPlacesWithinTheArea)
+{
+    const QRect area(0, 30, 640, 482);  // 1280 by 1024 at scale 2, below a panel
+    EXPECT_EQ(FitToArea(QSize(720, 480), area), QSize(512, 385));
+    EXPECT_EQ(FitToArea(QSize(300, 200), area), QSize(300, 200));
+    EXPECT_EQ(FitToArea(QSize(300, 200), QRect()), QSize(300, 200));  // no screen known
+    const struct {
+        QRect window, want;
+    } cases[] = {
+        {{100, 100, 200, 100}, {100, 100, 200, 100}},  // inside already
+        {{500, 450, 200, 100}, {440, 412, 200, 100}},  // past the right and lower edges
+        {{-50, 0, 200, 100}, {0, 30, 200, 100}},       // past the left and upper edges
+        {{10, 10, 900, 600}, {0, 30, 900, 600}},       // larger: the corner stays inside
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceInside(c.window, area), c.want) << c.window.x() << "," << c.window.y();
+    EXPECT_EQ(CentredOver(QSize(100, 50), QRect(600, 400, 40, 40), area),
+              QRect(540, 395, 100, 50));
+    EXPECT_EQ(CentredOver(QSize(100, 50), QRect(100, 100, 200, 200), area),
+              QRect(150, 175, 100, 50));
+}
+
+// The offscreen screen made small for as long as it lives.
+class SmallScreen {
+public:
+    explicit SmallScreen(const QRect& available)
+        : m_screen(QGuiApplication::primaryScreen()),
+          m_geometry(m_screen->geometry()),
+          m_available(m_screen->availableGeometry())
+    {
+        Change(QRect(QPoint(), available.bottomRight() + QPoint(1, 1)), available);
+    }
+    ~SmallScreen() { Change(m_geometry, m_available); }
+    SmallScreen(const SmallScreen&) = delete;
+    SmallScreen& operator=(const SmallScreen&) = delete;
+
+private:
+    void Change(const QRect& geometry, const QRect& available)
+    {
+        QWindowSystemInterface::handleScreenGeometryChange(m_screen, geometry, available);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+
+    QScreen* m_screen;
+    QRect m_geometry, m_available;
+};
+
+class OneDocumentApp : public CWinApp {
+public:
+    OneDocumentApp() : CWinApp(kAppTitle)
+    {
+        SetDocTemplate(std::make_unique<CDocument>(),
+                       std::make_unique<CFormView>(ListingFormTemplate()));
+    }
+};
+
+bool Inside(const QRect& window, const QRect& area) { return area.contains(window); }
+
+bool WithinMost(const QSize& size, const QRect& area)
+{
+    return size.width() <= area.width() * kMostOfScreen &&
+           size.height() <= area.height() * kMostOfScreen;
+}
+
+TEST(FirstSizes, OnASmallScreenTheWindowsTakeMostOfItAndStayInside)
+{
+    const QRect area(0, 30, 640, 482);
+    SmallScreen small(area);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), area);
+    OneDocumentApp app;
+    QtMainFrame frame(app);
+    EXPECT_TRUE(WithinMost(frame.size(), area))
+        << frame.size().width() << "x" << frame.size().height();
+    frame.move(area.topLeft() + QPoint(200, 150));  // the desktop put it low and to the right
+    frame.show();
+
+    QtPlatform platform;
+    platform.SetMainFrame(&frame);
+    platform.WinHelp(0, HelpCommand::Contents);
+    const QRect help = platform.HelpWindow().geometry();
+    EXPECT_TRUE(WithinMost(help.size(), area)) << help.width() << "x" << help.height();
+    EXPECT_TRUE(Inside(help, area)) << help.x() << "," << help.y();
+
+    // A message of many lines scrolls within the screen.
+    std::string text;
+    for (int line = 1; line <= 80; ++line)
+        text += "member-" + std::to_string(line) + ": create file fails\n";
+    QRect box;
+    test::WhenModalShown([&](QWidget& shown) {
+        box = shown.frameGeometry();
+        static_cast<QMessageBox&>(shown).button(QMessageBox::Ok)->click();
+    });
+    platform.MessageBox(text);
+    EXPECT_TRUE(WithinMost(box.size(), area)) << box.width() << "x" << box.height();
+    EXPECT_TRUE(Inside(box, area)) << box.x() << "," << box.y();
+    platform.HelpWindow().close();
+}
+
+const DialogTemplate& HelpButtonTemplate()
+{
+    static const DialogTemplate t = {
+        902,
+        "With Help",
+        120,
+        40,
+        false,
+        {
+            {IDOK, ControlKind::DefPushButton, "OK", kNoStyle, {10, 15, 40, 14}},
+            {1037, ControlKind::PushButton, "&Help", kNoStyle, {60, 15, 40, 14}},
+        },
+    };
+    return t;
+}
+
+class HelpButtonDlg : public CDialog {
+public:
+    HelpButtonDlg() : CDialog(HelpButtonTemplate())
+    {
+        OnButton(1037, [] { ThePlatform().WinHelp(HELP_CONTEXT_SELECT, HelpCommand::Context); });
+    }
+};
+
+// A click as the window system delivers it, so that a window blocked by a
+// modal one does not take it.
+void SystemClick(QWidget& widget, const QPoint& at)
+{
+    QWindow* window = widget.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF local = widget.mapTo(widget.window(), at);
+    const QPointF global = widget.mapToGlobal(at);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+TEST(HelpBesideADialog, TheHelpWindowTakesAClickWhileADialogIsOpen)
+{
+    OneDocumentApp app;
+    QtMainFrame frame(app);
+    QtPlatform platform;
+    SetPlatform(&platform);
+    platform.SetMainFrame(&frame);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    HelpButtonDlg dialog;
+    QString pageAfterClick;
+    bool frameBlocked = false, helpBlocked = true;
+    test::WhenModalShown([&](QWidget& shown) {
+        auto& window = static_cast<QtDialog&>(shown);
+        static_cast<QPushButton*>(window.Control(1037))->click();
+        QtHelpWindow& help = platform.HelpWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&help));
+        EXPECT_EQ(help.CurrentPage(), QStringLiteral("select.html"));
+        // A click on the contents' first entry, the contents page.
+        auto* contents = help.findChild<QListWidget*>();
+        ASSERT_NE(contents, nullptr);
+        const QRect first = contents->visualItemRect(contents->item(0));
+        SystemClick(*contents->viewport(), first.center());
+        pageAfterClick = help.CurrentPage();
+        frameBlocked = QGuiApplicationPrivate::instance()->isWindowBlocked(frame.windowHandle());
+        helpBlocked = QGuiApplicationPrivate::instance()->isWindowBlocked(help.windowHandle());
+        window.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(pageAfterClick, QStringLiteral("index.html"));
+    EXPECT_TRUE(frameBlocked) << "the dialog is modal to the main window";
+    EXPECT_FALSE(helpBlocked);
+    platform.HelpWindow().close();
+    SetPlatform(nullptr);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,124 @@
+// One tree of every kind a folder holds, written by Ostrel in each format:
+// GNU tar, bsdtar and GNU cpio list it without a warning and give the same
+// tree back, less what the format cannot hold, which Ostrel names in a
+// message and in the log.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "resources/resources.h"
+#include "write/write_harness.h"
+#include "write/write_peers.h"
+
+namespace ostrel::test {
+namespace {
+
+const std::string kLong300Dir = "long300/" + std::string(200, 'm');
+const std::string kLong300 = kLong300Dir + "/" + std::string(91, 'k');
+constexpr int64_t kSparseSize = (int64_t{8} << 30) + 1;
+
+// The tree, made once: an empty directory, nested ones, links of each kind,
+// a hard link pair, a FIFO, names with spaces and UTF-8, a path of 300
+// bytes and a sparse file of 8 GiB and a byte.
+class Tree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tree = new TempDir;
+        const std::string setup =
+            "mkdir -p empty nested/deeper " + Quote(kLong300Dir) + " && "
+            "printf 'spaced\\n' > 'a file with spaces.txt' && "
+            "printf 'utf\\n' > '\xc3\xbcn\xc3\xafc\xc3\xb6" "d\xc3\xa9.txt' && "
+            "printf 'leaf\\n' > nested/deeper/leaf.txt && chmod 0750 nested/deeper && "
+            "head -c 70000 /dev/urandom > " + Quote(kLong300) + " && "
+            "printf 'linked\\n' > hard1 && ln hard1 hard2 && chmod 4755 hard1 && "
+            "ln -s 'a file with spaces.txt' link && ln -s nowhere/at/all dangling && "
+            "ln -s /etc/hostname abs && mkfifo -m 0640 fifo && "
+            "truncate -s " + std::to_string(kSparseSize) + " sparse && "
+            "printf 'end' | dd status=none of=sparse bs=1 seek=" +
+            std::to_string(kSparseSize - 3) + " conv=notrunc";
+        ASSERT_EQ(RunIn(s_tree->Path(), setup), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tree;
+        s_tree = nullptr;
+    }
+    static TempDir* s_tree;
+};
+
+TempDir* Tree::s_tree = nullptr;
+
+struct FormatCase {
+    const char* what;
+    int format;
+    // What the format cannot hold, in the order met, each with its message.
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    std::vector<std::string> peers;  // the commands that extract it
+    std::string size = "Any";        // the -size criterion
+};
+
+const std::string kTooLong = "tar: filename > 100 characters.: ";
+
+std::vector<FormatCase> Cases()
+{
+    const std::pair<std::string, std::string> sparse{"sparse", msg::kFieldTooWide + "sparse"};
+    return {
+        {"ustar", IDC_WRITE_USTAR,
+         {sparse, {kLong300Dir, kTooLong + kLong300Dir}, {kLong300, kTooLong + kLong300}},
+         {"tar -xf ", "bsdtar -xpf "}},
+        {"old tar", IDC_WRITE_TAR,
+         {{"fifo", msg::kFifoNotInOldTar + "fifo"}, sparse,
+          {kLong300Dir, kTooLong + kLong300Dir}, {kLong300, kTooLong + kLong300}},
+         {"tar -xf ", "bsdtar -xpf "}},
+        {"cpio", IDC_WRITE_CPIO, {sparse}, {"cpio --quiet -idm < ", "bsdtar -xpf "}},
+        // Pax holds all; the 8 GiB are written by the tests of large archives.
+        {"pax", IDC_WRITE_PAX, {}, {"tar -xf ", "bsdtar -xpf "}, "<1000000"},
+    };
+}
+
+TEST_F(Tree, EachFormatGivesThePeersTheTreeLessWhatItCannotHold)
+{
+    const std::string& tree = s_tree->Path();
+    const std::string shape = TreeShape(tree, {"sparse"});
+    ASSERT_NE(shape.find("linked hard1\nlink l 0777 a file with spaces.txt\n"), std::string::npos)
+        << shape;
+    for (const FormatCase& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        const std::string archive = out / "archive";
+        WriteHarness h;
+        for (const auto& [name, message] : c.leftOut)
+            h.platform.ExpectMessage(message);
+        h.New(archive, {.directory = tree, .format = c.format, .size = c.size, .log = true});
+
+        std::vector<std::string> omitted{"sparse"};
+        for (const auto& [name, message] : c.leftOut) {
+            omitted.push_back(name);
+            EXPECT_NE(ReadFile(h.state.LogPath()).find("Left out: " + message + "\n"), std::string::npos)
+                << message;
+        }
+        const std::string log = ReadFile(h.state.LogPath());
+        EXPECT_NE(log.find("Added: link (symbolic link to a file with spaces.txt)\n"), std::string::npos);
+        EXPECT_NE(log.find("Added: empty (directory)\n"), std::string::npos);
+
+        ExpectPeersListQuietly(archive, c.format == IDC_WRITE_CPIO);
+        for (const std::string& peer : c.peers) {
+            SCOPED_TRACE(peer);
+            TempDir into;
+            const Said extract = RunCapturing(into.Path(), peer + Quote(archive));
+            EXPECT_EQ(extract.status, 0);
+            EXPECT_EQ(extract.err, "");
+            EXPECT_EQ(TreeShape(into.Path()), TreeShape(tree, omitted));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test
