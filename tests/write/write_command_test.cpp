@@ -520,3 +520,47 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
 
 }  // namespace
 }  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// New starts the dialog with the compression the name asks for; a Create
+// writes it, and the archive lists as the members it holds.
+TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
+{
+    TempDir src, out;
+    WriteFile(src / "a.txt", "hello");
+    const struct {
+        const char* name;
+        int format;
+        const char* undo;
+    } cases[] = {
+        {"a.tar.gz", IDC_WRITE_USTAR, "gzip -dc"},
+        {"a.tbz2", IDC_WRITE_USTAR, "bzip2 -dc"},
+        {"a.tar.xz", IDC_WRITE_PAX, "xz -dc"},
+        {"a.cpio.zst", IDC_WRITE_CPIO, "zstd -dcq"},
+        {"a.tar", IDC_WRITE_USTAR, "cat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHarness h;
+        h.Doc().m_bVerbose = 0;
+        h.New(out / c.name, {.directory = src.Path(), .format = c.format});
+        EXPECT_EQ(h.Lines(), std::vector<std::string>{"a.txt"});
+        const std::string list = c.format == IDC_WRITE_CPIO ? " | cpio --quiet -it" : " | tar -tf -";
+        EXPECT_EQ(RunIn(out.Path(), std::string(c.undo) + " < " + Quote(out / c.name) + list +
+                                        " > listed"),
+                  0);
+        EXPECT_EQ(ReadFile(out / "listed"), "a.txt\n");
+        // Append still never writes into compressed data.
+        if (std::string(c.undo) != "cat") {
+            const std::string before = ReadFile(out / c.name);
+            h.platform.ExpectMessage(msg::WithPath(msg::kAppendCompressed, out / c.name));
+            h.Write({.directory = src.Path(), .append = true});
+            EXPECT_EQ(ReadFile(out / c.name), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test
