@@ -433,10 +433,10 @@ TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
     WriteHarness h;
     h.Doc().m_bVerbose = 0;
     h.New(out / "a.tar", {.directory = src.Path()});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"makefile", "readme.txt", "link", "locked",
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"Makefile", "README.TXT", "link", "locked",
                                                    "makefile", "pipe", "readme.lnk", ".git/",
-                                                   ".git/config", "doc/", "doc/b", "doc/old/",
-                                                   "doc/old/note.txt", "zeta/", "zeta/z"}));
+                                                   ".git/config", "Doc/", "Doc/b", "Doc/Old/",
+                                                   "Doc/Old/Note.Txt", "zeta/", "zeta/z"}));
     // The archive keeps each name as the file has it.
     const std::string bytes = ReadFile(out / "a.tar");
     for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
@@ -478,10 +478,10 @@ TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
     const std::string files = "short long TRAILER!!!";
     h.platform.ExpectMessage("tar: filename > 100 characters.: " + member + "long");
     h.New(out / "old.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_TAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "trailer!!!"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!"}));
 
     h.New(out / "new.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_USTAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "trailer!!!", member + "long"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!", member + "long"}));
 
     h.platform.ExpectMessage(
         "TRAILER!!! ends a cpio archive and cannot be a member name; left out: TRAILER!!!");
