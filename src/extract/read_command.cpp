@@ -91,7 +91,7 @@ bool EnterTarget(const std::string& directory, bool& keepTyped)
             return false;
         }
         if (!MakeDirectories(directory)) {
-            ThePlatform().MessageBox(msg::kCantCreateDirectory);
+            ThePlatform().MessageBox(msg::AboutFile(msg::kCantCreateDirectory, directory, errno));
             keepTyped = true;
             return false;
         }

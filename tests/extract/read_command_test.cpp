@@ -63,7 +63,7 @@ TEST_F(ReadCommand, ATargetThatCannotBeEnteredBringsTheDialogBack)
         d.Check(IDC_RESTORE_TIMES, 0);
         d.Press(IDOK);
     });
-    platform().ExpectMessage(msg::AboutFile(msg::kCantAccessDirectory, dir / "missing", ENOENT));
+    platform().ExpectMessage(msg::AboutFile(msg::kCantAccessDirectory, dir / "file", ENOTDIR));
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.Text(IDC_DIRECTORY), dir.Path());
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_NO_OVERWRITE), 1);
