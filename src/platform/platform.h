@@ -65,8 +65,9 @@ public:
     // Runs the command after the command now running has ended.
     virtual void PostCommand(int id) = 0;
 
-    // Shows a text file in the user's text viewer; not waited for.
-    virtual void OpenTextViewer(const std::string& path) = 0;
+    // Shows a text file in the user's text viewer; not waited for. False
+    // when no viewer could be started.
+    virtual bool OpenTextViewer(const std::string& path) = 0;
     // Opens a file or folder with the desktop's default application for
     // its type; not waited for. A platform without a desktop opens nothing.
     virtual void OpenWithDesktop(const std::string& path) { (void)path; }

@@ -316,6 +316,8 @@ QString QtMainFrame::MessageText() const { return m_messagePane->text(); }
 
 void QtMainFrame::SetMessageText(const QString& text)
 {
+    // A hover tip shown as the pass began would hide the pane for all of it.
+    statusBar()->clearMessage();
     m_messagePane->setText(text);
     // A pass that sets a text for each of thousands of files would spend
     // its time painting them: at once only when none was painted lately,
@@ -390,6 +392,14 @@ void QtMainFrame::ActivateFrame()
         showNormal();
     raise();
     activateWindow();
+}
+
+bool QtMainFrame::event(QEvent* event)
+{
+    // While a command runs the pane shows its text, whatever the mouse rests on.
+    if (event->type() == QEvent::StatusTip && m_app.InCommand())
+        return true;
+    return QMainWindow::event(event);
 }
 
 void QtMainFrame::closeEvent(QCloseEvent* event)

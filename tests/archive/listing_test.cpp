@@ -56,7 +56,7 @@ std::vector<HostileCase> HostileCases()
         {"tar: a link's size carries no data", ARCHIVE_USTAR,
          Sealed("link", "00000001000 ", '2') + one + kTarEnd, {"link", "one"}, ""},
         {"tar: name of 100 bytes without NUL", ARCHIVE_USTAR,
-         Sealed(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'n')}, ""},
+         Sealed(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'N')}, ""},
         {"cpio: sound", ARCHIVE_CPIO, CpioMember("a", "xyz") + kCpioTrailer, {"a"}, ""},
         {"cpio: no trailer", ARCHIVE_CPIO, CpioMember("a", "xyz") + CpioMember("b", ""),
          {"a", "b"}, ""},

@@ -169,7 +169,13 @@ public:
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override { m_posted.push_back(id); }
-    void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
+    // Whether the text viewer starts.
+    bool m_viewerStarts = true;
+    bool OpenTextViewer(const std::string& path) override
+    {
+        m_viewed.push_back(path);
+        return m_viewerStarts;
+    }
     void OpenWithDesktop(const std::string& path) override
     {
         m_opened.push_back("file://" + path);
