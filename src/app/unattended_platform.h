@@ -31,7 +31,7 @@ public:
     std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
     std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
     void PostCommand(int) override {}
-    void OpenTextViewer(const std::string&) override {}
+    bool OpenTextViewer(const std::string&) override { return false; }
     void WinHelp(int, HelpCommand) override {}
     bool OpenClipboard() override { return false; }
     bool SetClipboardText(std::string) override { return false; }
