@@ -139,8 +139,8 @@ MemberStat ToMemberStat(const FileStatus& status)
     st.ino = static_cast<uint32_t>(status.ino);
     st.mode = status.mode;
     st.nlink = ClampToInt32(status.nlink);
-    st.uid = ClampToInt32(status.uid);
-    st.gid = ClampToInt32(status.gid);
+    st.uid = static_cast<uint32_t>(status.uid);
+    st.gid = static_cast<uint32_t>(status.gid);
     st.rdev = static_cast<uint32_t>(status.rdev);
     st.size = status.size;
     st.atime = status.atime;

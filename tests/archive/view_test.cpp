@@ -20,7 +20,7 @@ MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
     return st;
 }
 
-MemberStat Ids(MemberStat st, int32_t nlink, int32_t uid, int32_t gid)
+MemberStat Ids(MemberStat st, int32_t nlink, uint32_t uid, uint32_t gid)
 {
     st.nlink = nlink;
     st.uid = uid;
@@ -60,8 +60,8 @@ TEST(ListingLine, VerboseAndShortForms)
         {"future", Stat(0644, 0, 4102444800), true,
          "000644 1     0     0         0  01-01-2100 00:00  future"},
         {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
-        {"ids", Ids(Stat(0120777, 0, 857570820), 12, -2, 1234567), true,
-         "120777 12    -2 1234567         0  05-03-1997 14:07  ids"},
+        {"ids", Ids(Stat(0120777, 0, 857570820), 12, 4294967294u, 1234567), true,
+         "120777 12 4294967294 1234567         0  05-03-1997 14:07  ids"},
         {"year999", Stat(0644, 0, -30641760000), true,
          "000644 1     0     0         0  01-01-0999 00:00  year999"},
         // Control characters as GNU tar shows them: one member, one line.
