@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include <cstring>
 #include <map>
 
 namespace ostrel {
@@ -200,6 +201,11 @@ std::string ActionNeeds(const std::string& action)
                "ARCHIVE...";
     return "ostrel: --compress needs the new archive's name and a file; usage: ostrel --compress "
            "NAME FILE...";
+}
+
+std::string AboutFile(const std::string& text, const std::string& name, int error)
+{
+    return text + "\n" + name + ": " + std::strerror(error);
 }
 
 std::string UnknownOption(const std::string& option)
