@@ -53,7 +53,7 @@ public:
     std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
     std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
     void PostCommand(int) override {}
-    void OpenTextViewer(const std::string&) override {}
+    bool OpenTextViewer(const std::string&) override { return true; }
     void WinHelp(int, HelpCommand) override {}
     bool OpenClipboard() override { return false; }
     bool SetClipboardText(const std::string&) override { return false; }

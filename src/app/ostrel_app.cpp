@@ -6,6 +6,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
+#include "extract/open_member.h"
 #include "extract/test_archive.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,17 @@ COstrelApp::COstrelApp()
     doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
     doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
     doc.OnCommand(ID_ACTIONS_TEST, [&doc] { TestArchive(doc); });
+    doc.OnCommand(ID_OPEN_MEMBER, [this, &doc] { OpenMember(doc, m_nOpenLine, m_privateFolder); });
+    View()->m_onOpenLine = [this](int line) {
+        m_nOpenLine = line;
+        DispatchCommand(ID_OPEN_MEMBER);
+    };
+    View()->m_onDragOut = [this, &doc] {
+        std::vector<std::string> paths;
+        if (!InCommand() && IsEnabled(ID_OPEN_MEMBER))
+            RunCommand([&] { paths = ExtractForDrag(doc, m_privateFolder); });
+        return paths;
+    };
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }

@@ -6,6 +6,7 @@
 
 #include "app/recent_files.h"
 #include "platform/framework.h"
+#include "platform/private_folder.h"
 
 namespace ostrel {
 
@@ -41,6 +42,9 @@ private:
     void OnUpdateRecentFile(CCmdUI& ui, int index) const;
 
     CRecentFileList m_recentFiles;
+    // Members opened or dragged out are extracted here; it goes at exit.
+    PrivateFolder m_privateFolder;
+    int m_nOpenLine = -1;
 };
 
 }  // namespace ostrel

@@ -46,8 +46,8 @@ CpioHeader ReadCpioHeader(CpioHeaderBytes bytes)
     st.dev = static_cast<uint32_t>(NumberAt(bytes, kCpioDevOffset, kCpioDevWidth));
     st.ino = static_cast<uint32_t>(NumberAt(bytes, kCpioInoOffset, kCpioInoWidth));
     st.mode = static_cast<uint32_t>(NumberAt(bytes, kCpioModeOffset, kCpioModeWidth));
-    st.uid = static_cast<int32_t>(NumberAt(bytes, kCpioUidOffset, kCpioUidWidth));
-    st.gid = static_cast<int32_t>(NumberAt(bytes, kCpioGidOffset, kCpioGidWidth));
+    st.uid = static_cast<uint32_t>(NumberAt(bytes, kCpioUidOffset, kCpioUidWidth));
+    st.gid = static_cast<uint32_t>(NumberAt(bytes, kCpioGidOffset, kCpioGidWidth));
     st.nlink = static_cast<int32_t>(NumberAt(bytes, kCpioNlinkOffset, kCpioNlinkWidth));
     st.rdev = static_cast<uint32_t>(NumberAt(bytes, kCpioRdevOffset, kCpioRdevWidth));
     st.mtime = NumberAt(bytes, kCpioMtimeOffset, kCpioMtimeWidth);
@@ -77,8 +77,8 @@ std::optional<CpioHeader> ReadNewcHeader(NewcHeaderBytes bytes)
     MemberStat& st = header.stat;
     st.ino = field[kIno];
     st.mode = field[kMode];
-    st.uid = static_cast<int32_t>(field[kUid]);
-    st.gid = static_cast<int32_t>(field[kGid]);
+    st.uid = field[kUid];
+    st.gid = field[kGid];
     st.nlink = static_cast<int32_t>(field[kNlink]);
     st.mtime = field[kMtime];
     st.dev = field[kDevMajor] * 256 + field[kDevMinor];
@@ -114,8 +114,8 @@ CpioBuildResult BuildCpioEntry(const MemberEntry& entry, std::string& out)
     if (!FitsOctalDigits(size, kCpioFilesizeWidth) || !FitsOctalDigits(st.mtime, kCpioMtimeWidth))
         return CpioBuildResult::FieldTooWide;
     // Cut to their low bits, owner 262144 would be root.
-    for (const int32_t number : {st.uid, st.gid, st.nlink})
-        if (!FitsOctalDigits(static_cast<uint32_t>(number), kCpioUidWidth))
+    for (const uint32_t number : {st.uid, st.gid, static_cast<uint32_t>(st.nlink)})
+        if (!FitsOctalDigits(number, kCpioUidWidth))
             return CpioBuildResult::OwnerTooWide;
 
     const uint32_t mode = (st.mode & kModeTypeMask) == 0 ? st.mode | kModeRegular : st.mode;

@@ -49,7 +49,9 @@ ReadOutcome CpioMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding
         return ReadOutcome::End;
     member.stat = header->stat;
     member.dataSize = header->filesize;
-    if (header->hasChecksum)
+    // GNU cpio and bsdtar sum a regular file's data only; for a link, whose
+    // data is its target, the field holds no sum of it.
+    if (header->hasChecksum && (member.stat.mode & kModeTypeMask) == kModeRegular)
         member.dataChecksum = header->checksum;
     padding = PaddingTo(header->filesize, alignment);
     return ReadOutcome::Member;

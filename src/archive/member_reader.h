@@ -136,12 +136,14 @@ private:
     int64_t DamagedExtent(std::optional<int64_t> sized);
     bool EndsAt(int64_t position);
     ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
+    ReadOutcome HeldWithinBound(const Extensions& extensions) const;
     ReadOutcome ApplyExtensions(const Extensions& extensions, ArchiveMember& member);
     ReadOutcome ReadGnuSparse(const TarRecord& record, ArchiveMember& member);
     ReadOutcome ReadSparseDataMap(ArchiveMember& member);
 
-    // pax global values, for every member that follows.
+    // pax global values, for every member that follows, and their bytes.
     std::map<std::string, std::string> m_global;
+    int64_t m_globalBytes = 0;
 };
 
 // ASCII cpio: the portable form with 76-byte headers, the name and unpadded

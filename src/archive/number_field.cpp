@@ -69,12 +69,14 @@ std::optional<int64_t> ReadTarNumber(std::span<const unsigned char> field)
 
 std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction)
 {
+    bool partial = false;  // a fraction that is not 0
     if (fraction) {
         const size_t dot = text.find('.');
         if (dot != std::string_view::npos) {
             const std::string_view rest = text.substr(dot + 1);
             if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return std::nullopt;
+            partial = rest.find_first_not_of('0') != std::string_view::npos;
             text = text.substr(0, dot);
         }
     }
@@ -89,7 +91,11 @@ std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    return negative ? -value : value;
+    // Floored, as GNU tar reads a time: -1.5 is a second and a half before
+    // 1970, in the second that began at -2.
+    if (negative)
+        return partial ? -value - 1 : -value;
+    return value;
 }
 
 std::optional<uint32_t> ReadHexField(std::span<const unsigned char> field)

@@ -22,8 +22,8 @@ int64_t ReadOctalField(std::span<const unsigned char> field);
 std::optional<int64_t> ReadTarNumber(std::span<const unsigned char> field);
 
 // A decimal number of a pax record: an optional "-", digits, and for a time
-// a fraction after a "." that is dropped. Nothing for any other text or a
-// value that does not fit 64 bits.
+// a fraction after a "."; a time is floored to its whole second. Nothing for
+// any other text or a value that does not fit 64 bits.
 std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction = false);
 
 // A field of hex digits, every byte one, as the newc cpio header holds them.

@@ -5,7 +5,6 @@
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/shown_name.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace ostrel {
@@ -51,15 +50,9 @@ char* PutOctal(char* out, uint32_t value, int width)
     return out;
 }
 
-// The name in lower case, A to Z only so that UTF-8 names stay intact, as
-// the listing shows names (escapes hold no capitals).
-void AppendName(std::string& line, const std::string& name)
-{
-    const size_t start = line.size();
-    AppendShownName(line, name);
-    for (size_t i = start; i < line.size(); ++i)
-        line[i] = LowerAscii(line[i]);
-}
+// The name as stored, case and all (Makefile and makefile are two files),
+// shown as the listing shows names.
+void AppendName(std::string& line, const std::string& name) { AppendShownName(line, name); }
 
 }  // namespace
 

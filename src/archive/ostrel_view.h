@@ -11,7 +11,7 @@ namespace ostrel {
 
 class COstrelDoc;
 
-// The line the listing shows for a member: the name in lower case, alone or
+// The line the listing shows for a member: the name as stored, alone or
 // after the verbose columns. Control characters and bytes that are not
 // UTF-8 are shown as escapes (\n, \t, \033, \377; see shown_name.h), so that
 // one member is always one line and every name can be read.

@@ -30,6 +30,7 @@ inline constexpr char kTarTypeGnuDumpDir = 'D';
 
 // No extension record, sparse map or name is taken larger than this: one
 // that claims more is a corrupt archive, and nothing is allocated for it.
+// So are the records before one member together, with the global values.
 inline constexpr int64_t kMaxExtensionSize = 1 << 20;
 
 bool TarIsExtension(char typeFlag);

@@ -19,6 +19,7 @@ namespace ostrel {
 // What the records before a member say of it.
 struct TarMemberReader::Extensions {
     bool any = false;  // a record that belongs to the next member was read
+    int64_t bytes = 0; // of the names, keywords and values held
     std::optional<std::string> longName, longLink;
     std::map<std::string, std::string> pax;
     std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
@@ -26,6 +27,31 @@ struct TarMemberReader::Extensions {
 };
 
 namespace {
+
+// Sets a keyword's value, keeping `bytes` the size of what `values` hold.
+void SetValue(std::map<std::string, std::string>& values, int64_t& bytes, const std::string& key,
+              const std::string& value)
+{
+    const auto [at, added] = values.try_emplace(key);
+    bytes += static_cast<int64_t>(added ? key.size() : 0) - static_cast<int64_t>(at->second.size());
+    at->second = value;
+    bytes += static_cast<int64_t>(value.size());
+}
+
+void EraseValue(std::map<std::string, std::string>& values, int64_t& bytes, const std::string& key)
+{
+    if (const auto at = values.find(key); at != values.end()) {
+        bytes -= static_cast<int64_t>(key.size() + at->second.size());
+        values.erase(at);
+    }
+}
+
+// A GNU long name or link, given again, replaces the one before.
+void SetText(std::optional<std::string>& text, int64_t& bytes, std::string value)
+{
+    bytes += static_cast<int64_t>(value.size()) - static_cast<int64_t>(text ? text->size() : 0);
+    text = std::move(value);
+}
 
 // A record that a member may end on: a sound header, or the end records.
 bool Bounds(const TarRecord& record)
@@ -49,7 +75,21 @@ struct PaxSparse {
     bool mapInData = false;
 };
 
-// Applies one pax value; false when it cannot be used.
+// A number of a pax value; nothing when it is malformed or out of range.
+std::optional<int64_t> PaxNumber(const std::string& key, const std::string& value)
+{
+    const auto number = ReadDecimal(value, key == "mtime");
+    if (!number)
+        return std::nullopt;
+    if (key == "uid" || key == "gid")
+        return *number >= 0 && *number <= std::numeric_limits<uint32_t>::max() ? number : std::nullopt;
+    if (key == "size")
+        return *number >= 0 ? number : std::nullopt;
+    return number;
+}
+
+// Applies one pax value; false when it cannot be used. A malformed number
+// is passed over, as GNU tar and bsdtar pass it: the header's field stands.
 bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& member,
               PaxSparse& sparse)
 {
@@ -70,19 +110,17 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
         sparse.mapInData = value == "1";
     } else if (key == "size" || key == "mtime" || key == "uid" || key == "gid"
                || key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
-        const auto number = ReadDecimal(value, key == "mtime");
+        const auto number = PaxNumber(key, value);
         if (!number)
-            return false;
+            return true;
         if (key == "size") {
-            if (*number < 0)
-                return false;
             member.dataSize = member.stat.size = *number;
         } else if (key == "mtime") {
             member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
         } else if (key == "uid") {
-            member.stat.uid = static_cast<int32_t>(*number);
+            member.stat.uid = static_cast<uint32_t>(*number);
         } else if (key == "gid") {
-            member.stat.gid = static_cast<int32_t>(*number);
+            member.stat.gid = static_cast<uint32_t>(*number);
         } else {
             sparse.realSize = *number;
         }
@@ -230,9 +268,10 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
         return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
     const std::span<const unsigned char> data(bytes.data(), static_cast<size_t>(size));
     if (typeFlag == kTarTypeGnuLongName || typeFlag == kTarTypeGnuLongLink) {
-        (typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink) = TextOf(data);
+        SetText(typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink,
+                extensions.bytes, TextOf(data));
         extensions.any = true;
-        return ReadOutcome::Member;
+        return HeldWithinBound(extensions);
     }
     const auto records = ParsePaxRecords(data);
     if (!records)
@@ -241,24 +280,36 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
         if (typeFlag == kTarTypePaxGlobal) {
             // An empty value takes the keyword back.
             if (value.empty())
-                m_global.erase(key);
+                EraseValue(m_global, m_globalBytes, key);
             else
-                m_global[key] = value;
-        } else if (key == "GNU.sparse.offset") {
+                SetValue(m_global, m_globalBytes, key, value);
+            continue;
+        }
+        if (key == "GNU.sparse.offset") {
             const auto offset = ReadDecimal(value);
             extensions.paxRegionsBroken |= !offset;
             extensions.paxRegions.push_back({offset.value_or(0), 0});
+            extensions.bytes += static_cast<int64_t>(sizeof(SparseRegion));
         } else if (key == "GNU.sparse.numbytes") {
             const auto bytes = ReadDecimal(value);
             extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
             if (!extensions.paxRegions.empty())
                 extensions.paxRegions.back().size = bytes.value_or(0);
         } else {
-            extensions.pax[key] = value;
+            SetValue(extensions.pax, extensions.bytes, key, value);
         }
     }
     extensions.any |= typeFlag != kTarTypePaxGlobal;
-    return ReadOutcome::Member;
+    return HeldWithinBound(extensions);
+}
+
+// What one member's records hold together, with the global values in force,
+// is bounded as each record is: records that pile up without end would
+// take all memory.
+ReadOutcome TarMemberReader::HeldWithinBound(const Extensions& extensions) const
+{
+    return extensions.bytes + m_globalBytes > kMaxExtensionSize ? ReadOutcome::Corrupt
+                                                                : ReadOutcome::Member;
 }
 
 ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)

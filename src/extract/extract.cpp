@@ -1,11 +1,15 @@
 // The extraction engine: walks the archive with the member reader of its
-// format, takes the members whose listing lines were chosen, and writes them
-// below the current directory. Tar and cpio differ only in how a member's
-// kind is told and in their messages.
+// format, takes the members whose listing lines were chosen, and makes them
+// below the current directory as the archive holds them: files, directories,
+// links and FIFOs, with their permissions and times. Tar and cpio differ only
+// in how a member's kind is told and in their messages.
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +18,10 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
-#include "archive/tar_extensions.h"
-#include "archive/tar_header.h"
+#include "extract/extract_report.h"
+#include "extract/member_kind.h"
 #include "extract/read_command.h"
+#include "extract/selection.h"
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
@@ -27,94 +32,114 @@ namespace ostrel {
 
 namespace {
 
-// Data is copied in blocks of whole 512-byte pieces, so a member cut short
-// leaves the same bytes as a copy piece by piece would.
-constexpr size_t kPiece = 512;
+// Data is copied in blocks of whole 512-byte pieces.
 constexpr size_t kCopyBlock = 512 * 1024;
 // How far the stream moves between two progress reports.
 constexpr int64_t kProgressStride = 4 * 1024 * 1024;
-
-enum class Kind { Directory, File, Pass, Abandon };
+// A cpio link target is its data; none on Linux is longer.
+constexpr int64_t kLongestLinkTarget = 4096;
 
 struct Format {
     const std::string& headerError;
     const std::string& dataError;
-    // What to do with a member, its name mapped; may ask the user.
-    Kind (*classify)(COstrelDoc& doc, const ArchiveMember& member, ReadOutcome outcome,
-                     const std::string& mappedName);
+    bool tar;
 };
 
-Kind ClassifyTar(COstrelDoc& doc, const ArchiveMember& member, ReadOutcome outcome,
-                 const std::string& mappedName)
+const Format kTarFormat{msg::kIoErrorTarHeader, msg::kIoErrorTarFile, true};
+const Format kCpioFormat{msg::kIoErrorCpioHeader, msg::kIoErrorCpioFile, false};
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string ParentOf(const std::string& name)
 {
-    const bool directory = doc.m_nArchiveType != ARCHIVE_TAR
-                               ? member.typeFlag == kTarTypeDirectory || member.typeFlag == kTarTypeGnuDumpDir
-                               : !mappedName.empty() && mappedName.back() == '/';
-    if (directory)
-        return Kind::Directory;
-    if (member.typeFlag != kTarTypeRegular && member.typeFlag != 0)
-        return Kind::Pass;
-    if (outcome == ReadOutcome::BadChecksum) {
-        switch (ThePlatform().MessageBox(msg::ChecksumQuestion(mappedName), MsgType::YesNoCancel)) {
-        case IDYES: return Kind::File;
-        case IDNO: return Kind::Pass;
-        default: return Kind::Abandon;
-        }
-    }
-    return Kind::File;
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// Single bits of the mode, not its type field: a device or socket counts as
-// a directory, a symbolic link as a file holding its target.
-Kind ClassifyCpio(COstrelDoc&, const ArchiveMember& member, ReadOutcome, const std::string&)
-{
-    if (member.stat.mode & kModeDirectory)
-        return Kind::Directory;
-    if (!(member.stat.mode & kModeRegular))
-        return Kind::Pass;
-    return Kind::File;
-}
+std::string BaseOf(const std::string& name) { return name.substr(ParentOf(name).size()); }
 
-const Format kTarFormat{msg::kIoErrorTarHeader, msg::kIoErrorTarFile, ClassifyTar};
-const Format kCpioFormat{msg::kIoErrorCpioHeader, msg::kIoErrorCpioFile, ClassifyCpio};
+// The names of one cpio file with several links, in the order met. newc
+// gives the data with the last name only; the others come empty.
+struct LinkGroup {
+    std::string holder;                // the name made with the data
+    std::vector<std::string> waiting;  // names made empty, for the data to come
+    int32_t seen = 0;                  // names of the group read so far
+    int32_t links = 0;                 // names the group has in all
+};
 
 class Extraction {
 public:
-    Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive, const Format& format)
-        : m_doc(doc), m_reader(reader), m_archive(archive), m_format(format), m_target(DirHandle::Current())
+    Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive,
+               const Format& format)
+        : m_doc(doc),
+          m_reader(reader),
+          m_archive(archive),
+          m_format(format),
+          m_target(DirHandle::Current()),
+          m_umask(CurrentUmask())
     {
     }
 
     // Reads up to the member of listing line `index` and extracts it; false
     // when the run has ended.
     bool Take(int index);
+    // The directories' modes and times, the links still waiting for their
+    // data, and the report.
+    void End();
 
 private:
+    enum class Step { Next, EndRun };
+    enum class Copy { Done, ReadFailed, WriteFailed, BadChecksum, Stopped };
+
     bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
-    bool ExtractFile(std::string name, const ArchiveMember& member);
-    enum class Copy { Done, ReadFailed, WriteFailed, BadChecksum };
+    void NoteLink(const ArchiveMember& member);
+    std::optional<MemberKind> Classify(const ArchiveMember& member, ReadOutcome outcome,
+                                       const std::string& mappedName);
+    Step TakeDirectory(const std::string& name, const ArchiveMember& member);
+    Step TakeEntry(std::string name, const ArchiveMember& member, MemberKind kind);
+    Step MakeFile(const std::string& name, const ArchiveMember& member);
+    Step MakeHardLink(const std::string& name, const ArchiveMember& member,
+                      const std::string& existing);
+    Step MakeSymlink(const std::string& name, const ArchiveMember& member);
+    Step MakeFifo(const std::string& name, const ArchiveMember& member);
+    Step CpioFile(const std::string& name, const ArchiveMember& member);
+    bool LinkWaiting(LinkGroup& group);
+    bool RemoveInTheWay(const std::string& name);
+    bool SetParent(const std::string& name);
+    Step Failed(const std::string& name, const std::string& what, int error);
+    bool TargetRefuses(int error) const;
     Copy CopyData(NewFile& file, const ArchiveMember& member);
     Copy CopyRegion(NewFile& file, int64_t size);
-    std::optional<NewFile> Create(const std::string& name);
+    void RestoreTimes(const std::string& name, const ArchiveMember& member);
     void ReportProgress();
-    bool Finish()
-    {
-        ThePlatform().SetMessageText(msg::kFinished);
-        return false;
-    }
+    bool Stop(bool stopped);
 
     COstrelDoc& m_doc;
     MemberReader& m_reader;
     const ArchiveFormat& m_archive;
     const Format& m_format;
     DirHandle m_target;
+    uint32_t m_umask;
     CRenameDlg m_rename;
     std::vector<unsigned char> m_buffer;
-    int64_t m_lastProgress = 0;
-    // The directory of the last file made, held open: members come grouped
+    int64_t m_lastProgress = -kProgressStride;
+    ExtractReport m_report;
+    bool m_stopped = false;
+    // The directory of the entry in hand, held open: members come grouped
     // by directory.
     std::string m_parentPath;
     DirHandle m_parent;
+    // Each entry made, by its mapped member name, as written: tar hard
+    // links name their earlier member.
+    std::map<std::string, std::string> m_made;
+    std::map<std::pair<uint32_t, uint32_t>, LinkGroup> m_cpioLinks;
+    // Directory members, given their modes and times once their contents
+    // are in, so that a read-only one still takes them.
+    struct DirectoryState {
+        uint32_t mode;
+        int64_t mtime;
+    };
+    std::map<std::string, DirectoryState> m_directories;
 };
 
 bool Extraction::Take(int index)
@@ -125,15 +150,23 @@ bool Extraction::Take(int index)
         return false;
     std::string name = member.name;
     m_doc.MapMemberPath(name);
-    switch (m_format.classify(m_doc, member, outcome, name)) {
-    case Kind::Directory: m_doc.MakeMemberDirectories(name); return true;
-    case Kind::Pass: return true;
-    case Kind::Abandon: return Finish();
-    case Kind::File: break;
+    const std::optional<MemberKind> kind = Classify(member, outcome, name);
+    if (!kind)
+        return Stop(false);
+    Step step = Step::Next;
+    switch (*kind) {
+    case MemberKind::Pass: break;
+    case MemberKind::Device: m_report.Skipped(name, msg::kReasonDevice); break;
+    case MemberKind::Socket: m_report.Skipped(name, msg::kReasonSocket); break;
+    case MemberKind::Directory: step = TakeDirectory(name, member); break;
+    default: step = TakeEntry(std::move(name), member, *kind); break;
     }
-    const bool goOn = ExtractFile(std::move(name), member);
     ReportProgress();
-    return goOn;
+    if (step == Step::EndRun)
+        return false;
+    if (ThePlatform().CancelRequested())
+        return Stop(true);
+    return true;
 }
 
 // The members before it are passed whole by the reader, which steps over
@@ -147,73 +180,312 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
             ThePlatform().MessageBox(step.message);
             return false;
         }
+        NoteLink(member);
     } while (m_doc.m_nNextMember++ < index);
     return true;
 }
 
-bool Extraction::ExtractFile(std::string name, const ArchiveMember& member)
+// Every name of a cpio link group is counted, taken or not: a group whose
+// names have all come without data holds an empty file.
+void Extraction::NoteLink(const ArchiveMember& member)
 {
+    if (!m_format.tar && member.stat.nlink > 1 &&
+        CpioMemberKind(member.stat.mode) == MemberKind::File) {
+        LinkGroup& group = m_cpioLinks[{member.stat.dev, member.stat.ino}];
+        ++group.seen;
+        group.links = member.stat.nlink;
+    }
+}
+
+std::optional<MemberKind> Extraction::Classify(const ArchiveMember& member, ReadOutcome outcome,
+                                               const std::string& mappedName)
+{
+    if (!m_format.tar)
+        return CpioMemberKind(member.stat.mode);
+    const MemberKind kind =
+        TarMemberKind(member.typeFlag, m_doc.m_nArchiveType == ARCHIVE_TAR, mappedName);
+    if (kind != MemberKind::Directory && outcome == ReadOutcome::BadChecksum) {
+        switch (ThePlatform().MessageBox(msg::ChecksumQuestion(mappedName), MsgType::YesNoCancel)) {
+        case IDYES: break;
+        case IDNO: return MemberKind::Pass;
+        default: return std::nullopt;
+        }
+    }
+    return kind;
+}
+
+Extraction::Step Extraction::TakeDirectory(const std::string& name, const ArchiveMember& member)
+{
+    std::string path = name;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        return Step::Next;  // the target itself
+    m_doc.MakeMemberDirectories(name);
+    if (!m_target.Walk(path).Valid())
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    m_directories[path] = {member.stat.mode, member.stat.mtime};
+    m_report.Extracted();
+    return Step::Next;
+}
+
+// The Part's options for one entry, then the entry of its kind.
+Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
+                                       MemberKind kind)
+{
+    const std::string mapped = name;
     if (m_doc.m_bRenameInteractively) {
         m_rename.m_strFrom = name;
         m_rename.m_strTo.clear();
-        if (m_rename.DoModal() != IDOK)
-            return Finish();
+        if (m_rename.DoModal() != IDOK) {
+            Stop(false);
+            return Step::EndRun;
+        }
         if (m_rename.m_strTo.empty())
-            return true;
+            return Step::Next;
         if (m_rename.m_strTo != ".")
             name = m_rename.m_strTo;
     }
-    if (m_doc.m_bNoOverwrite && PathExists(name))
-        return true;
-    if (m_doc.m_bIgnoreOlder) {
-        if (auto existing = StatPath(name); existing && member.stat.mtime < existing->mtime)
-            return true;
+    if (BaseOf(name).empty())
+        return Step::Next;
+    if (const std::string parent = ParentOf(name); !parent.empty())
+        m_doc.MakeMemberDirectories(parent.substr(0, parent.size() - 1));
+    if (!SetParent(name))
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    const std::optional<FileStatus> existing = m_parent.Status(BaseOf(name));
+    if (existing && m_doc.m_bNoOverwrite)
+        return Step::Next;
+    if (existing && m_doc.m_bIgnoreOlder && member.stat.mtime < existing->mtime)
+        return Step::Next;
+
+    const int64_t madeBefore = m_report.ExtractedCount();
+    Step step = Step::Next;
+    if (kind == MemberKind::HardLink) {
+        std::string target = member.linkName;
+        m_doc.MapMemberPath(target);
+        auto made = m_made.find(target);
+        step = made != m_made.end() ? MakeHardLink(name, member, made->second)
+               : member.dataSize > 0
+                   ? MakeFile(name, member)
+                   : (m_report.Skipped(name, msg::kReasonLinkTargetMissing), Step::Next);
+    } else if (kind == MemberKind::Symlink) {
+        step = MakeSymlink(name, member);
+    } else if (kind == MemberKind::Fifo) {
+        step = MakeFifo(name, member);
+    } else if (!m_format.tar && member.stat.nlink > 1) {
+        step = CpioFile(name, member);
+    } else {
+        step = MakeFile(name, member);
     }
-    if (const size_t slash = name.rfind('/'); slash != std::string::npos)
-        m_doc.MakeMemberDirectories(name.substr(0, slash));
-    std::optional<NewFile> file = Create(name);
-    if (!file) {
-        // A disk that is full or read-only takes no later member either:
-        // the run ends at the first file it refuses.
-        const int error = errno;
-        ThePlatform().MessageBox(name + msg::kCreateFileFails);
-        const bool diskRefuses = error == ENOSPC || error == EDQUOT || m_target.OnReadOnlyFileSystem();
-        return diskRefuses ? Finish() : true;
-    }
-    ThePlatform().SetMessageText(msg::kReading + name);
-    switch (CopyData(*file, member)) {
-    case Copy::Done: break;
-    case Copy::BadChecksum: ThePlatform().MessageBox(name + msg::kDataChecksumError); break;
-    case Copy::ReadFailed:
-        ThePlatform().MessageBox(m_format.dataError);
-        return Finish();
-    case Copy::WriteFailed:
-        ThePlatform().MessageBox(name + msg::kWriteFileFails);
-        return Finish();
-    }
-    if (m_doc.m_bRestoreTimes)
-        file->SetTimes(member.stat.mtime, member.stat.mtime);
-    if (!(member.stat.mode & 0200))
-        file->SetReadOnly();
-    if (!file->Close()) {
-        ThePlatform().MessageBox(name + msg::kWriteFileFails);
-        return Finish();
-    }
-    return true;
+    if (m_report.ExtractedCount() > madeBefore)
+        m_made[mapped] = name;
+    return step;
 }
 
-// Reached from the target one real directory at a time, so that no link in
-// the target leads a member out of it. A member named as the archive is
-// never written over it: the members still to come would be lost with it.
-std::optional<NewFile> Extraction::Create(const std::string& name)
+// The directory the entry goes in, entered from the target one real
+// directory at a time, so that no link leads a member out of it.
+bool Extraction::SetParent(const std::string& name)
 {
-    const size_t slash = name.rfind('/');
-    const std::string parent = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string parent = ParentOf(name);
     if (!m_parent.Valid() || parent != m_parentPath) {
         m_parent = m_target.Walk(parent);
         m_parentPath = parent;
     }
-    return NewFile::Create(m_parent, name.substr(parent.size()), &m_reader.Stream().Identity());
+    return m_parent.Valid();
+}
+
+// Replaces what stands at the name, never a directory.
+bool Extraction::RemoveInTheWay(const std::string& name)
+{
+    const std::string base = BaseOf(name);
+    const std::optional<FileStatus> existing = m_parent.Status(base);
+    if (!existing)
+        return true;
+    if (existing->kind == FileKind::Directory) {
+        errno = EISDIR;
+        return false;
+    }
+    return m_parent.Remove(base) || errno == ENOENT;
+}
+
+Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member)
+{
+    const std::string base = BaseOf(name);
+    std::optional<NewFile> file = NewFile::Create(
+        m_parent, base, member.stat.mode & 0777,
+        m_doc.m_bNoOverwrite ? NewFile::Existing::Keep : NewFile::Existing::Replace,
+        &m_reader.Stream().Identity());
+    if (!file) {
+        if (errno == EEXIST && m_doc.m_bNoOverwrite)
+            return Step::Next;  // came meanwhile
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    }
+    ThePlatform().SetMessageText(msg::kReading + name);
+    const Copy copied = CopyData(*file, member);
+    const int error = errno;
+    if (copied == Copy::Done || copied == Copy::BadChecksum) {
+        if (m_doc.m_bRestoreTimes)
+            file->SetTimes(member.stat.mtime, member.stat.mtime);
+        if (file->Close()) {
+            m_report.Extracted();
+            if (copied == Copy::BadChecksum)
+                ThePlatform().MessageBox(name + msg::kDataChecksumError);
+            return Step::Next;
+        }
+    }
+    // A file cut short is never left as if it were whole.
+    file.reset();
+    m_parent.Remove(base);
+    switch (copied) {
+    case Copy::Stopped: Stop(true); break;
+    case Copy::ReadFailed:
+        ThePlatform().MessageBox(name + ": " + m_format.dataError);
+        Stop(false);
+        break;
+    default:
+        ThePlatform().MessageBox(name + msg::kWriteFileFails + ": " + Reason(error));
+        Stop(false);
+        break;
+    }
+    return Step::EndRun;
+}
+
+Extraction::Step Extraction::MakeHardLink(const std::string& name, const ArchiveMember& member,
+                                          const std::string& existing)
+{
+    if (existing == name) {
+        m_report.Extracted();
+        return Step::Next;
+    }
+    const DirHandle from = m_target.Walk(ParentOf(existing));
+    if (RemoveInTheWay(name) && m_parent.MakeHardLink(BaseOf(name), from, BaseOf(existing))) {
+        m_report.Extracted();
+        return Step::Next;
+    }
+    const int error = errno;
+    if (member.dataSize > 0)
+        return MakeFile(name, member);
+    if (error == EEXIST && m_doc.m_bNoOverwrite)
+        return Step::Next;
+    return Failed(name, msg::kReasonLinkFailed, error);
+}
+
+Extraction::Step Extraction::MakeSymlink(const std::string& name, const ArchiveMember& member)
+{
+    std::string target = member.linkName;
+    if (!m_format.tar) {
+        // A cpio link holds its target as its data.
+        if (member.dataSize > kLongestLinkTarget)
+            return Failed(name, msg::kReasonCreateFailed, ENAMETOOLONG);
+        target.resize(static_cast<size_t>(member.dataSize));
+        size_t at = 0;
+        while (at < target.size()) {
+            size_t got = 0;
+            if (m_reader.ReadData(target.data() + at, target.size() - at, got) != ReadOutcome::Member ||
+                got == 0) {
+                ThePlatform().MessageBox(name + ": " + m_format.dataError);
+                Stop(false);
+                return Step::EndRun;
+            }
+            at += got;
+        }
+    }
+    if (!m_doc.m_bNoOverwrite && !RemoveInTheWay(name))
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    if (!m_parent.MakeSymlink(BaseOf(name), target)) {
+        if (errno == EEXIST && m_doc.m_bNoOverwrite)
+            return Step::Next;
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    }
+    if (m_doc.m_bRestoreTimes)
+        m_parent.SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
+    m_report.Extracted();
+    return Step::Next;
+}
+
+Extraction::Step Extraction::MakeFifo(const std::string& name, const ArchiveMember& member)
+{
+    if (!m_doc.m_bNoOverwrite && !RemoveInTheWay(name))
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    if (!m_parent.MakeFifo(BaseOf(name), member.stat.mode & 0777)) {
+        if (errno == EEXIST && m_doc.m_bNoOverwrite)
+            return Step::Next;
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    }
+    if (m_doc.m_bRestoreTimes)
+        m_parent.SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
+    m_report.Extracted();
+    return Step::Next;
+}
+
+// A cpio file with several links: the first name made with data holds it;
+// the others are links to it. Names that came before the data (newc) are
+// made empty and linked once it has come.
+Extraction::Step Extraction::CpioFile(const std::string& name, const ArchiveMember& member)
+{
+    LinkGroup& group = m_cpioLinks[{member.stat.dev, member.stat.ino}];
+    if (!group.holder.empty())
+        return MakeHardLink(name, member, group.holder);
+    const int64_t madeBefore = m_report.ExtractedCount();
+    const Step step = MakeFile(name, member);
+    if (m_report.ExtractedCount() == madeBefore)
+        return step;
+    if (member.dataSize == 0) {
+        group.waiting.push_back(name);
+        return step;
+    }
+    group.holder = name;
+    return LinkWaiting(group) ? step : Step::EndRun;
+}
+
+// The names that came before the data become links to its holder, or
+// copies of it where a link cannot be made.
+bool Extraction::LinkWaiting(LinkGroup& group)
+{
+    const DirHandle from = m_target.Walk(ParentOf(group.holder));
+    for (const std::string& waiting : group.waiting) {
+        if (!SetParent(waiting))
+            continue;
+        const std::string base = BaseOf(waiting);
+        m_parent.Remove(base);
+        if (m_parent.MakeHardLink(base, from, BaseOf(group.holder)))
+            continue;
+        std::optional<NewFile> copy =
+            NewFile::Create(m_parent, base, 0600, NewFile::Existing::Replace);
+        if (!copy || !copy->CopyFrom(from, BaseOf(group.holder)) || !copy->Close()) {
+            if (Failed(waiting, msg::kReasonLinkFailed, errno) == Step::EndRun)
+                return false;
+        }
+    }
+    group.waiting.clear();
+    return true;
+}
+
+// A failure of the member alone is listed at the end; one of the target
+// itself ends the run with its message, as no later member would fare better.
+Extraction::Step Extraction::Failed(const std::string& name, const std::string& what, int error)
+{
+    if (TargetRefuses(error)) {
+        // A directory that could not be made tells no reason of its own.
+        if (m_target.OnReadOnlyFileSystem())
+            error = EROFS;
+        ThePlatform().MessageBox(name + msg::kCreateFileFails + ": " + Reason(error));
+        Stop(false);
+        return Step::EndRun;
+    }
+    m_report.Skipped(name, what + ": " + Reason(error));
+    return Step::Next;
+}
+
+bool Extraction::TargetRefuses(int error) const
+{
+    if (error == ENOSPC || error == EDQUOT || error == EROFS)
+        return true;
+    if (m_target.Removed() || m_target.OnReadOnlyFileSystem())
+        return true;
+    if (error == EACCES || error == EPERM || error == ENOENT)
+        return !m_target.Writable() || (m_parent.Valid() && !m_parent.Writable());
+    return false;
 }
 
 // A sparse file's data goes to its regions, and the rest of it stays holes;
@@ -246,15 +518,14 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
     for (int64_t left = size; left > 0;) {
         size_t got = 0;
         const auto want = static_cast<size_t>(std::min<int64_t>(left, m_buffer.size()));
-        if (m_reader.ReadData(m_buffer.data(), want, got) != ReadOutcome::Member) {
-            // What arrived in whole pieces is kept.
-            const size_t whole = got - got % kPiece;
-            return file.Write(m_buffer.data(), whole) ? Copy::ReadFailed : Copy::WriteFailed;
-        }
+        if (m_reader.ReadData(m_buffer.data(), want, got) != ReadOutcome::Member || got == 0)
+            return Copy::ReadFailed;
         if (!file.Write(m_buffer.data(), got))
             return Copy::WriteFailed;
         left -= static_cast<int64_t>(got);
         ReportProgress();
+        if (ThePlatform().CancelRequested())
+            return Copy::Stopped;
     }
     return Copy::Done;
 }
@@ -266,6 +537,50 @@ void Extraction::ReportProgress()
         return;
     m_lastProgress = done;
     ThePlatform().ShowProgress(done, total);
+}
+
+// Ends the run; false, for the caller to return.
+bool Extraction::Stop(bool stopped)
+{
+    m_stopped = m_stopped || stopped;
+    return false;
+}
+
+void Extraction::End()
+{
+    // A link group whose names all came empty is an empty file; names
+    // whose data was not taken are no copies of anything, and go.
+    for (auto& [key, group] : m_cpioLinks) {
+        if (!group.holder.empty() || group.waiting.empty())
+            continue;
+        if (group.seen >= group.links) {
+            group.holder = group.waiting.front();
+            group.waiting.erase(group.waiting.begin());
+            LinkWaiting(group);
+            continue;
+        }
+        for (const std::string& waiting : group.waiting)
+            if (SetParent(waiting) && m_parent.Remove(BaseOf(waiting))) {
+                m_report.Unmade();
+                m_report.Skipped(waiting, msg::kReasonLinkTargetMissing);
+            }
+    }
+    // Deepest first: a parent's mode may close it to what comes below.
+    std::vector<std::pair<std::string, DirectoryState>> directories(m_directories.begin(),
+                                                                     m_directories.end());
+    std::stable_sort(directories.begin(), directories.end(), [](const auto& a, const auto& b) {
+        return std::count(a.first.begin(), a.first.end(), '/') >
+               std::count(b.first.begin(), b.first.end(), '/');
+    });
+    for (const auto& [path, state] : directories) {
+        const DirHandle parent = m_target.Walk(ParentOf(path));
+        parent.SetDirectory(BaseOf(path), state.mode & 0777 & ~m_umask,
+                            m_doc.m_bRestoreTimes ? std::optional<int64_t>(state.mtime)
+                                                  : std::nullopt);
+    }
+    ThePlatform().SetMessageText(m_report.StatusText(m_stopped));
+    if (const std::string summary = m_report.Summary(); !summary.empty())
+        ThePlatform().MessageBox(summary);
 }
 
 void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream,
@@ -280,7 +595,7 @@ void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream&
             return;
         }
         try {
-            selected = listing.GetSelItems();
+            selected = LinesToRead(listing, doc.m_bVerbose);
         } catch (const std::bad_alloc&) {
             ThePlatform().MessageBox(msg::kOutOfMemory);
             return;
@@ -288,11 +603,13 @@ void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream&
         count = static_cast<int>(selected.size());
     }
     const auto reader = archive.MakeReader(stream);
+    const auto [done, total] = stream.Progress();
+    ThePlatform().ShowProgress(done, total);  // and its Cancel button
     Extraction run(doc, *reader, archive, format);
     for (int i = 0; i < count; ++i)
         if (!run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(i)] : i))
-            return;
-    ThePlatform().SetMessageText(msg::kFinished);
+            break;
+    run.End();
 }
 
 }  // namespace

@@ -10,16 +10,20 @@
 namespace ostrel {
 
 // One component cut to 8.3: up to 8 characters before its first dot, white
-// space dropped, then a dot and up to 3 characters after its last dot.
+// space dropped, then a dot and up to 3 characters after its last dot. A
+// UTF-8 sequence counts as one character and is never split.
 std::string ShortComponent(std::string_view component);
 
-// One component kept whole; "." and ".." become ".".
-std::string LongComponent(std::string_view component);
-
-// The whole-path rules: leading dots skipped, ":" dropped, "/" and "\" both
-// separate, empty components dropped, a trailing "/" kept. Each non-empty
-// component goes through `mapComponent`, and the results are joined by "/".
+// The whole-path rules of the 8.3 form: leading dots skipped, ":" dropped,
+// "/" and "\" both separate, empty components dropped, a trailing "/" kept.
+// Each non-empty component goes through `mapComponent`, and the results are
+// joined by "/".
 std::string MapPath(std::string_view path,
                     const std::function<std::string(std::string)>& mapComponent);
+
+// Long names: every component kept byte for byte; "/" and "\" separate,
+// and empty, "." and ".." components are dropped, so that nothing leads out
+// of the target; a trailing "/" kept.
+std::string KeepPath(std::string_view path);
 
 }  // namespace ostrel

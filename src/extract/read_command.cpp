@@ -74,15 +74,45 @@ void CRenameDlg::DoDataExchange(CDataExchange& dx)
     DDX_Text(dx, IDC_RENAME_FROM, m_strFrom);
 }
 
+namespace {
+
+// The target of the dialog made current. One that does not exist is made,
+// with its parents, when the user says so; false brings the dialog back.
+bool EnterTarget(const std::string& directory, bool& keepTyped)
+{
+    keepTyped = false;
+    if (!directory.empty() && !PathExists(directory)) {
+        if (ThePlatform().MessageBox(msg::CreateDirectoryQuestion(directory), MsgType::YesNo) !=
+            IDYES) {
+            keepTyped = true;
+            return false;
+        }
+        if (!MakeDirectories(directory)) {
+            ThePlatform().MessageBox(msg::kCantCreateDirectory);
+            keepTyped = true;
+            return false;
+        }
+    }
+    return EnterDirectory(directory);
+}
+
+}  // namespace
+
 void COstrelDoc::OnRead()
 {
     CReadDlg dialog;
+    // As every extractor on Linux gives them: whole names and the times.
     dialog.m_bKeepLongNames =
-        ThePlatform().GetProfileInt(kSettingsRead, kSettingKeepLongNames, 0) ? 1 : 0;
+        ThePlatform().GetProfileInt(kSettingsRead, kSettingKeepLongNames, 1) ? 1 : 0;
+    dialog.m_bRestoreTimes =
+        ThePlatform().GetProfileInt(kSettingsRead, kSettingRestoreTimes, 1) ? 1 : 0;
     // A target that cannot be entered brings the dialog back with the
-    // options as the user left them.
+    // options as the user left them; one the user would not have made,
+    // with the text as typed.
+    bool keepTyped = false;
     do {
-        dialog.m_strDirectory = GetCurrentDir().value_or("");
+        if (!keepTyped)
+            dialog.m_strDirectory = GetCurrentDir().value_or("");
         dialog.m_bSelectedOnly = View()->m_listBox->GetSelCount() > 0 ? 1 : 0;
         if (dialog.DoModal() != IDOK)
             return;
@@ -94,7 +124,8 @@ void COstrelDoc::OnRead()
         m_bRestoreTimes = dialog.m_bRestoreTimes;
         m_bKeepLongNames = dialog.m_bKeepLongNames;
         ThePlatform().WriteProfileInt(kSettingsRead, kSettingKeepLongNames, m_bKeepLongNames);
-    } while (!EnterDirectory(m_strDirectory));
+        ThePlatform().WriteProfileInt(kSettingsRead, kSettingRestoreTimes, m_bRestoreTimes);
+    } while (!EnterTarget(m_strDirectory, keepTyped));
 
     auto stream = OpenListedArchive(ArchiveStream::Mode::Read);
     if (!stream)

@@ -1,7 +1,14 @@
 #include "extract/selection.h"
 
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "platform/ascii.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
 #include "resources/read_resources.h"
@@ -17,19 +24,101 @@ CSelectDlg::CSelectDlg() : CDialog(SelectTemplate())
 
 void CSelectDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, IDC_PATTERN, m_strPattern); }
 
-void SelectLinesHolding(CListBox& list, const std::string& pattern)
+namespace {
+
+constexpr int kVerboseColumns = 7;  // mode, links, owner, group, size, date, time
+
+bool IsPattern(const std::string& text) { return text.find_first_of("*?[") != std::string::npos; }
+
+bool HoldsIgnoringCase(std::string_view line, const std::string& lowerText)
+{
+    return LowerAscii(std::string(line)).find(lowerText) != std::string::npos;
+}
+
+bool NameMatches(const std::string& pattern, std::string_view name)
+{
+    while (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    const std::string whole(name);
+    for (size_t start = 0; start <= whole.size();) {
+        if (::fnmatch(pattern.c_str(), whole.c_str() + start, FNM_CASEFOLD) == 0)
+            return true;
+        const size_t slash = whole.find('/', start);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return false;
+}
+
+std::string_view WithoutTrailingSlashes(std::string_view name)
+{
+    while (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    return name;
+}
+
+}  // namespace
+
+std::string_view NameOfLine(std::string_view line, bool verbose)
+{
+    if (!verbose)
+        return line;
+    size_t at = 0;
+    for (int column = 0; column < kVerboseColumns; ++column) {
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        while (at < line.size() && line[at] != ' ')
+            ++at;
+    }
+    return line.substr(std::min(at + 2, line.size()));
+}
+
+bool LineMatches(const std::string& text, std::string_view line, bool verbose)
+{
+    if (IsPattern(text))
+        return NameMatches(text, NameOfLine(line, verbose));
+    return HoldsIgnoringCase(line, LowerAscii(text));
+}
+
+void SelectMatchingLines(CListBox& list, const std::string& text, bool verbose)
 {
     const int count = list.GetCount();
     for (int i = 0; i < count; ++i)
-        if (list.GetText(i).find(pattern) != std::string::npos)
+        if (LineMatches(text, list.GetText(i), verbose))
             list.SetSel(i, true);
+}
+
+std::vector<int> LinesToRead(const CListBox& list, bool verbose)
+{
+    std::vector<int> lines = list.GetSelItems();
+    std::set<std::string, std::less<>> selected;
+    for (int line : lines)
+        selected.emplace(WithoutTrailingSlashes(NameOfLine(list.GetText(line), verbose)));
+    std::vector<int> below;
+    const int count = list.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const std::string text = list.GetText(i);
+        const std::string_view name = NameOfLine(text, verbose);
+        for (size_t slash = name.find('/'); slash != std::string_view::npos;
+             slash = name.find('/', slash + 1)) {
+            if (slash + 1 < name.size() && selected.count(name.substr(0, slash))) {
+                below.push_back(i);
+                break;
+            }
+        }
+    }
+    std::vector<int> all;
+    all.reserve(lines.size() + below.size());
+    std::set_union(lines.begin(), lines.end(), below.begin(), below.end(), std::back_inserter(all));
+    return all;
 }
 
 void COstrelDoc::OnSelect()
 {
     CSelectDlg dialog;
     if (dialog.DoModal() == IDOK)
-        SelectLinesHolding(*View()->m_listBox, dialog.m_strPattern);
+        SelectMatchingLines(*View()->m_listBox, dialog.m_strPattern, m_bVerbose);
 }
 
 void COstrelDoc::OnSelectAll() { View()->m_listBox->SetSel(-1, true); }

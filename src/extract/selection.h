@@ -3,6 +3,8 @@
 // Select command, and the match that Select applies.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dialog.h"
 
@@ -19,8 +21,22 @@ public:
     void DoDataExchange(CDataExchange& dx) override;
 };
 
-// Selects every line that holds `pattern` as a plain run of bytes, case and
-// all; the other lines keep their state.
-void SelectLinesHolding(CListBox& list, const std::string& pattern);
+// The member name in a listing line: the line itself, or what follows the
+// seven verbose columns and their two blanks.
+std::string_view NameOfLine(std::string_view line, bool verbose);
+
+// Whether a Select text picks the line: a text with "*", "?" or "[" is a
+// wildcard pattern on the member's name, or on any path it ends in (so
+// "*.txt" finds docs/a.txt); any other text is a piece of the line. Both
+// without regard to case.
+bool LineMatches(const std::string& text, std::string_view line, bool verbose);
+
+// Selects every line that the text picks; the other lines keep their state.
+void SelectMatchingLines(CListBox& list, const std::string& text, bool verbose);
+
+// The lines a Read of the selection takes, ascending: the selected lines
+// and every line whose member lies below a selected one (a directory's line
+// takes what it holds).
+std::vector<int> LinesToRead(const CListBox& list, bool verbose);
 
 }  // namespace ostrel

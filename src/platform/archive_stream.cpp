@@ -111,7 +111,7 @@ bool ArchiveStream::Close()
 {
     if (m_fd < 0)
         return false;
-    const bool flushed = Flush();
+    const bool flushed = Flush() && (!m_encoder || m_encoder->Finish());
     m_decoder.reset();  // its thread reads the file
     m_ahead.reset();
     // The descriptor is gone after close whatever it answers.
@@ -312,6 +312,12 @@ bool ArchiveStream::Flush()
 {
     if (m_pending == 0)
         return !m_failed;
+    if (m_encoder) {
+        if (!m_failed && !m_encoder->Write(std::span(m_buffer.data(), m_pending)))
+            m_failed = true;
+        m_pending = 0;
+        return !m_failed;
+    }
     const int64_t start = m_position - static_cast<int64_t>(m_pending);
     if (m_fdPosition != start && ::lseek(m_fd, start, SEEK_SET) < 0)
         m_failed = true;
@@ -334,10 +340,22 @@ bool ArchiveStream::Flush()
 
 // ---- writing an archive ----
 
+bool ArchiveStream::CompressWith(Compression compression)
+{
+    if (Compressed() || m_position != 0 || m_pending != 0)
+        return false;
+    m_encoder = Compressor::Make(compression, m_fd);
+    if (!m_encoder)
+        return false;
+    // The libraries work best on large pieces.
+    m_buffer.resize(std::max(m_buffer.size(), kDecodedBuffer));
+    return true;
+}
+
 bool ArchiveStream::Seek(int64_t position)
 {
-    // Compressed data is read forward only and never written.
-    if (Compressed() || !Flush())
+    // Compressed data is read and written forward only.
+    if (Compressed() || m_encoder || !Flush())
         return false;
     m_begin = m_end = 0;  // the next read or write seeks to the new position
     m_position = position;
@@ -355,6 +373,8 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
     copied = 0;
     if (Compressed())
         m_failed = true;
+    if (m_encoder)
+        return CopyThroughBuffer(source, count, copied);
     if (!Flush())
         return Copy::WriteFailed;
     m_begin = m_end = 0;
@@ -408,6 +428,23 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
     }
     m_length = std::max(m_length, m_position);
     return result;
+}
+
+ArchiveStream::Copy ArchiveStream::CopyThroughBuffer(int source, int64_t count, int64_t& copied)
+{
+    std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(count, kCopyChunk)));
+    while (copied < count) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyChunk));
+        const ssize_t got = ::read(source, chunk.data(), want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 ? Copy::SourceEnded : Copy::SourceFailed;
+        if (!Write(chunk.data(), static_cast<size_t>(got)))
+            return Copy::WriteFailed;
+        copied += got;
+    }
+    return Copy::Done;
 }
 
 }  // namespace ostrel

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compression.h"
 #include "platform/decode_ahead.h"
 #include "platform/decompression.h"
 
@@ -118,8 +119,12 @@ public:
     bool Flush();
 
     // ---- writing an archive ----
+    // Makes the file, new and empty, compressed data: what is written from
+    // now on is compressed, and Close ends the compressed data. Tell counts
+    // the bytes given, not the file's. False when the library cannot start.
+    bool CompressWith(Compression compression);
     // Moves to a position from the start; what is buffered is written first.
-    // False on a compressed file, which is read forward only.
+    // False on a compressed file, which is read or written forward only.
     bool Seek(int64_t position);
     enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
     // Copies `count` bytes from the file open at `source`, from its offset
@@ -135,6 +140,8 @@ private:
     // that saves decoding.
     void JumpTowards(int64_t target);
     bool Refill();
+    // CopyFrom into compressed data: read, then written as any bytes.
+    Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
 
@@ -152,6 +159,7 @@ private:
     std::shared_ptr<RestartPoints> m_keptPoints;
     std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
+    std::unique_ptr<Compressor> m_encoder;   // of an archive written compressed
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;

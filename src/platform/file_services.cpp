@@ -55,6 +55,24 @@ bool MakeDir(const std::string& path)
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 
+bool MakeDirectories(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        if (::mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    struct stat st {};
+    return ::mkdir(path.c_str(), 0777) == 0 || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+uint32_t CurrentUmask()
+{
+    // There is no query alone; nothing is made between the two calls.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 bool PathExists(const std::string& path)
 {
     struct stat st {};
@@ -121,8 +139,8 @@ MemberStat ToMemberStat(const FileStatus& status)
     st.ino = static_cast<uint32_t>(status.ino);
     st.mode = status.mode;
     st.nlink = ClampToInt32(status.nlink);
-    st.uid = ClampToInt32(status.uid);
-    st.gid = ClampToInt32(status.gid);
+    st.uid = static_cast<uint32_t>(status.uid);
+    st.gid = static_cast<uint32_t>(status.gid);
     st.rdev = static_cast<uint32_t>(status.rdev);
     st.size = status.size;
     st.atime = status.atime;
@@ -331,6 +349,76 @@ bool DirHandle::OnReadOnlyFileSystem() const
     return Valid() && ::fstatvfs(m_fd, &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
+bool DirHandle::Removed() const
+{
+    struct stat st {};
+    return Valid() && ::fstat(m_fd, &st) == 0 && st.st_nlink == 0;
+}
+
+bool DirHandle::Writable() const
+{
+    return Valid() && ::faccessat(m_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::optional<FileStatus> DirHandle::Status(const std::string& name) const
+{
+    struct stat st {};
+    if (!Valid() || ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FromStat(st);
+}
+
+bool DirHandle::Remove(const std::string& name) const
+{
+    return Valid() && ::unlinkat(m_fd, name.c_str(), 0) == 0;
+}
+
+bool DirHandle::MakeSymlink(const std::string& name, const std::string& target) const
+{
+    return Valid() && ::symlinkat(target.c_str(), m_fd, name.c_str()) == 0;
+}
+
+bool DirHandle::MakeFifo(const std::string& name, uint32_t mode) const
+{
+    return Valid() && ::mkfifoat(m_fd, name.c_str(), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
+bool DirHandle::MakeHardLink(const std::string& name, const DirHandle& fromDir,
+                             const std::string& fromName) const
+{
+    return Valid() && fromDir.Valid() &&
+           ::linkat(fromDir.m_fd, fromName.c_str(), m_fd, name.c_str(), 0) == 0;
+}
+
+bool DirHandle::SetDirectory(const std::string& name, uint32_t mode,
+                             std::optional<int64_t> mtime) const
+{
+    if (!Valid())
+        return false;
+    // Opened, not named, so that a link put in its place is not followed.
+    const int fd = ::openat(m_fd, name.empty() ? "." : name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool done = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+    if (mtime) {
+        const struct timespec times[2] = {{static_cast<time_t>(*mtime), 0},
+                                          {static_cast<time_t>(*mtime), 0}};
+        done = ::futimens(fd, times) == 0 && done;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return done;
+}
+
+bool DirHandle::SetTimes(const std::string& name, int64_t atime, int64_t mtime) const
+{
+    const struct timespec times[2] = {{static_cast<time_t>(atime), 0},
+                                      {static_cast<time_t>(mtime), 0}};
+    return Valid() && ::utimensat(m_fd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 DirHandle DirHandle::Walk(const std::string& path) const
 {
     DirHandle at = !path.empty() && path[0] == '/' ? Root() : Duplicate();
@@ -346,7 +434,24 @@ DirHandle DirHandle::Walk(const std::string& path) const
     return at;
 }
 
+namespace {
+
+// Why what stands at `name` may not be replaced; 0 when it may.
+int RefusesReplacing(const struct stat& st, const FileIdentity* spared)
+{
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (spared && st.st_dev == spared->dev && st.st_ino == spared->ino)
+        return EBUSY;
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        return EACCES;  // root could remove it regardless of the bits
+    return 0;
+}
+
+}  // namespace
+
 std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name,
+                                       uint32_t mode, Existing existing,
                                        const FileIdentity* spared)
 {
     if (!dir.Valid())
@@ -355,7 +460,20 @@ std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& 
         errno = EISDIR;
         return std::nullopt;
     }
-    const int fd = OpenForWriteAt(dir.Fd(), name.c_str(), spared);
+    if (existing == Existing::Replace) {
+        struct stat st {};
+        if (::fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (const int error = RefusesReplacing(st, spared)) {
+                errno = error;
+                return std::nullopt;
+            }
+            if (::unlinkat(dir.Fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+                return std::nullopt;
+        }
+    }
+    const int fd = ::openat(dir.Fd(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(mode & 0777));
     if (fd < 0)
         return std::nullopt;
     return NewFile(fd);
@@ -408,10 +526,32 @@ bool NewFile::SetTimes(int64_t atime, int64_t mtime)
     return ::futimens(m_fd, times) == 0;
 }
 
-bool NewFile::SetReadOnly()
+bool NewFile::CopyFrom(const DirHandle& dir, const std::string& name)
 {
+    const int from = ::openat(dir.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return false;
     struct stat st {};
-    return ::fstat(m_fd, &st) == 0 && ::fchmod(m_fd, st.st_mode & 07777 & ~mode_t{0222}) == 0;
+    bool done = ::fstat(from, &st) == 0;
+    if (done && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        done = false;
+    }
+    std::vector<char> buffer(done ? 256 * 1024 : 0);
+    while (done) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            done = got == 0;
+            break;
+        }
+        done = Write(buffer.data(), static_cast<size_t>(got));
+    }
+    const int error = errno;
+    ::close(from);
+    errno = error;
+    return done;
 }
 
 bool NewFile::Close()

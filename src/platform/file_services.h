@@ -45,6 +45,11 @@ private:
 
 // Permissions 0777 less the umask.
 bool MakeDir(const std::string& path);
+// Makes the directory and every missing one above it; true also when it
+// is there already.
+bool MakeDirectories(const std::string& path);
+// The process's umask, left as it is.
+uint32_t CurrentUmask();
 // Something of that name exists, of any kind; a symbolic link counts even
 // when it points nowhere.
 bool PathExists(const std::string& path);
@@ -161,6 +166,29 @@ public:
     bool MakeDir(const std::string& name) const;
     // Whether the directory lies on a file system mounted read-only.
     bool OnReadOnlyFileSystem() const;
+    // Whether the directory has been removed since it was opened.
+    bool Removed() const;
+    // Whether new entries can be made in it, as the caller's rights say.
+    bool Writable() const;
+
+    // The entry `name` (one component) as it is, a link not followed.
+    std::optional<FileStatus> Status(const std::string& name) const;
+    // Removes the entry `name`, anything but a directory.
+    bool Remove(const std::string& name) const;
+    // A symbolic link `name` holding `target`, which is never looked at.
+    bool MakeSymlink(const std::string& name, const std::string& target) const;
+    // A FIFO `name` with permission bits `mode` less the umask.
+    bool MakeFifo(const std::string& name, uint32_t mode) const;
+    // A hard link `name` to the entry `fromName` of `fromDir`; a symbolic
+    // link there is linked itself, never followed.
+    bool MakeHardLink(const std::string& name, const DirHandle& fromDir,
+                      const std::string& fromName) const;
+    // Gives the real directory `name` the permission bits `mode` (as they
+    // stand: the caller takes the umask off) and, when given, the
+    // modification time, also as its access time.
+    bool SetDirectory(const std::string& name, uint32_t mode, std::optional<int64_t> mtime) const;
+    // Access and modification time of the entry `name`, a link not followed.
+    bool SetTimes(const std::string& name, int64_t atime, int64_t mtime) const;
 
     bool Valid() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
@@ -177,9 +205,19 @@ public:
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
 
-    // OpenForWrite of `name`, one component, inside `dir`. The file `spared`
-    // (the archive being read) is refused (EBUSY) and left as it is.
+    // What stands at the name already.
+    enum class Existing {
+        Replace,  // removed first, never written into: a hard link to it keeps its data
+        Keep,     // refuses the create (EEXIST), tested by the create itself
+    };
+
+    // Creates `name`, one component, inside `dir`, afresh, with permission
+    // bits `mode` less the umask, never through a symbolic link. Refused and
+    // left as it is, also with Replace: a directory (EISDIR), a regular file
+    // without its owner's write bit (EACCES, also for root, as on DOS), and
+    // the file `spared` (the archive being read; EBUSY).
     static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name,
+                                         uint32_t mode, Existing existing,
                                          const FileIdentity* spared = nullptr);
 
     // False when not every byte was written (a full disk).
@@ -190,8 +228,8 @@ public:
     // Makes the file that long, with a hole at its end where it grows.
     bool SetLength(int64_t length);
     bool SetTimes(int64_t atime, int64_t mtime);
-    // Clears all three write bits.
-    bool SetReadOnly();
+    // Appends the whole of the regular file `name` of `dir`.
+    bool CopyFrom(const DirHandle& dir, const std::string& name);
     // False when the file system reports a failure at the end.
     bool Close();
     int Fd() const { return m_fd; }

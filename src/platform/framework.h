@@ -119,6 +119,12 @@ public:
     FormHost* Host() const { return m_host; }
     virtual void OnSize(int kind, int cx, int cy) { (void)kind, (void)cx, (void)cy; }
 
+    // The user opened a line of the list box (double-click or Enter).
+    std::function<void(int index)> m_onOpenLine;
+    // The user drags the selected lines out of the window: the files that
+    // stand for them, made now; none, and nothing is dragged.
+    std::function<std::vector<std::string>()> m_onDragOut;
+
 protected:
     virtual void BindControls(FormHost&) {}
     virtual void UnbindControls() {}

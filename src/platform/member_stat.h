@@ -19,8 +19,8 @@ struct MemberStat {
     uint32_t ino = 0;
     uint32_t mode = 0;
     int32_t nlink = 0;
-    int32_t uid = 0;
-    int32_t gid = 0;
+    uint32_t uid = 0;  // unsigned, as Linux and the archive formats hold them
+    uint32_t gid = 0;
     uint32_t rdev = 0;
     int64_t size = 0;
     int64_t atime = 0;

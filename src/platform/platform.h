@@ -12,7 +12,8 @@ class CDialog;
 
 // The buttons of a message box and its kind: Ok reports a fault or a
 // warning, Information a result, the two questions ask.
-enum class MsgType { Ok, YesNo, YesNoCancel, Information };
+// YesNoDefaultNo: a question whose safe answer is No, which Enter gives.
+enum class MsgType { Ok, YesNo, YesNoCancel, Information, YesNoDefaultNo };
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -64,8 +65,12 @@ public:
     // Runs the command after the command now running has ended.
     virtual void PostCommand(int id) = 0;
 
-    // Shows a text file in the user's text viewer; not waited for.
-    virtual void OpenTextViewer(const std::string& path) = 0;
+    // Shows a text file in the user's text viewer; not waited for. False
+    // when no viewer could be started.
+    virtual bool OpenTextViewer(const std::string& path) = 0;
+    // Opens a file or folder with the desktop's default application for
+    // its type; not waited for. A platform without a desktop opens nothing.
+    virtual void OpenWithDesktop(const std::string& path) { (void)path; }
 
     // The program's help: its contents page, or the topic of a context number.
     virtual void WinHelp(int data, HelpCommand command) = 0;

@@ -316,6 +316,8 @@ QString QtMainFrame::MessageText() const { return m_messagePane->text(); }
 
 void QtMainFrame::SetMessageText(const QString& text)
 {
+    // A hover tip shown as the pass began would hide the pane for all of it.
+    statusBar()->clearMessage();
     m_messagePane->setText(text);
     // A pass that sets a text for each of thousands of files would spend
     // its time painting them: at once only when none was painted lately,
@@ -392,6 +394,14 @@ void QtMainFrame::ActivateFrame()
     activateWindow();
 }
 
+bool QtMainFrame::event(QEvent* event)
+{
+    // While a command runs the pane shows its text, whatever the mouse rests on.
+    if (event->type() == QEvent::StatusTip && m_app.InCommand())
+        return true;
+    return QMainWindow::event(event);
+}
+
 void QtMainFrame::closeEvent(QCloseEvent* event)
 {
     // Closed once the running command has ended, never in the middle of it.
@@ -405,6 +415,9 @@ void QtMainFrame::closeEvent(QCloseEvent* event)
 
 void QtMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Members dragged out of the listing are no archives to open here.
+    if (event->source())
+        return;
     if (!m_app.InCommand() && !LocalFiles(event->mimeData()).empty())
         event->acceptProposedAction();
 }

@@ -16,6 +16,16 @@ QtFormView::QtFormView(CFormView& view, QWidget* parent)
 {
     const DialogTemplate& t = view.Template();
     resize(m_controls.Units().X(t.cx), m_controls.Units().Y(t.cy));
+    // Lines are opened and dragged out through the view.
+    for (QtListBox* list : findChildren<QtListBox*>()) {
+        connect(list, &QtListBox::chosen, this, [this, list] {
+            if (m_view.m_onOpenLine && list->currentIndex().isValid())
+                m_view.m_onOpenLine(list->currentIndex().row());
+        });
+        list->SetDragOut([this] {
+            return m_view.m_onDragOut ? m_view.m_onDragOut() : std::vector<std::string>();
+        });
+    }
 }
 
 CListBox* QtFormView::ListBox(int id) { return m_controls.ListBox(id); }

@@ -1,9 +1,12 @@
 #include "qt/qt_listbox.h"
 
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -165,6 +168,41 @@ QtListBox::QtListBox(int capacity, unsigned style, QWidget* parent)
         setHorizontalScrollBarPolicy((style & kHScroll) ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
     }
+}
+
+void QtListBox::SetDragOut(std::function<std::vector<std::string>()> files)
+{
+    m_dragFiles = std::move(files);
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QMimeData* QtListBox::DragData() const
+{
+    if (!m_dragFiles)
+        return nullptr;
+    QList<QUrl> urls;
+    for (const std::string& path : m_dragFiles())
+        urls << QUrl::fromLocalFile(PathToQString(path));
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);  // text/uri-list, which file managers and desktops take
+    return data;
+}
+
+void QtListBox::startDrag(Qt::DropActions)
+{
+    Sync();
+    QMimeData* data = DragData();
+    if (!data)
+        return;
+    // The files are copies of members in the private folder: the drop
+    // copies them, whatever the target would rather do.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 bool QtListBox::Sorted() const { return (m_style & kSorted) != 0; }

@@ -5,6 +5,9 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QTimer>
+
+class QMimeData;
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,6 +91,13 @@ public:
     // Brings the view up to date with the lines and the selection set so far.
     void Sync() const;
 
+    // The selected lines can be dragged out as the files that `files` makes
+    // when the drag begins.
+    void SetDragOut(std::function<std::vector<std::string>()> files);
+    // What a drag of the selected lines carries: the files' URLs; nothing
+    // when no file was made.
+    QMimeData* DragData() const;
+
     // The selected lines, whole, each ended by "\n", as Ctrl+C copies them.
     std::string SelectedText() const;
 
@@ -99,6 +109,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     bool Sorted() const;
@@ -112,6 +123,7 @@ private:
     // each single change costs the selection model a pass over its ranges.
     mutable std::vector<std::pair<int, bool>> m_pendingSel;
     mutable bool m_selQueued = false;
+    std::function<std::vector<std::string>()> m_dragFiles;
 };
 
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 
 #include "resources/resources.h"
@@ -31,8 +33,6 @@ namespace ostrel {
 namespace {
 
 constexpr int kRepaintInterval = 100;  // ms between event passes of a long pass
-const std::string kOpenArchiveFilter =
-    "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar|Cpio Files (*.cpio)|*.cpio||";
 
 // Text on the clipboard as the UTF-8 bytes it was given: a copy as UTF-16
 // would more than double the memory of a large listing. Other programs are
@@ -192,6 +192,7 @@ QMessageBox::Icon IconOf(MsgType type)
 {
     switch (type) {
     case MsgType::YesNo:
+    case MsgType::YesNoDefaultNo:
     case MsgType::YesNoCancel: return QMessageBox::Question;
     case MsgType::Information: return QMessageBox::Information;
     case MsgType::Ok: break;
@@ -229,6 +230,20 @@ public:
 private:
     bool m_active;
 };
+
+// The size, kind and date columns as wide as what they show ("100.5 KiB"
+// cut to "100....KiB" says nothing); the name takes the rest.
+void ShowColumnsWhole(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 QString QtPatterns(const std::string& patterns)
 {
@@ -299,9 +314,9 @@ int QtPlatform::MessageBox(const std::string& text, MsgType type)
     ArrowWhileAsking arrow(m_waitDepth > 0);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton first = QMessageBox::Ok;
-    if (type == MsgType::YesNo) {
+    if (type == MsgType::YesNo || type == MsgType::YesNoDefaultNo) {
         buttons = QMessageBox::Yes | QMessageBox::No;
-        first = QMessageBox::Yes;
+        first = type == MsgType::YesNo ? QMessageBox::Yes : QMessageBox::No;
     } else if (type == MsgType::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
@@ -456,10 +471,11 @@ std::optional<std::string> QtPlatform::ChooseFile(const std::string& filter, boo
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(ChooserFilters(filter));
     const QFontMetrics metrics(dialog.font());
-    QSize usable(kChooserColumns * metrics.averageCharWidth(), kChooserLines * metrics.height());
-    if (QScreen* screen = dialog.screen())
-        usable = usable.boundedTo(screen->availableSize());
+    const QSize usable = FitToArea(
+        QSize(kChooserColumns * metrics.averageCharWidth(), kChooserLines * metrics.height()),
+        AvailableArea(dialog));
     dialog.resize(dialog.sizeHint().expandedTo(usable));
+    ShowColumnsWhole(dialog);
     if (!ExecFileDialog(dialog) || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().first();
@@ -493,9 +509,14 @@ void QtPlatform::PostCommand(int id)
         Qt::QueuedConnection);
 }
 
-void QtPlatform::OpenTextViewer(const std::string& path)
+bool QtPlatform::OpenTextViewer(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(PathToQString(path)).absoluteFilePath()));
+}
+
+void QtPlatform::OpenWithDesktop(const std::string& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
 }
 
 void QtPlatform::WinHelp(int data, HelpCommand command)

@@ -49,7 +49,8 @@ public:
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override;
-    void OpenTextViewer(const std::string& path) override;
+    bool OpenTextViewer(const std::string& path) override;
+    void OpenWithDesktop(const std::string& path) override;
     void WinHelp(int data, HelpCommand command) override;
     int GetProfileInt(const std::string& section, const std::string& entry,
                       int defaultValue) override;

@@ -129,6 +129,24 @@ const DialogTemplate& SelectTemplate()
 }
 
 namespace msg {
+std::string CreateDirectoryQuestion(const std::string& path)
+{
+    return "Create directory " + path + "?";
+}
+
+std::string FinishedCounts(int64_t extracted, int64_t skipped)
+{
+    return kFinished + ": " + std::to_string(extracted) + " extracted, " +
+           std::to_string(skipped) + " skipped";
+}
+
+std::string Stopped(int64_t extracted)
+{
+    return "Stopped: " + std::to_string(extracted) + " extracted";
+}
+
+std::string AndMore(int64_t count) { return "and " + std::to_string(count) + " more"; }
+
 std::string ChecksumQuestion(const std::string& mappedName)
 {
     return "Header checksum error for file " + mappedName +

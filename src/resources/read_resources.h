@@ -3,6 +3,7 @@
 // Browse, Rename and File Selection dialogs, and the messages of the Read
 // command and the extraction.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dialog.h"
@@ -43,9 +44,11 @@ const DialogTemplate& BrowseTemplate();
 const DialogTemplate& RenameTemplate();
 const DialogTemplate& SelectTemplate();
 
-// Where the remembered state of "Keep long names" is kept.
+// Where the remembered states of "Keep long names" and "Restore access
+// times" are kept.
 inline const std::string kSettingsRead = "Read";
 inline const std::string kSettingKeepLongNames = "KeepLongNames";
+inline const std::string kSettingRestoreTimes = "RestoreTimes";
 
 namespace msg {
 inline const std::string kCantAccessDirectory = "Cant access specified directory";
@@ -62,6 +65,21 @@ inline const std::string kIoErrorTarFile = "I/O error reading tar file";
 inline const std::string kIoErrorCpioFile = "I/O error reading cpio file";
 inline const std::string kReading = "Reading ";  // before the name
 inline const std::string kFinished = "Finished";
+// A target directory that does not exist; with the path.
+std::string CreateDirectoryQuestion(const std::string& path);
+// The status line at the end of a run.
+std::string FinishedCounts(int64_t extracted, int64_t skipped);
+std::string Stopped(int64_t extracted);
+// The one message at the end of a run that skipped members: this, then a
+// line of name and reason for each of the first ones, then "and K more".
+inline const std::string kNotExtracted = "These members were not extracted:";
+std::string AndMore(int64_t count);
+// Why a member was not made.
+inline const std::string kReasonDevice = "device";
+inline const std::string kReasonSocket = "socket";
+inline const std::string kReasonLinkTargetMissing = "link target missing";
+inline const std::string kReasonCreateFailed = "create failed";  // + ": " and the system's reason
+inline const std::string kReasonLinkFailed = "link failed";      // + ": " and the system's reason
 
 // The Yes/No/Cancel question of a tar header whose checksum fails.
 std::string ChecksumQuestion(const std::string& mappedName);

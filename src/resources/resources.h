@@ -32,6 +32,8 @@ inline constexpr int ID_TOOLS_VIEWLOG = 32785;
 inline constexpr int ID_TOOLS_REMOVELOG = 32786;
 inline constexpr int ID_ACTIONS_SELECT = 32787;
 inline constexpr int ID_ACTIONS_TEST = 32788;
+// Not in a menu: a line of the listing opened with a double-click or Enter.
+inline constexpr int ID_OPEN_MEMBER = 32789;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -146,6 +148,9 @@ inline const std::string kCannotOpenClipboard = "Cannot open the Clipboard";
 inline const std::string kOutOfGlobalMemory = "Out of global memory";
 inline const std::string kCopyFails = "Copy to Clipboard fails";
 
+// View log finds no text viewer that starts; the log's path in place of %s.
+inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s";
+
 // "cant open %s" with the path put in.
 std::string CantOpen(const std::string& path);
 }  // namespace msg
@@ -173,5 +178,9 @@ std::string UnknownOption(const std::string& option);
 
 // Filter of the new-archive chooser: pairs of description and pattern.
 inline const std::string kNewArchiveFilter = "All Files (*.*)|*.*|Tar Files (*.tar)|*.tar||";
+// Filter of the Open chooser: the archives Ostrel reads, plain and compressed.
+inline const std::string kOpenArchiveFilter =
+    "Archives|*.tar;*.ustar;*.cpio;*.tar.gz;*.tgz;*.tar.bz2;*.tbz2;*.tbz;*.tar.xz;*.txz;"
+    "*.tar.zst;*.tzst;*.cpio.gz;*.cpio.bz2;*.cpio.xz;*.cpio.zst|All files|*.*||";
 
 }  // namespace ostrel

@@ -26,6 +26,12 @@ inline constexpr int IDC_WRITE_SIZE = 1031;
 inline constexpr int IDC_WRITE_LOG = 1032;
 inline constexpr int IDC_WRITE_HELP = 1033;
 inline constexpr int IDC_WRITE_PAX = 1034;
+// The Compression group, in the order of the compressions.
+inline constexpr int IDC_WRITE_NONE = 1035;
+inline constexpr int IDC_WRITE_GZIP = 1036;
+inline constexpr int IDC_WRITE_BZIP2 = 1037;
+inline constexpr int IDC_WRITE_XZ = 1038;
+inline constexpr int IDC_WRITE_ZSTD = 1039;
 
 const DialogTemplate& WriteTemplate();
 

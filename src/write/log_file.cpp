@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/shown_name.h"
@@ -123,7 +124,8 @@ void COstrelDoc::OnViewLog()
         ThePlatform().MessageBox(msg::kCantFindLog);
         return;
     }
-    ThePlatform().OpenTextViewer(*path);
+    if (!ThePlatform().OpenTextViewer(*path))
+        ThePlatform().MessageBox(msg::WithPath(msg::kCantStartTextViewer, *path));
 }
 
 void COstrelDoc::OnRemoveLog()

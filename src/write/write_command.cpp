@@ -89,14 +89,18 @@ void NoteArchive(WriteSession& session, const std::string& path)
         session.m_archives.push_back(IdentityOf(*status));
 }
 
-// A new archive, made beside the file it is to replace.
+// A new archive, made beside the file it is to replace, compressed as
+// asked.
 std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const ArchiveFormat& format,
-                                            ReplacementFile& replacement, WriteSession& session)
+                                            Compression compression, ReplacementFile& replacement,
+                                            WriteSession& session)
 {
     std::unique_ptr<ArchiveStream> stream;
     if (replacement.Create(path))
         stream = ArchiveStream::Open(replacement.Path(), ArchiveStream::Mode::ReadWrite,
                                      format.bufferSize);
+    if (stream && compression != Compression::None && !stream->CompressWith(compression))
+        stream.reset();
     if (!stream) {
         ThePlatform().MessageBox(msg::kCantCreate + path);
         return nullptr;
@@ -147,6 +151,8 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         dialog.m_bDescend = 1;
         dialog.m_nFormat = ChoiceOfFormat(WritableFormat(doc.m_nArchiveType));
         dialog.m_nAction = 0;
+        // A name such as backup.tar.gz asks for its compression.
+        dialog.m_nCompression = static_cast<int>(CompressionOfName(doc.m_strArchive));
         dialog.m_strMtime = "Any";
         dialog.m_strSize = "Any";
         dialog.m_bWriteLog = 1;
@@ -171,8 +177,9 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
 // chose holds only once its archive is in place.
 class WriteRun {
 public:
-    WriteRun(COstrelDoc& doc, int16_t format)
+    WriteRun(COstrelDoc& doc, int16_t format, Compression compression)
         : m_doc(doc),
+          m_compression(compression),
           m_oldType(doc.m_nArchiveType),
           m_pending(doc.m_newArchive != COstrelDoc::NewArchive::None),
           m_fresh(m_pending || !doc.m_bAppend)
@@ -188,7 +195,8 @@ public:
         if (!m_format)
             ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
         else
-            m_stream = m_fresh ? CreateBeside(m_doc.m_strArchive, *m_format, m_replacement, m_session)
+            m_stream = m_fresh ? CreateBeside(m_doc.m_strArchive, *m_format, m_compression,
+                                              m_replacement, m_session)
                                : OpenAtEnd(m_doc, *m_format, m_undo, m_session);
         if (!m_stream)
             m_doc.m_nArchiveType = m_oldType;
@@ -249,6 +257,7 @@ private:
     }
 
     COstrelDoc& m_doc;
+    const Compression m_compression;  // of a new archive
     const int16_t m_oldType;
     const bool m_pending;
     const bool m_fresh;
@@ -276,7 +285,11 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
             OnCloseArchive();
         return;
     }
-    WriteRun run(*this, FormatOfChoice(dialog.m_nFormat));
+    // Compression counts for a new archive only: Append never writes to a
+    // compressed one.
+    const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
+                                                        : Compression::None;
+    WriteRun run(*this, FormatOfChoice(dialog.m_nFormat), compression);
     if (!run.Open()) {
         if (run.Pending())
             AbandonNewArchive(*this);

@@ -45,6 +45,7 @@ void CWriteDlg::DoDataExchange(CDataExchange& dx)
     DDX_Check(dx, IDC_WRITE_DESCEND, m_bDescend);
     DDX_Radio(dx, IDC_WRITE_CPIO, m_nFormat);
     DDX_Radio(dx, IDC_WRITE_CREATE, m_nAction);
+    DDX_Radio(dx, IDC_WRITE_NONE, m_nCompression);
     DDX_Check(dx, IDC_WRITE_LOG, m_bWriteLog);
 }
 

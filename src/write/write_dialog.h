@@ -30,6 +30,7 @@ public:
     int m_bDescend = 0;
     int m_nFormat = -1;  // Cpio, Ustar, Tar, Pax (FormatOfChoice)
     int m_nAction = -1;  // 0 Create, 1 Append
+    int m_nCompression = -1;  // of Create: None, gzip, bzip2, xz, zstd
     int m_bWriteLog = 0;
 
     void DoDataExchange(CDataExchange& dx) override;

@@ -213,10 +213,10 @@ TEST(CopyAll, CopiesTheLinesAsShownShortOrVerbose)
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
     EXPECT_EQ(ScriptedPlatform::ClipboardText(), h.Lines()[0] + "\n");
-    EXPECT_NE(h.Lines()[0], "a");
+    EXPECT_NE(h.Lines()[0], "A");
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
     h.app.DispatchCommand(ID_ACTIONS_COPYALL);
-    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "a\n");
+    EXPECT_EQ(ScriptedPlatform::ClipboardText(), "A\n");
 }
 
 TEST(CopyAll, NamesWithControlCharactersStayOneLineEach)

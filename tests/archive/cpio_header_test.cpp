@@ -113,7 +113,10 @@ TEST(BuildCpioHeader, RefusesAnOwnerGroupOrLinkCountPastSixDigits)
 {
     for (int field = 0; field < 3; ++field) {
         MemberStat st = ReadmeCpioStat();
-        (field == 0 ? st.uid : field == 1 ? st.gid : st.nlink) = 262144;
+        if (field == 2)
+            st.nlink = 262144;
+        else
+            (field == 0 ? st.uid : st.gid) = 262144;
         std::string bytes;
         EXPECT_EQ(BuildCpioHeader("f", st, bytes), CpioBuildResult::OwnerTooWide) << field;
     }

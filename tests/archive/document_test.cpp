@@ -48,7 +48,7 @@ TEST(Document, CommandLineOpensAndListsTheArchive)
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
     EXPECT_EQ(h.app.FrameTitle(), "Ostrel - two.tar");
     ASSERT_EQ(h.Lines().size(), 2u);
-    EXPECT_TRUE(h.Lines()[1].ends_with("  b.txt")) << h.Lines()[1];
+    EXPECT_TRUE(h.Lines()[1].ends_with("  B.TXT")) << h.Lines()[1];
     for (int id : kArchiveCommands)
         EXPECT_TRUE(h.Enabled(id)) << id;
 }
@@ -229,7 +229,7 @@ TEST(Document, VerboseTogglesTheListingForm)
     EXPECT_EQ(ui.m_nCheck, 1);
 
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a.txt", "B.TXT"}));
     CCmdUI off(ID_VIEW_VERBOSE);
     h.app.UpdateCommand(off);
     EXPECT_EQ(off.m_nCheck, 0);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
@@ -78,7 +77,7 @@ TEST_P(Interop, VerboseLinesAgreeWithWhatThePeerStored)
         ASSERT_EQ(::lstat((dir / paths[i]).c_str(), &st), 0);
         const bool isDir = S_ISDIR(st.st_mode);
         const VerboseLine v = Parse(h.Lines()[i]);
-        EXPECT_EQ(v.name, LowerAscii(paths[i] + (isDir && !peer.cpio ? "/" : "")));
+        EXPECT_EQ(v.name, paths[i] + (isDir && !peer.cpio ? "/" : ""));
         EXPECT_EQ(v.mode, Octal(peer.cpio ? st.st_mode : st.st_mode & 07777));
         EXPECT_EQ(v.links, peer.cpio ? std::to_string(st.st_nlink) : "1");
         EXPECT_EQ(v.uid, "1234");

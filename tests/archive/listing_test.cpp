@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "resources/resources.h"
 #include "support/app_harness.h"
 #include "support/archive_bytes.h"
+#include "support/extension_bytes.h"
 #include "support/fixtures.h"
 #include "support/time_zone.h"
 
@@ -56,7 +59,7 @@ std::vector<HostileCase> HostileCases()
         {"tar: a link's size carries no data", ARCHIVE_USTAR,
          Sealed("link", "00000001000 ", '2') + one + kTarEnd, {"link", "one"}, ""},
         {"tar: name of 100 bytes without NUL", ARCHIVE_USTAR,
-         Sealed(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'n')}, ""},
+         Sealed(std::string(100, 'N'), "0") + kTarEnd, {std::string(100, 'N')}, ""},
         {"cpio: sound", ARCHIVE_CPIO, CpioMember("a", "xyz") + kCpioTrailer, {"a"}, ""},
         {"cpio: no trailer", ARCHIVE_CPIO, CpioMember("a", "xyz") + CpioMember("b", ""),
          {"a", "b"}, ""},
@@ -397,6 +400,59 @@ TEST(Listing, AReadThatFailsPastTheEndRecordsIsReported)
     h.platform.ExpectMessage(msg::kCantReadArchive);
     EXPECT_FALSE(h.Doc().TarList(*stream));
     EXPECT_EQ(h.Lines().size(), 1u);
+}
+
+// VmSize of this process, in bytes.
+size_t AddressSpace()
+{
+    const std::string status = ReadFile("/proc/self/status");
+    const size_t at = status.find("VmSize:");
+    return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024;
+}
+
+// 400 pax records of a megabyte before one member, each with a keyword of
+// its own, zstd makes 18 KB of: the records of one member are bounded, so
+// the listing says the archive is corrupt within 50 MiB more than the
+// process holds, as "ulimit -v" sets it in a child that lists it.
+TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
+{
+    TempDir dir;
+    const std::string archive = dir / "many.tar.zst";
+    FILE* zstd = ::popen(("zstd -q -c > " + Quote(archive)).c_str(), "w");
+    ASSERT_TRUE(zstd);
+    const std::string value(1'000'000, 'v');
+    for (int i = 0; i < 400; ++i) {
+        const std::string record = TarExtension('x', PaxRecord("key" + std::to_string(i), value));
+        ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), zstd), record.size());
+    }
+    const std::string rest = TarMember("after", "") + kTarEnd;
+    std::fwrite(rest.data(), 1, rest.size(), zstd);
+    ASSERT_EQ(::pclose(zstd), 0);
+    EXPECT_LT(ReadFile(archive).size(), 100'000u);
+
+    AppHarness h;
+    h.Doc().m_strArchive = archive;
+    h.Doc().m_nArchiveType = ARCHIVE_USTAR;
+    const size_t limit = AddressSpace() + (50u << 20);
+    ASSERT_GT(limit, 50u << 20);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit bound = {limit, limit};
+        ::setrlimit(RLIMIT_AS, &bound);
+        // The child never returns into the tests, whatever the listing does.
+        try {
+            h.platform.AllowMessage(msg::kCorruptArchive);
+            h.Doc().ListArchive();
+            ::_exit(h.platform.m_messages == std::vector<std::string>{msg::kCorruptArchive} ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the listing died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing did not say the archive is corrupt; 2: out of memory";
 }
 
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)

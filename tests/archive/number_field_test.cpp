@@ -151,7 +151,9 @@ TEST(ReadDecimal, DigitsWithASignAndForTimesAFraction)
         {"12 ", false, std::nullopt},
         {"1.5", false, std::nullopt},
         {"1700000000.987654321", true, 1700000000},
-        {"-1.5", true, -1},
+        {"-1.5", true, -2},  // floored, as GNU tar reads it
+        {"-0.5", true, -1},
+        {"-2.000", true, -2},
         {"17.", true, 17},
         {"1.2.3", true, std::nullopt},
         {".5", true, std::nullopt},

@@ -20,7 +20,7 @@ MemberStat Stat(uint32_t mode, int64_t size, int64_t mtime)
     return st;
 }
 
-MemberStat Ids(MemberStat st, int32_t nlink, int32_t uid, int32_t gid)
+MemberStat Ids(MemberStat st, int32_t nlink, uint32_t uid, uint32_t gid)
 {
     st.nlink = nlink;
     st.uid = uid;
@@ -39,14 +39,16 @@ TEST(ListingLine, VerboseAndShortForms)
         bool verbose;
         std::string want;
     } cases[] = {
-        {"Dir/File.txt", st, true, "100644 1     0     0      1234  05-03-1997 14:07  dir/file.txt"},
-        {"Dir/File.txt", st, false, "dir/file.txt"},
-        {"README.TXT", st, false, "readme.txt"},
+        {"Dir/File.txt", st, true, "100644 1     0     0      1234  05-03-1997 14:07  Dir/File.txt"},
+        {"Dir/File.txt", st, false, "Dir/File.txt"},
+        {"README.TXT", st, false, "README.TXT"},
+        {"Makefile", st, false, "Makefile"},
+        {"makefile", st, false, "makefile"},
         {"\xC3\x84rger/\xE2\x82\xAC\xF0\x9F\x93\xA6", st, false,
          "\xC3\x84rger/\xE2\x82\xAC\xF0\x9F\x93\xA6"},
         // Bytes that are not UTF-8 as octal escapes: Latin-1, a lone
         // continuation, a cut sequence, an overlong form, a surrogate, past U+10FFFF.
-        {"\xE9T\xE9", st, false, "\\351t\\351"},
+        {"\xE9T\xE9", st, false, "\\351T\\351"},
         {"\xFF.bin", st, false, "\\377.bin"},
         {"a\x80", st, false, "a\\200"},
         {"cut\xE2\x82", st, false, "cut\\342\\202"},
@@ -58,19 +60,19 @@ TEST(ListingLine, VerboseAndShortForms)
         {"future", Stat(0644, 0, 4102444800), true,
          "000644 1     0     0         0  01-01-2100 00:00  future"},
         {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
-        {"ids", Ids(Stat(0120777, 0, 857570820), 12, -2, 1234567), true,
-         "120777 12    -2 1234567         0  05-03-1997 14:07  ids"},
+        {"ids", Ids(Stat(0120777, 0, 857570820), 12, 4294967294u, 1234567), true,
+         "120777 12 4294967294 1234567         0  05-03-1997 14:07  ids"},
         {"year999", Stat(0644, 0, -30641760000), true,
          "000644 1     0     0         0  01-01-0999 00:00  year999"},
         // Control characters as GNU tar shows them: one member, one line.
-        {"Two\nLines", st, false, "two\\nlines"},
+        {"Two\nLines", st, false, "Two\\nLines"},
         {"tab\there", st, false, "tab\\there"},
         {"cr\r", st, false, "cr\\r"},
-        {"\033[31mRED", st, false, "\\033[31mred"},
+        {"\033[31mRED", st, false, "\\033[31mRED"},
         {"del\177", st, false, "del\\177"},
         {"\001\037", st, false, "\\001\\037"},
         {"back\\slash", st, false, "back\\slash"},
-        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  a\\nb"},
+        {"A\nB", st, true, "100644 1     0     0      1234  05-03-1997 14:07  A\\nB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListingLine(c.name, c.st, c.verbose), c.want) << c.want;

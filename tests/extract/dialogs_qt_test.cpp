@@ -358,7 +358,7 @@ TEST(ReadInTheWindow, EndsShowingFinished)
         platform.SetMainFrame(&frame);
         app.InitInstance(dir / "three.tar");
         frame.RunCommand(ID_ACTIONS_READ);
-        EXPECT_EQ(frame.MessageText().toStdString(), msg::kFinished);
+        EXPECT_EQ(frame.MessageText().toStdString(), msg::FinishedCounts(3, 0));
         EXPECT_EQ(ReadFile(dir / "out/c"), "c");
     }
     SetPlatform(nullptr);

@@ -35,8 +35,8 @@ protected:
 TEST_F(ExtractFault, AFullDiskEndsTheRunAtTheFirstFileItRefuses)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"size=1m", "big" + msg::kWriteFileFails},
-        {"nr_inodes=3", "big" + msg::kCreateFileFails},  // the root takes one
+        {"size=1m", "big" + msg::kWriteFileFails + ": No space left on device"},
+        {"nr_inodes=3", "big" + msg::kCreateFileFails + ": No space left on device"},  // the root takes one
     };
     const std::string archive = TarOf({"one", "two"}, 300 << 10);
     WriteFile(source + "/big", Bytes(2 << 20));
@@ -54,8 +54,9 @@ TEST_F(ExtractFault, AFullDiskEndsTheRunAtTheFirstFileItRefuses)
         std::map<std::string, std::string> tree = Tree(disk.Path());
         EXPECT_EQ(tree["one"], ReadFile(source + "/one"));
         EXPECT_EQ(tree["two"], ReadFile(source + "/two"));
+        EXPECT_FALSE(tree.count("big")) << "a file cut short is removed";
         EXPECT_FALSE(tree.count("after")) << "nothing after the refused file";
-        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(2, 0));
     }
 }
 
@@ -73,7 +74,7 @@ TEST_F(ExtractFault, ATargetTurnedReadOnlyEndsTheRunAtTheFirstFile)
         Open(archive);
         if (fromTheStart) {
             ASSERT_TRUE(disk.SetReadOnly(true));
-            platform().ExpectMessage("one" + msg::kCreateFileFails);
+            platform().ExpectMessage("one" + msg::kCreateFileFails + ": Read-only file system");
             Read({}, disk.Path());
             EXPECT_TRUE(Tree(disk.Path()).empty());
         } else {
@@ -87,17 +88,18 @@ TEST_F(ExtractFault, ATargetTurnedReadOnlyEndsTheRunAtTheFirstFile)
                 d.Type(IDC_RENAME_TO, ".");
                 d.Press(IDOK);
             });
-            platform().ExpectMessage("sub/two" + msg::kCreateFileFails);
+            platform().ExpectMessage("sub/two" + msg::kCreateFileFails + ": Read-only file system");
             harness.app.DispatchCommand(ID_ACTIONS_READ);
             EXPECT_EQ(Tree(disk.Path()),
                       (std::map<std::string, std::string>{{"one", ReadFile(source + "/one")}}));
         }
-        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(fromTheStart ? 0 : 1, 0));
     }
 }
 
 // The open archive is read to its end even when its name is removed during
-// the run; cut short during the run, it ends the run at the member cut.
+// the run; cut short during the run, it ends the run at the member cut,
+// which is named and removed.
 TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
 {
     constexpr size_t kBig = 9 << 20;  // past the first progress report
@@ -112,9 +114,10 @@ TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
     const Case cases[] = {
         {"gone.tar", "tar --format=ustar -cf ../gone.tar big after", false, ""},
         {"gone.cpio", "printf 'big\\nafter\\n' | cpio --quiet -o -H odc > ../gone.cpio", false, ""},
-        {"cut.tar", "tar --format=ustar -cf ../cut.tar big after", true, msg::kIoErrorTarFile},
+        {"cut.tar", "tar --format=ustar -cf ../cut.tar big after", true,
+         "big: " + msg::kIoErrorTarFile},
         {"cut.cpio", "printf 'big\\nafter\\n' | cpio --quiet -o -H odc > ../cut.cpio", true,
-         msg::kIoErrorCpioFile},
+         "big: " + msg::kIoErrorCpioFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -135,21 +138,18 @@ TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
         platform().m_onProgress = nullptr;
         EXPECT_TRUE(done);
         const auto tree = Tree(into);
-        if (c.cut) {
-            EXPECT_EQ(tree.size(), 1u);
-            const std::string got = ReadFile(into + "/big");
-            EXPECT_LT(got.size(), kBig);
-            EXPECT_TRUE(got == Bytes(kBig).substr(0, got.size())) << "the bytes that came are right";
-        } else {
+        if (c.cut)
+            EXPECT_TRUE(tree.empty());
+        else
             EXPECT_EQ(tree, (std::map<std::string, std::string>{{"big", Bytes(kBig)},
                                                                  {"after", "after"}}));
-        }
-        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(c.cut ? 0 : 2, 0));
     }
 }
 
 // A member named as the archive, extracted beside it, would empty the
-// archive in the middle of the run: it is not written, and the run goes on.
+// archive in the middle of the run: it is not written, the run goes on, and
+// the end names it.
 TEST_F(ExtractFault, AMemberNamedAsTheArchiveLeavesItAlone)
 {
     WriteFile(source + "/a.tar", "a member of the name");
@@ -158,11 +158,11 @@ TEST_F(ExtractFault, AMemberNamedAsTheArchiveLeavesItAlone)
     ASSERT_EQ(RunIn(source, "tar --format=ustar -cf " + Quote(archive) + " a.tar after"), 0);
     const std::string before = ReadFile(archive);
     Open(archive);
-    platform().ExpectMessage("a.tar" + msg::kCreateFileFails);
+    platform().ExpectMessage(NotExtracted({"a.tar: create failed: Device or resource busy"}));
     Read({}, dir.Path());
     EXPECT_TRUE(ReadFile(archive) == before) << "the archive as it was";
     EXPECT_TRUE(ReadFile(dir / "after") == Bytes(20000));
-    EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(1, 1));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(Extract, EachPeersArchiveGivesTheMappedTree)
         EXPECT_EQ(Tree(into), ExpectedTree());
         EXPECT_TRUE(ReadOnly(into + "/ReadOnly.txt"));
         EXPECT_FALSE(ReadOnly(into + "/src/Record.dat"));
-        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(10, 0));
         EXPECT_EQ(GetCurrentDir(), into);  // the target stays current
     }
 }
@@ -94,7 +94,7 @@ TEST_F(Extract, EveryFileShowsItsNameInTheStatusBar)
     Read();
     std::vector<std::string> texts = platform().m_statusTexts;
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Finished", "Reading src/Record+1.dat",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Finished: 4 extracted, 0 skipped", "Reading src/Record+1.dat",
                                                "Reading src/Record.dat", "Reading src/main.c"}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(Extract, RenameKeepsSkipsRenamesAndCancels)
                                 {"Sub Dir/", ""},
                                 {"Sub Dir/Own Name.TXT", "dir/later"},
                             }));
-    EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(3, 0));
 }
 
 TEST_F(Extract, RenameShowsTheLongNameWhenLongNamesAreKept)
@@ -301,7 +301,7 @@ TEST_F(ChecksumQuestion, CancelEndsTheRun)
     platform().ExpectMessage(question, IDCANCEL);
     Read();
     EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"a", "member a"}}));
-    EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(1, 0));
 }
 
 // Other writers sum all 512 bytes and put bytes after 500 ("tar" and a NUL
@@ -317,13 +317,12 @@ TEST_F(Extract, StandardChecksumsRaiseNoQuestion)
     EXPECT_EQ(ReadFile(target + "/standard"), "data");
 }
 
-// The data of a member ends early: what arrived in whole 512-byte pieces
-// stays, with no time or read-only state, and the run ends.
-TEST_F(Extract, DataCutShortKeepsTheWholePiecesAndEndsTheRun)
+// The data of a member ends early: the message names the file, which is
+// removed, and the run ends.
+TEST_F(Extract, DataCutShortNamesAndRemovesTheFileAndEndsTheRun)
 {
     const std::string data = Bytes(2000);
     WriteFile(source + "/cut", data);
-    ASSERT_EQ(::chmod((source + "/cut").c_str(), 0444), 0);
     WriteFile(source + "/after", "after");
     struct Case {
         const char* archive;
@@ -343,13 +342,12 @@ TEST_F(Extract, DataCutShortKeepsTheWholePiecesAndEndsTheRun)
         platform().ExpectMessage(msg::kCutShortAfter + "1");
         Open(archive);
         ASSERT_EQ(Listing().GetCount(), 1);
-        platform().ExpectMessage(c.message);
+        platform().ExpectMessage("cut: " + c.message);
         const std::string into = dir / (std::string(c.archive) + ".out");
         ASSERT_TRUE(MakeDir(into));
         Read({.restoreTimes = true}, into);
-        EXPECT_EQ(Tree(into), (std::map<std::string, std::string>{{"cut", data.substr(0, 1024)}}));
-        EXPECT_FALSE(ReadOnly(into + "/cut"));
-        EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+        EXPECT_TRUE(Tree(into).empty());
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(0, 0));
     }
 }
 
@@ -365,33 +363,39 @@ TEST_F(Extract, AFailedWriteIsReportedAndEndsTheRun)
     const rlimit limited{1000, old.rlim_max};
     auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    platform().ExpectMessage("big" + msg::kWriteFileFails);
+    platform().ExpectMessage("big" + msg::kWriteFileFails + ": File too large");
     Read();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(PathExists(target + "/big")) << "a file cut short is removed";
     EXPECT_FALSE(PathExists(target + "/small"));
-    EXPECT_EQ(platform().m_statusTexts.back(), msg::kFinished);
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(0, 0));
 }
 
-// Member kinds by the tar type flag and by the cpio mode bits. Members that
-// carry data without being files (a pax header, a GNU long name) are stepped
-// over whole, and a directory or device whose size field is not 0 carries no
+// Tar members of every kind: links and FIFOs are made; members that carry
+// data without being files (a pax header, a GNU long name) are stepped over
+// whole, and a directory or device whose size field is not 0 carries no
 // data, so each line stays its member.
-TEST_F(Extract, MembersOtherThanFilesWriteNothingAndKeepStep)
+TEST_F(Extract, TarKindsAreMadeAndKeepStep)
 {
     WriteFile(source + "/file", "file");
     ASSERT_EQ(::symlink("file", (source + "/soft").c_str()), 0);
     ASSERT_EQ(::link((source + "/file").c_str(), (source + "/hard").c_str()), 0);
+    ASSERT_EQ(::mkfifo((source + "/fifo").c_str(), 0640), 0);
     const std::string longName(120, 'n');
     WriteFile(source + "/" + longName, "long");
     WriteFile(source + "/after", "after");
-    Open(Archive("links.tar", "tar --format=gnu -cf /dev/stdout file soft hard " + longName +
+    Open(Archive("links.tar", "tar --format=gnu -cf /dev/stdout file soft hard fifo " + longName +
                                   " after >"));
-    Read();
-    EXPECT_EQ(ReadFile(target + "/file"), "file");
-    EXPECT_EQ(ReadFile(target + "/after"), "after");
-    EXPECT_FALSE(PathExists(target + "/soft"));
-    EXPECT_FALSE(PathExists(target + "/hard"));
+    Read({.keepLongNames = true});
+    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"file", "file"},
+                                                                 {"soft@", "file"},
+                                                                 {"hard", "file"},
+                                                                 {"fifo|", ""},
+                                                                 {longName, "long"},
+                                                                 {"after", "after"}}));
+    EXPECT_EQ(LStatPath(target + "/hard")->ino, LStatPath(target + "/file")->ino);
+    EXPECT_EQ(LStatPath(target + "/fifo")->mode & 07777, 0640u);
 
     const std::string withData = SealTar(TarHeader("dir/", "00000001750", '5')) +
                                  SealTar(TarHeader("x", "00000000012", '3')) +
@@ -414,10 +418,10 @@ std::string CpioOfMode(const std::string& name, const std::string& data, const s
     return CpioHeader(namesize, filesize, mode) + name + '\0' + data;
 }
 
-// cpio members are told apart by two bits of the mode: a block device or
-// socket makes a directory, a symbolic link becomes a file holding its
-// target, other kinds write nothing. A directory's data is stepped over.
-TEST_F(Extract, CpioKindsComeFromTwoModeBits)
+// cpio members are told apart by their file type: a symbolic link holds
+// its target as its data, a FIFO is made, devices and sockets are counted
+// as skipped and named at the end. A directory's data is stepped over.
+TEST_F(Extract, CpioKindsComeFromTheFileType)
 {
     const std::string cpio = CpioOfMode("blk", "", "060644") + CpioOfMode("link", "target", "120777") +
                              CpioOfMode("fifo", "", "010644") + CpioOfMode("chr", "", "020644") +
@@ -426,12 +430,31 @@ TEST_F(Extract, CpioKindsComeFromTwoModeBits)
     WriteFile(dir / "kinds.cpio", cpio + std::string(512, '\0'));
     Open(dir / "kinds.cpio");
     ASSERT_EQ(Listing().GetCount(), 7);
+    platform().ExpectMessage(NotExtracted({"blk: device", "chr: device", "sock: socket"}));
     Read();
-    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"blk/", ""},
-                                                                 {"link", "target"},
-                                                                 {"sock/", ""},
+    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"link@", "target"},
+                                                                 {"fifo|", ""},
                                                                  {"dirdata/", ""},
                                                                  {"after", "after"}}));
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(4, 3));
+}
+
+// The end names the first twenty members it skipped and counts the rest.
+TEST_F(Extract, TheEndNamesTwentySkippedMembersAndCountsTheRest)
+{
+    std::string cpio;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "dev" + std::to_string(i);
+        cpio += CpioOfMode(name, "", "020644");
+        if (i < 20)
+            lines.push_back(name + ": device");
+    }
+    WriteFile(dir / "devices.cpio", cpio + kCpioTrailer);
+    Open(dir / "devices.cpio");
+    platform().ExpectMessage(NotExtracted(lines) + "\nand 5 more");
+    Read();
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(0, 25));
 }
 
 }  // namespace

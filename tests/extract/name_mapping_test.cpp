@@ -26,10 +26,10 @@ const MappingCase kMappings[] = {
     {"usr/local/bin/gzip", "usr/local/bin/gzip", "usr/local/bin/gzip"},
     {"./src/main.c", "src/main.c", "src/main.c"},
     {"/etc/passwd", "etc/passwd", "etc/passwd"},
-    {"../../etc/passwd", "./etc/passwd", "./etc/passwd"},
-    {"a/../b", "a/./b", "a/./b"},
+    {"../../etc/passwd", "./etc/passwd", "etc/passwd"},
+    {"a/../b", "a/./b", "a/b"},
     {"a//b", "a/b", "a/b"},
-    {".profile", "profile", "profile"},
+    {".profile", "profile", ".profile"},
     {"./.profile", ".pro", ".profile"},
     {"home/user/.profile", "home/user/.pro", "home/user/.profile"},
     {"verylongfilename.txt", "verylong.txt", "verylongfilename.txt"},
@@ -46,20 +46,24 @@ const MappingCase kMappings[] = {
     {"file.", "file.", "file."},
     {"docs/", "docs/", "docs/"},
     {"./docs/", "docs/", "docs/"},
-    {"...", "", ""},
-    {"c:/autoexec.bat", "c/autoexec.bat", "c/autoexec.bat"},
-    {"c:autoexec.bat", "cautoexe.bat", "cautoexec.bat"},
-    {"..\\..\\etc\\passwd", "./etc/passwd", "./etc/passwd"},
+    {"...", "", "..."},
+    {"c:/autoexec.bat", "c/autoexec.bat", "c:/autoexec.bat"},
+    {"c:autoexec.bat", "cautoexe.bat", "c:autoexec.bat"},
+    {"..\\..\\etc\\passwd", "./etc/passwd", "etc/passwd"},
     {"\\dos\\command.com", "dos/command.com", "dos/command.com"},
+    {"dir/../", "dir/./", "dir/"},
+    // UTF-8 characters count as one and are never cut.
+    {"\u00e9l\u00e8ve-\u00e9t\u00e9s.t\u00e9l\u00e9", "\u00e9l\u00e8ve-\u00e9t.t\u00e9l",
+     "\u00e9l\u00e8ve-\u00e9t\u00e9s.t\u00e9l\u00e9"},
     // White space stays in the extension.
     {"a. b c", "a. b ", "a. b c"},
     // More names that try to leave the target.
-    {"a/b/../../../x", "a/b/./././x", "a/b/./././x"},
-    {"a/./../b", "a/././b", "a/././b"},
+    {"a/b/../../../x", "a/b/./././x", "a/b/x"},
+    {"a/./../b", "a/././b", "a/b"},
     {"/", "", ""},
-    {"//..//x", "./x", "./x"},
+    {"//..//x", "./x", "x"},
     {"a/.../b", "a/./b", "a/.../b"},
-    {"d:\\..\\x", "d/./x", "d/./x"},
+    {"d:\\..\\x", "d/./x", "d:/x"},
     {"tab\there", "tabhere", "tab\there"},
 };
 
@@ -84,10 +88,12 @@ TEST(MapMemberPath, NoMappedNameLeadsOutOfTheTarget)
     for (const MappingCase& c : kMappings)
         for (const std::string& mapped : {c.shortName, c.longName}) {
             EXPECT_FALSE(mapped.starts_with("/")) << c.member;
-            EXPECT_EQ(mapped.find(':'), std::string::npos) << c.member;
             for (const auto& part : std::filesystem::path(mapped))
                 EXPECT_NE(part, "..") << c.member;
         }
+    // No drive survives the 8.3 form; on Linux ":" is an ordinary character.
+    for (const MappingCase& c : kMappings)
+        EXPECT_EQ(c.shortName.find(':'), std::string::npos) << c.member;
 }
 
 TEST(MapNameComponent, CutsToEightAndThree)
@@ -99,8 +105,6 @@ TEST(MapNameComponent, CutsToEightAndThree)
     };
     for (const auto& [component, mapped] : cases)
         EXPECT_EQ(ShortComponent(component), mapped) << component;
-    EXPECT_EQ(LongComponent(".."), ".");
-    EXPECT_EQ(LongComponent(" .. "), " .. ");
 }
 
 // Runs in a fresh temporary directory made current, and checks that the

@@ -26,9 +26,11 @@ TEST_F(ReadCommand, OffersTheCurrentDirectoryAndTheSelection)
         EXPECT_EQ(d.Text(IDC_DIRECTORY), dir.Path());
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_ALL_FILES), 1);
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_SELECTED_ONLY), 0);
-        for (int id : {IDC_RENAME_INTERACTIVELY, IDC_NO_OVERWRITE, IDC_IGNORE_OLDER,
-                       IDC_RESTORE_TIMES, IDC_KEEP_LONG_NAMES})
+        for (int id : {IDC_RENAME_INTERACTIVELY, IDC_NO_OVERWRITE, IDC_IGNORE_OLDER})
             EXPECT_EQ(d.IsDlgButtonChecked(id), 0) << id;
+        // As every extractor on Linux gives them.
+        for (int id : {IDC_RESTORE_TIMES, IDC_KEEP_LONG_NAMES})
+            EXPECT_EQ(d.IsDlgButtonChecked(id), 1) << id;
         d.Press(IDC_READ_HELP);
         d.Press(IDCANCEL);
     });
@@ -53,17 +55,18 @@ TEST_F(ReadCommand, OffersTheCurrentDirectoryAndTheSelection)
 
 TEST_F(ReadCommand, ATargetThatCannotBeEnteredBringsTheDialogBack)
 {
+    WriteFile(dir / "file", "no directory");
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-        d.Type(IDC_DIRECTORY, dir / "missing");
+        d.Type(IDC_DIRECTORY, dir / "file");
         d.Check(IDC_NO_OVERWRITE);
-        d.Check(IDC_RESTORE_TIMES);
+        d.Check(IDC_RESTORE_TIMES, 0);
         d.Press(IDOK);
     });
     platform().ExpectMessage(msg::kCantAccessDirectory);
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.Text(IDC_DIRECTORY), dir.Path());
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_NO_OVERWRITE), 1);
-        EXPECT_EQ(d.IsDlgButtonChecked(IDC_RESTORE_TIMES), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_RESTORE_TIMES), 0);
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_IGNORE_OLDER), 0);
         d.Type(IDC_DIRECTORY, target);
         d.Press(IDOK);
@@ -71,7 +74,7 @@ TEST_F(ReadCommand, ATargetThatCannotBeEnteredBringsTheDialogBack)
     RunRead();
     EXPECT_EQ(ReadFile(target + "/a"), "a");
     EXPECT_TRUE(harness.Doc().m_bNoOverwrite);
-    EXPECT_TRUE(harness.Doc().m_bRestoreTimes);
+    EXPECT_FALSE(harness.Doc().m_bRestoreTimes);
 
     // The next Read proposes the last target.
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
@@ -79,6 +82,25 @@ TEST_F(ReadCommand, ATargetThatCannotBeEnteredBringsTheDialogBack)
         d.Press(IDCANCEL);
     });
     RunRead();
+}
+
+// A target that does not exist is made, parents and all, when the user
+// says so; No brings the dialog back with the text as typed.
+TEST_F(ReadCommand, AMissingTargetIsMadeWhenTheUserSaysSo)
+{
+    const std::string missing = dir / "new/deeper";
+    for (int answer : {IDNO, IDYES}) {
+        platform().ExpectDialog(IDD_READ, [&, answer](ScriptedDialog& d) {
+            if (answer == IDYES)
+                EXPECT_EQ(d.Text(IDC_DIRECTORY), missing);
+            d.Type(IDC_DIRECTORY, missing);
+            d.Press(IDOK);
+        });
+        platform().ExpectMessage("Create directory " + missing + "?", answer);
+    }
+    RunRead();
+    EXPECT_EQ(ReadFile(missing + "/a"), "a");
+    EXPECT_EQ(GetCurrentDir(), missing);
 }
 
 TEST_F(ReadCommand, CreateDirMakesANewDirectoryInsideTheTarget)
@@ -172,23 +194,29 @@ TEST_F(ReadCommand, CancelledBrowseKeepsTheTargetText)
     EXPECT_EQ(GetCurrentDir(), target + "/sub");
 }
 
-TEST_F(ReadCommand, KeepLongNamesIsRememberedBetweenRuns)
+TEST_F(ReadCommand, KeepLongNamesAndRestoreTimesAreRememberedBetweenRuns)
 {
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-        d.Check(IDC_KEEP_LONG_NAMES);
+        d.Check(IDC_KEEP_LONG_NAMES, 0);
+        d.Check(IDC_RESTORE_TIMES, 0);
         d.Press(IDCANCEL);
     });
     RunRead();
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-        EXPECT_EQ(d.IsDlgButtonChecked(IDC_KEEP_LONG_NAMES), 0);  // a cancel keeps nothing
-        d.Check(IDC_KEEP_LONG_NAMES);
+        // A cancel keeps nothing.
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_KEEP_LONG_NAMES), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_RESTORE_TIMES), 1);
+        d.Check(IDC_KEEP_LONG_NAMES, 0);
+        d.Check(IDC_RESTORE_TIMES, 0);
         d.Type(IDC_DIRECTORY, target);
         d.Press(IDOK);
     });
     RunRead();
-    EXPECT_EQ(platform().m_profile.at({kSettingsRead, kSettingKeepLongNames}), 1);
+    EXPECT_EQ(platform().m_profile.at({kSettingsRead, kSettingKeepLongNames}), 0);
+    EXPECT_EQ(platform().m_profile.at({kSettingsRead, kSettingRestoreTimes}), 0);
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-        EXPECT_EQ(d.IsDlgButtonChecked(IDC_KEEP_LONG_NAMES), 1);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_KEEP_LONG_NAMES), 0);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_RESTORE_TIMES), 0);
         d.Press(IDCANCEL);
     });
     RunRead();

@@ -60,16 +60,18 @@ protected:
     }
 
     // Every entry below `root`: files with their bytes, directories with "/"
-    // after their names, links with "@" and their targets.
+    // after their names, links with "@" and their targets, FIFOs with "|".
     static std::map<std::string, std::string> Tree(const std::string& root)
     {
         std::map<std::string, std::string> tree;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            const std::string name = std::filesystem::relative(entry.path(), root).string();
+            const std::string name = entry.path().lexically_relative(root).string();
             if (entry.is_symlink())
                 tree[name + "@"] = std::filesystem::read_symlink(entry.path()).string();
             else if (entry.is_directory())
                 tree[name + "/"] = "";
+            else if (entry.is_fifo())
+                tree[name + "|"] = "";
             else
                 tree[name] = ReadFile(entry.path().string());
         }
@@ -89,6 +91,15 @@ protected:
     {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+    }
+
+    // The message at the end of a run that skipped these "name: reason" lines.
+    static std::string NotExtracted(const std::vector<std::string>& lines)
+    {
+        std::string text = msg::kNotExtracted;
+        for (const std::string& line : lines)
+            text += "\n" + line;
+        return text;
     }
 
     ScriptedPlatform& platform() { return harness.platform; }

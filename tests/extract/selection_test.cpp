@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
+#include "extract/selection.h"
 #include "read_harness.h"
 
 namespace ostrel::test {
@@ -37,7 +40,7 @@ protected:
     {
         harness.app.DispatchCommand(ID_VIEW_VERBOSE);
         ASSERT_EQ(harness.Lines(), (std::vector<std::string>{"src/main.c", "lib/a.cpp",
-                                                             "docs/readme", "x*.c", "private"}));
+                                                             "docs/README", "x*.c", "private"}));
     }
 };
 
@@ -46,11 +49,20 @@ TEST_F(Selection, APatternSelectsTheLinesThatHoldIt)
     ShortListing();
     const std::pair<std::string, std::vector<int>> cases[] = {
         {".c", {0, 1, 3}},  // a dot followed by c, also in a.cpp
-        {"*.c", {3}},       // no wildcards: the star stands for itself
         {"", {0, 1, 2, 3, 4}},
-        {"README", {}},  // the listing shows names in lower case
+        {"README", {2}},  // case does not matter
         {"readme", {2}},
         {"/", {0, 1, 2}},
+        // Wildcards: on the whole name or any path it ends in.
+        {"*.c", {0, 3}},
+        {"*.C", {0, 3}},
+        {"a.*", {1}},
+        {"[ab]*", {1}},
+        {"????", {3}},  // x*.c
+        {"doc?", {}},
+        {"docs", {2}},  // no wildcard: a piece of the line
+        {"docs/*", {2}},
+        {"*", {0, 1, 2, 3, 4}},
     };
     for (const auto& [pattern, lines] : cases) {
         harness.app.DispatchCommand(ID_ACTIONS_DESELECTALL);
@@ -70,10 +82,52 @@ TEST_F(Selection, SelectsAddUpAndCancelChangesNothing)
     EXPECT_EQ(Selected(), (std::vector<int>{0, 2}));
 }
 
-TEST_F(Selection, VerboseLinesMatchInEveryColumn)
+TEST_F(Selection, VerboseLinesMatchInEveryColumnAndPatternsOnTheName)
 {
     Select("644");
     EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3}));
+    harness.app.DispatchCommand(ID_ACTIONS_DESELECTALL);
+    Select("*6*");
+    EXPECT_TRUE(Selected().empty());
+    Select("p*");
+    EXPECT_EQ(Selected(), (std::vector<int>{4}));
+}
+
+// A directory's line takes every member below it, and only those.
+TEST_F(Selection, ADirectoryLineReadsWhatItHolds)
+{
+    for (const char* sub : {"tree", "tree/deep", "treetop"})
+        ASSERT_TRUE(MakeDir(source + "/" + sub));
+    for (const char* name : {"tree/a", "tree/deep/b", "treetop/c", "other"})
+        WriteFile(source + "/" + name, name);
+    for (const char* command : {"tar --format=ustar -cf ../d.tar tree other treetop",
+                                "find tree other treetop | cpio --quiet -o -H odc > ../d.cpio"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(RunIn(source, command), 0);
+        const bool tar = std::string(command).starts_with("tar");
+        Open(dir / (tar ? "d.tar" : "d.cpio"));
+        for (bool verbose : {true, false}) {
+            if (harness.Doc().m_bVerbose != verbose)
+                harness.app.DispatchCommand(ID_VIEW_VERBOSE);
+            std::filesystem::remove_all(target);
+            ASSERT_TRUE(MakeDir(target));
+            harness.app.DispatchCommand(ID_ACTIONS_DESELECTALL);
+            const std::string dirLine = tar ? "tree/" : "tree";
+            for (int i = 0; i < Listing().GetCount(); ++i)
+                if (NameOfLine(Listing().GetText(i), verbose) == dirLine)
+                    Listing().SetSel(i, true);
+            ASSERT_EQ(Selected().size(), 1u);
+            Read({.selectedOnly = true});
+            EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{
+                                        {"tree/", ""},
+                                        {"tree/a", "tree/a"},
+                                        {"tree/deep/", ""},
+                                        {"tree/deep/b", "tree/deep/b"},
+                                    }))
+                << (verbose ? "verbose" : "short");
+            EXPECT_EQ(Selected().size(), 1u) << "the listing's selection stays";
+        }
+    }
 }
 
 TEST_F(Selection, SelectAllAndDeselectAll)

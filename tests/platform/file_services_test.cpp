@@ -300,7 +300,7 @@ TEST(FileServices, MemberStatKeepsValuesAndNeverTurnsNegative)
     EXPECT_EQ(st.dev, 3u);
     EXPECT_EQ(st.ino, 77u);
     EXPECT_EQ(st.nlink, INT32_MAX);
-    EXPECT_EQ(st.uid, INT32_MAX);
+    EXPECT_EQ(st.uid, 4294967294u);
     EXPECT_EQ(st.gid, 100);
     EXPECT_EQ(st.size, 5'000'000'000);
     EXPECT_EQ(st.atime, 1);

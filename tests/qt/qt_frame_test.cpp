@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -426,6 +427,25 @@ TEST_F(QtMainFrameTest, FormReportsSizesAndTakesTheFixedFont)
     frame.showMaximized();
     QCoreApplication::processEvents();
     EXPECT_EQ(app.TheView().m_sizes.back()[0], SIZE_MAXIMIZED);
+}
+
+TEST_F(QtMainFrameTest, APassShowsItsTextWhateverTheMouseRestsOn)
+{
+    app.m_archiveOpen = true;
+    frame.ShowWindow();
+    QStatusTipEvent tip(QStringLiteral("Extract files from the active"));
+    QCoreApplication::sendEvent(&frame, &tip);  // the mouse rests on the button it clicks
+    ASSERT_EQ(frame.statusBar()->currentMessage(), tip.tip());
+    QString tipDuringPass;
+    app.m_onRead = [&] {
+        frame.SetMessageText(QStringLiteral("Reading a.txt"));
+        QStatusTipEvent another(QStringLiteral("Write files to the active"));
+        QCoreApplication::sendEvent(&frame, &another);
+        tipDuringPass = frame.statusBar()->currentMessage();
+    };
+    frame.RunCommand(ID_ACTIONS_READ);
+    EXPECT_EQ(tipDuringPass, QString()) << "the tip hides the pane";
+    EXPECT_EQ(frame.MessageText(), QStringLiteral("Reading a.txt"));
 }
 
 TEST_F(QtMainFrameTest, MessagePaneShowsTextAndProgress)

@@ -107,7 +107,7 @@ TEST(AccessKeys, ALabelsKeyTakesTheUserToItsControl)
         {&BrowseTemplate(), Qt::Key_D, IDC_DIRS},
         {&RenameTemplate(), Qt::Key_F, IDC_RENAME_FROM},  // labels after their edits
         {&RenameTemplate(), Qt::Key_T, IDC_RENAME_TO},
-        {&WriteTemplate(), Qt::Key_Z, IDC_WRITE_SIZE},
+        {&WriteTemplate(), Qt::Key_I, IDC_WRITE_SIZE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t->caption);

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
@@ -74,17 +77,59 @@ TEST(QtPlatform, NewArchiveChooserAsksBeforeReplacingAndGivesPathAndName)
     EXPECT_FALSE(platform.ChooseNewArchive().has_value());
 }
 
-TEST(QtPlatform, OpenChooserOffersEveryFileFirst)
+TEST(QtPlatform, OpenChooserOffersArchivesThenAllFiles)
 {
     ChooserPlatform platform;
     platform.m_user = [](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(ShownFilters(dialog).value(0), QStringLiteral("All Files (*.*)"));
+        EXPECT_EQ(ShownFilters(dialog), (QStringList{"Archives", "All files"}));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        EXPECT_NE(model, nullptr);
+        if (model) {
+            for (const char* pattern : {"*.tar", "*.ustar", "*.cpio", "*.tar.gz", "*.tgz",
+                                        "*.tar.bz2", "*.tar.xz", "*.tar.zst", "*.cpio.gz",
+                                        "*.cpio.zst"})
+                EXPECT_TRUE(model->nameFilters().contains(QLatin1String(pattern))) << pattern;
+        }
         dialog.selectFile(QStringLiteral("/tmp/old.cpio"));
         return true;
     };
     EXPECT_EQ(platform.ChooseArchiveToOpen(), std::optional<std::string>("/tmp/old.cpio"));
+}
+
+TEST(QtPlatform, ChooserColumnsShowTheirTextsWhole)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("big.tar")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(102912, 'x'));  // "100.5 KiB"
+    file.close();
+    ChooserPlatform platform;
+    platform.m_user = [&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.resize(dialog.minimumSizeHint());  // a small screen
+        dialog.show();
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        EXPECT_TRUE(view && model);
+        if (!view || !model)
+            return false;
+        const QModelIndex root = model->index(dir.path());
+        for (int waited = 0; model->rowCount(root) == 0 && waited < 5000; waited += 10)
+            QTest::qWait(10);
+        EXPECT_EQ(model->rowCount(root), 1);
+        QTest::qWait(50);  // the columns follow the loaded rows
+        for (int column = 1; column < model->columnCount(root); ++column) {
+            const QString text = model->index(0, column, root).data().toString();
+            // What the column's cells need, margins included.
+            EXPECT_GE(view->header()->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                << text.toStdString();
+        }
+        return false;
+    };
+    EXPECT_FALSE(platform.ChooseArchiveToOpen());
 }
 
 class OneDocumentApp : public CWinApp {

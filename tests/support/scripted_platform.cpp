@@ -202,9 +202,10 @@ void ScriptedPlatform::RunPosted(CWinApp& app)
     }
 }
 
-int ScriptedPlatform::MessageBox(const std::string& text, MsgType)
+int ScriptedPlatform::MessageBox(const std::string& text, MsgType type)
 {
     m_messages.push_back(text);
+    m_messageTypes.push_back(type);
     if (m_allowedMessages.count(text) &&
         (m_expectedMessages.empty() || m_expectedMessages.front().text != text))
         return IDOK;

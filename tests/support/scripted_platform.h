@@ -120,6 +120,8 @@ public:
     std::vector<std::string> m_messages;  // every message box shown
     std::vector<int> m_posted;            // commands posted, not yet run
     std::vector<std::string> m_viewed;    // files given to the text viewer
+    std::vector<std::string> m_opened;    // URLs given to the desktop's default application
+    std::vector<MsgType> m_messageTypes;  // beside m_messages
     std::vector<std::pair<int, HelpCommand>> m_help;
     std::vector<std::string> m_statusTexts;
     std::map<std::pair<std::string, std::string>, int> m_profile;  // the settings kept
@@ -167,7 +169,17 @@ public:
     std::optional<FileChoice> ChooseNewArchive() override;
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override { m_posted.push_back(id); }
-    void OpenTextViewer(const std::string& path) override { m_viewed.push_back(path); }
+    // Whether the text viewer starts.
+    bool m_viewerStarts = true;
+    bool OpenTextViewer(const std::string& path) override
+    {
+        m_viewed.push_back(path);
+        return m_viewerStarts;
+    }
+    void OpenWithDesktop(const std::string& path) override
+    {
+        m_opened.push_back("file://" + path);
+    }
     void WinHelp(int data, HelpCommand command) override { m_help.emplace_back(data, command); }
     int GetProfileInt(const std::string& section, const std::string& entry,
                       int defaultValue) override;

@@ -144,6 +144,9 @@ TEST(LogCommands, ViewAndRemoveTheLogWithOrWithoutAnArchive)
     WriteFile(log, "record");
     h.app.DispatchCommand(ID_TOOLS_VIEWLOG);
     EXPECT_EQ(h.platform.m_viewed, std::vector<std::string>{log});
+    h.platform.m_viewerStarts = false;  // no viewer is installed
+    h.platform.ExpectMessage("Cant start a text viewer for " + log);
+    h.app.DispatchCommand(ID_TOOLS_VIEWLOG);
 
     h.platform.ExpectMessage("Delete file: " + log, IDNO);
     h.app.DispatchCommand(ID_TOOLS_REMOVELOG);

@@ -431,10 +431,10 @@ TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
     WriteHarness h;
     h.Doc().m_bVerbose = 0;
     h.New(out / "a.tar", {.directory = src.Path()});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"makefile", "readme.txt", "link", "locked",
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"Makefile", "README.TXT", "link", "locked",
                                                    "makefile", "pipe", "readme.lnk", ".git/",
-                                                   ".git/config", "doc/", "doc/b", "doc/old/",
-                                                   "doc/old/note.txt", "zeta/", "zeta/z"}));
+                                                   ".git/config", "Doc/", "Doc/b", "Doc/Old/",
+                                                   "Doc/Old/Note.Txt", "zeta/", "zeta/z"}));
     // The archive keeps each name as the file has it.
     const std::string bytes = ReadFile(out / "a.tar");
     for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
@@ -476,10 +476,10 @@ TEST(Write, FilesAHeaderCannotHoldAreLeftOutWithAMessage)
     const std::string files = "short long TRAILER!!!";
     h.platform.ExpectMessage("tar: filename > 100 characters.: " + member + "long");
     h.New(out / "old.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_TAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "trailer!!!"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!"}));
 
     h.New(out / "new.tar", {.directory = src.Path(), .files = files, .format = IDC_WRITE_USTAR});
-    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "trailer!!!", member + "long"}));
+    EXPECT_EQ(h.Lines(), (std::vector<std::string>{"short", "TRAILER!!!", member + "long"}));
 
     h.platform.ExpectMessage(
         "TRAILER!!! ends a cpio archive and cannot be a member name; left out: TRAILER!!!");
@@ -516,6 +516,50 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
     for (const auto& [name, data] : {std::pair{"a", "first"}, {"b", "first"}, {"c", "other"},
                                      {"x", "appended"}, {"y", "appended"}})
         EXPECT_EQ(ReadFile(into / name), data) << name;
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// New starts the dialog with the compression the name asks for; a Create
+// writes it, and the archive lists as the members it holds.
+TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
+{
+    TempDir src, out;
+    WriteFile(src / "a.txt", "hello");
+    const struct {
+        const char* name;
+        int format;
+        const char* undo;
+    } cases[] = {
+        {"a.tar.gz", IDC_WRITE_USTAR, "gzip -dc"},
+        {"a.tbz2", IDC_WRITE_USTAR, "bzip2 -dc"},
+        {"a.tar.xz", IDC_WRITE_PAX, "xz -dc"},
+        {"a.cpio.zst", IDC_WRITE_CPIO, "zstd -dcq"},
+        {"a.tar", IDC_WRITE_USTAR, "cat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHarness h;
+        h.Doc().m_bVerbose = 0;
+        h.New(out / c.name, {.directory = src.Path(), .format = c.format});
+        EXPECT_EQ(h.Lines(), std::vector<std::string>{"a.txt"});
+        const std::string list = c.format == IDC_WRITE_CPIO ? " | cpio --quiet -it" : " | tar -tf -";
+        EXPECT_EQ(RunIn(out.Path(), std::string(c.undo) + " < " + Quote(out / c.name) + list +
+                                        " > listed"),
+                  0);
+        EXPECT_EQ(ReadFile(out / "listed"), "a.txt\n");
+        // Append still never writes into compressed data.
+        if (std::string(c.undo) != "cat") {
+            const std::string before = ReadFile(out / c.name);
+            h.platform.ExpectMessage(msg::WithPath(msg::kAppendCompressed, out / c.name));
+            h.Write({.directory = src.Path(), .append = true});
+            EXPECT_EQ(ReadFile(out / c.name), before);
+        }
+    }
 }
 
 }  // namespace

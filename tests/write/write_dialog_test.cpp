@@ -99,9 +99,9 @@ void ExpectTheTemplatesControls(QtDialog& window)
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
     labels.sort();
     groups.sort();
-    EXPECT_EQ(labels, (QStringList{"&Files:", "&Source directory:", "File si&ze (-size)",
-                                   "Modification &time (-mtime)"}));
-    EXPECT_EQ(groups, (QStringList{"Action", "Format"}));
+    EXPECT_EQ(labels, (QStringList{"&Files:", "&Modification time (-mtime)", "&Source directory:",
+                                   "File s&ize (-size)"}));
+    EXPECT_EQ(groups, (QStringList{"Action", "Compression", "Format"}));
     std::vector<int> ids;
     for (const ControlTemplate& control : WriteTemplate().controls) {
         if (control.id < 0)
@@ -117,7 +117,9 @@ void ExpectTheTemplatesControls(QtDialog& window)
     EXPECT_EQ(ids, (std::vector<int>{IDC_WRITE_DIRECTORY, IDC_WRITE_FILES, IDC_WRITE_MTIME,
                                      IDC_WRITE_SIZE, IDC_WRITE_DESCEND, IDC_WRITE_CPIO,
                                      IDC_WRITE_USTAR, IDC_WRITE_TAR, IDC_WRITE_PAX, IDC_WRITE_CREATE,
-                                     IDC_WRITE_APPEND, IDC_WRITE_LOG, IDC_WRITE_BROWSE,
+                                     IDC_WRITE_APPEND, IDC_WRITE_NONE, IDC_WRITE_GZIP,
+                                     IDC_WRITE_BZIP2, IDC_WRITE_XZ, IDC_WRITE_ZSTD, IDC_WRITE_LOG,
+                                     IDC_WRITE_BROWSE,
                                      IDC_WRITE_HELP, IDOK, IDCANCEL}));
     // Tab goes through the controls in the template's order.
     std::vector<int> chain;
@@ -167,6 +169,7 @@ TEST(WriteDialog, RealWindowShowsTheDefaultsAndTakesWhatIsTyped)
         EXPECT_TRUE(ControlOf<QCheckBox>(window, IDC_WRITE_DESCEND)->isChecked());
         EXPECT_TRUE(ControlOf<QRadioButton>(window, IDC_WRITE_USTAR)->isChecked());
         EXPECT_TRUE(ControlOf<QRadioButton>(window, IDC_WRITE_CREATE)->isChecked());
+        EXPECT_TRUE(ControlOf<QRadioButton>(window, IDC_WRITE_NONE)->isChecked());
         EXPECT_TRUE(ControlOf<QCheckBox>(window, IDC_WRITE_LOG)->isChecked());
 
         // Browse: the subdirectories of the source directory, one entered.

@@ -25,6 +25,7 @@ struct WriteOptions {
     std::string size = "Any";
     bool descend = true;
     bool log = false;
+    int compression = -1;  // IDC_WRITE_NONE to IDC_WRITE_ZSTD
 };
 
 ScriptedPlatform::DialogScript FillWriteDialog(const WriteOptions& options);
@@ -74,6 +75,8 @@ inline ScriptedPlatform::DialogScript FillWriteDialog(const WriteOptions& option
             dialog.Check(options.format);
         dialog.Check(options.append ? IDC_WRITE_APPEND : IDC_WRITE_CREATE);
         dialog.Check(IDC_WRITE_LOG, options.log);
+        if (options.compression >= 0)
+            dialog.Check(options.compression);
         dialog.Press(IDOK);
     };
 }

@@ -63,13 +63,15 @@ inline std::string TreeShape(const std::string& dir, const std::vector<std::stri
     return shape;
 }
 
-// GNU tar (or GNU cpio) and bsdtar list the archive without a word on
-// standard error.
-inline void ExpectPeersListQuietly(const std::string& archive, bool cpio)
+// GNU tar (or GNU cpio, after `undo` has undone any compression) and
+// bsdtar list the archive without a word on standard error.
+inline void ExpectPeersListQuietly(const std::string& archive, bool cpio,
+                                   const std::string& undo = "cat")
 {
     for (const std::string& command :
-         {std::string(cpio ? "cpio --quiet -itv < " : "tar -tvf "), std::string("bsdtar -tvf ")}) {
-        const Said list = RunCapturing("/", command + Quote(archive));
+         {cpio ? undo + " < " + Quote(archive) + " | cpio --quiet -itv" : "tar -tvf " + Quote(archive),
+          "bsdtar -tvf " + Quote(archive)}) {
+        const Said list = RunCapturing("/", command);
         EXPECT_EQ(list.status, 0) << command;
         EXPECT_EQ(list.err, "") << command;
     }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
+#include "platform/decompression.h"
 #include "write/write_harness.h"
 #include "write/write_peers.h"
 
@@ -77,45 +78,76 @@ std::vector<FormatCase> Cases()
          {{"fifo", msg::kFifoNotInOldTar + "fifo"}, sparse,
           {kLong300Dir, kTooLong + kLong300Dir}, {kLong300, kTooLong + kLong300}},
          {"tar -xf ", "bsdtar -xpf "}},
-        {"cpio", IDC_WRITE_CPIO, {sparse}, {"cpio --quiet -idm < ", "bsdtar -xpf "}},
+        {"cpio", IDC_WRITE_CPIO, {sparse}, {"cpio --quiet -idm", "bsdtar -xpf "}},
         // Pax holds all; the 8 GiB are written by the tests of large archives.
         {"pax", IDC_WRITE_PAX, {}, {"tar -xf ", "bsdtar -xpf "}, "<1000000"},
     };
 }
 
-TEST_F(Tree, EachFormatGivesThePeersTheTreeLessWhatItCannotHold)
+// Each compression of Create: the button, the tool that undoes it, and the
+// first bytes of what it writes.
+struct CompressionCase {
+    const char* what;
+    int button;
+    std::string undo;
+    Compression magic;
+};
+
+const CompressionCase kCompressions[] = {
+    {"none", IDC_WRITE_NONE, "cat", Compression::None},
+    {"gzip", IDC_WRITE_GZIP, "gzip -dc", Compression::Gzip},
+    {"bzip2", IDC_WRITE_BZIP2, "bzip2 -dc", Compression::Bzip2},
+    {"xz", IDC_WRITE_XZ, "xz -dc", Compression::Xz},
+    {"zstd", IDC_WRITE_ZSTD, "zstd -dcq", Compression::Zstd},
+};
+
+Compression CompressionOfFile(const std::string& path)
+{
+    const std::string head = ReadFile(path).substr(0, kCompressionMagicSize);
+    return DetectCompression(std::span(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
+}
+
+TEST_F(Tree, EachFormatAndCompressionGivesThePeersTheTreeLessWhatItCannotHold)
 {
     const std::string& tree = s_tree->Path();
     const std::string shape = TreeShape(tree, {"sparse"});
     ASSERT_NE(shape.find("linked hard1\nlink l 0777 a file with spaces.txt\n"), std::string::npos)
         << shape;
     for (const FormatCase& c : Cases()) {
-        SCOPED_TRACE(c.what);
-        TempDir out;
-        const std::string archive = out / "archive";
-        WriteHarness h;
-        for (const auto& [name, message] : c.leftOut)
-            h.platform.ExpectMessage(message);
-        h.New(archive, {.directory = tree, .format = c.format, .size = c.size, .log = true});
+        for (const CompressionCase& z : kCompressions) {
+            SCOPED_TRACE(std::string(c.what) + ", " + z.what);
+            TempDir out;
+            const std::string archive = out / "archive";
+            WriteHarness h;
+            for (const auto& [name, message] : c.leftOut)
+                h.platform.ExpectMessage(message);
+            h.New(archive, {.directory = tree, .format = c.format, .size = c.size, .log = true,
+                            .compression = z.button});
+            EXPECT_EQ(CompressionOfFile(archive), z.magic);
 
-        std::vector<std::string> omitted{"sparse"};
-        for (const auto& [name, message] : c.leftOut) {
-            omitted.push_back(name);
-            EXPECT_NE(ReadFile(h.state.LogPath()).find("Left out: " + message + "\n"), std::string::npos)
-                << message;
-        }
-        const std::string log = ReadFile(h.state.LogPath());
-        EXPECT_NE(log.find("Added: link (symbolic link to a file with spaces.txt)\n"), std::string::npos);
-        EXPECT_NE(log.find("Added: empty (directory)\n"), std::string::npos);
+            std::vector<std::string> omitted{"sparse"};
+            const std::string log = ReadFile(h.state.LogPath());
+            for (const auto& [name, message] : c.leftOut) {
+                omitted.push_back(name);
+                EXPECT_NE(log.find("Left out: " + message + "\n"), std::string::npos) << message;
+            }
+            EXPECT_NE(log.find("Added: link (symbolic link to a file with spaces.txt)\n"),
+                      std::string::npos);
+            EXPECT_NE(log.find("Added: empty (directory)\n"), std::string::npos);
 
-        ExpectPeersListQuietly(archive, c.format == IDC_WRITE_CPIO);
-        for (const std::string& peer : c.peers) {
-            SCOPED_TRACE(peer);
-            TempDir into;
-            const Said extract = RunCapturing(into.Path(), peer + Quote(archive));
-            EXPECT_EQ(extract.status, 0);
-            EXPECT_EQ(extract.err, "");
-            EXPECT_EQ(TreeShape(into.Path()), TreeShape(tree, omitted));
+            ExpectPeersListQuietly(archive, c.format == IDC_WRITE_CPIO, z.undo);
+            for (const std::string& peer : c.peers) {
+                SCOPED_TRACE(peer);
+                TempDir into;
+                // cpio reads no compressed data: the tool undoes it first.
+                const std::string command = peer.starts_with("cpio")
+                                                ? z.undo + " < " + Quote(archive) + " | " + peer
+                                                : peer + Quote(archive);
+                const Said extract = RunCapturing(into.Path(), command);
+                EXPECT_EQ(extract.status, 0);
+                EXPECT_EQ(extract.err, "");
+                EXPECT_EQ(TreeShape(into.Path()), TreeShape(tree, omitted));
+            }
         }
     }
 }

@@ -1,0 +1,220 @@
+#include "extract/open_member.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "archive/archive_format.h"
+#include "archive/member_reader.h"
+#include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
+#include "archive/tar_header.h"
+#include "platform/file_services.h"
+#include "platform/listbox.h"
+#include "platform/platform.h"
+#include "platform/private_folder.h"
+#include "resources/desktop_resources.h"
+#include "resources/resources.h"
+#include "resources/write_resources.h"
+
+namespace ostrel {
+
+namespace {
+
+// The members of listing lines, ascending, read afresh from the archive;
+// nothing when they cannot all be read (the reason shown).
+std::optional<std::vector<ArchiveMember>> ReadMembers(COstrelDoc& doc, const std::vector<int>& lines)
+{
+    const ArchiveFormat* format = FindFormat(doc.m_nArchiveType);
+    auto stream = format ? doc.OpenListedArchive(ArchiveStream::Mode::Read) : nullptr;
+    if (!stream)
+        return std::nullopt;
+    auto reader = format->MakeReader(*stream);
+    std::vector<ArchiveMember> members;
+    ArchiveMember member;
+    int index = -1;
+    for (int line : lines) {
+        while (index < line) {
+            const ReadOutcome outcome = reader->Next(member);
+            if (outcome != ReadOutcome::Member && outcome != ReadOutcome::BadChecksum) {
+                ThePlatform().MessageBox(outcome == ReadOutcome::ReadError ? msg::kCantReadArchive
+                                                                           : msg::kCorruptArchive);
+                return std::nullopt;
+            }
+            ++index;
+        }
+        members.push_back(member);
+    }
+    return members;
+}
+
+bool IsDirectory(const ArchiveMember& member)
+{
+    return (member.stat.mode & 0170000) == kModeDirectory || member.typeFlag == kTarTypeDirectory ||
+           (!member.name.empty() && member.name.back() == '/');
+}
+
+bool CouldRun(const ArchiveMember& member)
+{
+    const std::string suffix = ".desktop";
+    const std::string& name = member.name;
+    return !IsDirectory(member) &&
+           ((member.stat.mode & 0111) != 0 ||
+            (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0));
+}
+
+// Where extraction with names whole puts a member, below the folder.
+std::string WholePath(COstrelDoc& doc, const ArchiveMember& member)
+{
+    std::string name = member.name;
+    const BOOL keep = doc.m_bKeepLongNames;
+    doc.m_bKeepLongNames = 1;
+    doc.MapMemberPath(name);
+    doc.m_bKeepLongNames = keep;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
+// Extraction of chosen lines into a folder, with names whole and their
+// times, asking nothing; the Read options and the selection stay as the
+// user left them.
+class LinesInto {
+public:
+    LinesInto(COstrelDoc& doc, const std::vector<int>& lines) : m_doc(doc), m_saved(doc)
+    {
+        CListBox& listing = *doc.View()->m_listBox;
+        m_selection = listing.GetSelItems();
+        if (lines != m_selection) {
+            listing.SetSel(-1, false);
+            for (int line : lines)
+                listing.SetSel(line, true);
+        }
+        doc.m_bSelectedOnly = 1;
+        doc.m_bKeepLongNames = 1;
+        doc.m_bRenameInteractively = doc.m_bNoOverwrite = doc.m_bIgnoreOlder = 0;
+        doc.m_bRestoreTimes = 1;
+    }
+    ~LinesInto()
+    {
+        m_saved.Restore(m_doc);
+        CListBox& listing = *m_doc.View()->m_listBox;
+        if (listing.GetSelItems() != m_selection) {
+            listing.SetSel(-1, false);
+            for (int line : m_selection)
+                listing.SetSel(line, true);
+        }
+    }
+    LinesInto(const LinesInto&) = delete;
+    LinesInto& operator=(const LinesInto&) = delete;
+
+    // False when the archive could not be opened (the reason shown).
+    bool ExtractTo(const std::string& folder)
+    {
+        const ArchiveFormat* format = FindFormat(m_doc.m_nArchiveType);
+        CurrentDirSaver saved;
+        if (!format || !ChangeDir(folder))
+            return false;
+        auto stream = m_doc.OpenListedArchive(ArchiveStream::Mode::Read);
+        if (!stream)
+            return false;
+        m_doc.m_nNextMember = 0;
+        CWaitCursor wait;
+        (m_doc.*format->extract)(*stream);
+        ThePlatform().EndProgress();
+        return true;
+    }
+
+private:
+    struct Options {
+        explicit Options(const COstrelDoc& doc)
+            : selectedOnly(doc.m_bSelectedOnly), rename(doc.m_bRenameInteractively),
+              noOverwrite(doc.m_bNoOverwrite), ignoreOlder(doc.m_bIgnoreOlder),
+              restoreTimes(doc.m_bRestoreTimes), keepLongNames(doc.m_bKeepLongNames)
+        {
+        }
+        void Restore(COstrelDoc& doc) const
+        {
+            doc.m_bSelectedOnly = selectedOnly;
+            doc.m_bRenameInteractively = rename;
+            doc.m_bNoOverwrite = noOverwrite;
+            doc.m_bIgnoreOlder = ignoreOlder;
+            doc.m_bRestoreTimes = restoreTimes;
+            doc.m_bKeepLongNames = keepLongNames;
+        }
+        BOOL selectedOnly, rename, noOverwrite, ignoreOlder, restoreTimes, keepLongNames;
+    };
+
+    COstrelDoc& m_doc;
+    Options m_saved;
+    std::vector<int> m_selection;
+};
+
+std::optional<std::string> NewFolder(PrivateFolder& folder)
+{
+    auto made = folder.NewFolder();
+    if (!made)
+        ThePlatform().MessageBox(msg::kCantMakePrivateFolder + std::strerror(errno));
+    return made;
+}
+
+bool ListingReady(const COstrelDoc& doc) { return doc.ArchiveOpen() && doc.View() && doc.View()->m_listBox; }
+
+}  // namespace
+
+void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
+{
+    if (!ListingReady(doc) || line < 0 || line >= doc.View()->m_listBox->GetCount())
+        return;
+    const auto members = ReadMembers(doc, {line});
+    if (!members)
+        return;
+    const ArchiveMember& member = members->front();
+    if (CouldRun(member) &&
+        ThePlatform().MessageBox(msg::WithPath(msg::kIsAProgram, ListingLine(member.name, member.stat, false)),
+                                 MsgType::YesNoDefaultNo) != IDYES)
+        return;
+    const auto into = NewFolder(folder);
+    if (!into)
+        return;
+    if (!LinesInto(doc, {line}).ExtractTo(*into))
+        return;
+    const std::string path = *into + "/" + WholePath(doc, member);
+    // A member that was not made has been reported by the extraction.
+    if (PathExists(path))
+        ThePlatform().OpenWithDesktop(path);
+}
+
+std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)
+{
+    if (!ListingReady(doc))
+        return {};
+    const std::vector<int> lines = doc.View()->m_listBox->GetSelItems();
+    if (lines.empty())
+        return {};
+    const auto members = ReadMembers(doc, lines);
+    if (!members)
+        return {};
+    const auto into = NewFolder(folder);
+    if (!into || !LinesInto(doc, lines).ExtractTo(*into))
+        return {};
+    std::vector<std::string> names;
+    for (const ArchiveMember& member : *members)
+        if (std::string name = WholePath(doc, member); !name.empty())
+            names.push_back(std::move(name));
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        const bool held = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
+            return name.size() > other.size() && name.compare(0, other.size(), other) == 0 &&
+                   name[other.size()] == '/';
+        });
+        const std::string path = *into + "/" + name;
+        if (!held && PathExists(path) &&
+            std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+}  // namespace ostrel

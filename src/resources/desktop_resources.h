@@ -1,0 +1,16 @@
+#pragma once
+// The texts of what the program does with the desktop: members opened with
+// the desktop's applications or dragged out.
+
+#include <string>
+
+namespace ostrel {
+
+namespace msg {
+// Asked, No by default, before a member that could run is opened.
+inline const std::string kIsAProgram = "%s is a program. Open it anyway?";
+// No private folder could be made for the members; + the reason.
+inline const std::string kCantMakePrivateFolder = "Cant make a folder for the members: ";
+}  // namespace msg
+
+}  // namespace ostrel
