@@ -104,28 +104,33 @@ bool IsPax(std::span<const unsigned char> block)
            (TarTypeFlag(*record) == 'x' || TarTypeFlag(*record) == 'g');
 }
 
+const std::string& TarEndRecords()
+{
+    static const std::string records(2 * kTarRecordSize, '\0');
+    return records;
+}
+
 // In the order of detection.
 const ArchiveFormat kFormats[] = {
     {ARCHIVE_CPIO, ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio,
      msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
-     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, &COstrelDoc::CpioWriteHeader, IsCpio,
-     NewReader<CpioMemberReader>, BuildCpio},
+     &COstrelDoc::CpioExtract, &COstrelDoc::CpioWriteFiles, false, IsCpio,
+     NewReader<CpioMemberReader>, BuildCpio, CpioTrailer},
     {ARCHIVE_NEWC, ARCHIVE_CPIO, "newc", kCpioBufferSize, msg::kListboxFullCpio,
      msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList,
-     &COstrelDoc::CpioExtract, &COstrelDoc::CpioSkipMember, nullptr, IsNewc, NewNewcReader,
-     nullptr},
+     &COstrelDoc::CpioExtract, nullptr, false, IsNewc, NewNewcReader, nullptr, nullptr},
     {ARCHIVE_PAX, ARCHIVE_USTAR, "pax", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
-     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsPax,
-     NewReader<TarMemberReader>, BuildTar<TarForm::Pax>},
+     &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, false, IsPax,
+     NewReader<TarMemberReader>, BuildTar<TarForm::Pax>, TarEndRecords},
     {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
-     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsUstar,
-     NewReader<TarMemberReader>, BuildTar<TarForm::Ustar>},
+     &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, false, IsUstar,
+     NewReader<TarMemberReader>, BuildTar<TarForm::Ustar>, TarEndRecords},
     {ARCHIVE_TAR, ARCHIVE_USTAR, "tar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
-     &COstrelDoc::TarExtract, &COstrelDoc::TarSkipMember, &COstrelDoc::TarWriteHeader, IsOldTar,
-     NewReader<TarMemberReader>, BuildTar<TarForm::OldTar>},
+     &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, true, IsOldTar,
+     NewReader<TarMemberReader>, BuildTar<TarForm::OldTar>, TarEndRecords},
 };
 
 }  // namespace

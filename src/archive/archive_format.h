@@ -57,12 +57,15 @@ struct ArchiveFormat {
     const std::string& noHeader;
     const std::string& writeFailed;
 
-    // The document's operations for the format.
+    // The document's operations for the format; the writer is nothing for
+    // a format that is only read.
     BOOL (COstrelDoc::*list)(ArchiveStream& stream);
     void (COstrelDoc::*extract)(ArchiveStream& stream);
-    BOOL (COstrelDoc::*skipMember)(ArchiveStream& stream, int64_t count);
-    BOOL (COstrelDoc::*writeHeader)(ArchiveStream& stream, const MemberEntry& entry,
-                                    std::string* refusal);
+    BOOL (COstrelDoc::*writeFiles)(ArchiveStream& stream);
+
+    // Old tar tells a directory by a name ending in "/", the others by its
+    // type.
+    bool directoryByName;
 
     // Whether the first bytes of a file (up to kDetectBlockSize) are of it.
     bool (*recognises)(std::span<const unsigned char> block);
@@ -72,6 +75,8 @@ struct ArchiveFormat {
     // writes it; `bytes` holds it only when the result is Ok. Nothing for a
     // format that is only read.
     HeaderBuild (*buildHeader)(const MemberEntry& entry, std::string& bytes);
+    // The bytes that end an archive of it: two zero records, or the trailer.
+    const std::string& (*endRecords)();
 
     std::unique_ptr<MemberReader> MakeReader(ArchiveStream& stream) const
     {

@@ -50,10 +50,7 @@ MemberEntry RegularFile(const std::string& name, const MemberStat& st)
 BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
                                 std::string* refusal)
 {
-    // Old tar and pax for their own codes; ustar for every other.
-    const int16_t type =
-        m_nArchiveType == ARCHIVE_TAR || m_nArchiveType == ARCHIVE_PAX ? m_nArchiveType : ARCHIVE_USTAR;
-    return WriteHeader(*FindFormat(type), stream, entry, refusal);
+    return WriteHeader(FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, entry, refusal);
 }
 
 BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry,

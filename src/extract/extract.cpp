@@ -203,7 +203,7 @@ std::optional<MemberKind> Extraction::Classify(const ArchiveMember& member, Read
     if (!m_format.tar)
         return CpioMemberKind(member.stat.mode);
     const MemberKind kind =
-        TarMemberKind(member.typeFlag, m_doc.m_nArchiveType == ARCHIVE_TAR, mappedName);
+        TarMemberKind(member.typeFlag, m_archive.directoryByName, mappedName);
     if (kind != MemberKind::Directory && outcome == ReadOutcome::BadChecksum) {
         switch (ThePlatform().MessageBox(msg::ChecksumQuestion(mappedName), MsgType::YesNoCancel)) {
         case IDYES: break;

@@ -127,7 +127,8 @@ void COstrelDoc::MapNameComponent(std::string& component) { component = ShortCom
 
 void COstrelDoc::MakeMemberDirectories(std::string path)
 {
-    if (m_nArchiveType == ARCHIVE_TAR && !path.empty() && path.back() == '/')
+    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    if (format && format->directoryByName && !path.empty() && path.back() == '/')
         path.pop_back();
     if (PathExists(path))
         return;

@@ -22,12 +22,6 @@ namespace ostrel {
 
 namespace {
 
-// The bytes that end an archive: two zero records, or the cpio trailer.
-std::string EndRecords(int16_t type)
-{
-    return type == ARCHIVE_CPIO ? CpioTrailer() : std::string(2 * kTarRecordSize, '\0');
-}
-
 // Where Append puts the first new member: the start of the end record or
 // trailer, or the end of a file that stops where a header would begin.
 // Nothing, with the message shown, when the archive has no sound end or a
@@ -210,8 +204,7 @@ public:
             m_doc.m_bWriteLog = 0;
         }
         // A writer that failed has shown why.
-        m_written = m_format->type == ARCHIVE_CPIO ? m_doc.CpioWriteFiles(*m_stream)
-                                                   : m_doc.TarWriteFiles(*m_stream);
+        m_written = (m_doc.*m_format->writeFiles)(*m_stream);
         m_end = m_stream->Tell();
         m_session.m_log.Close();
         if (m_written && !Finish())
@@ -233,7 +226,7 @@ private:
     // The end records, the stream closed and a new archive put in place.
     bool Finish()
     {
-        const std::string records = m_end > 0 ? EndRecords(m_doc.m_nArchiveType) : "";
+        const std::string records = m_end > 0 ? m_format->endRecords() : "";
         m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
                     (!m_fresh || m_end == 0 || m_replacement.Commit());
         return m_written;
