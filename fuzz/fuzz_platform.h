@@ -56,7 +56,7 @@ public:
     bool OpenTextViewer(const std::string&) override { return true; }
     void WinHelp(int, HelpCommand) override {}
     bool OpenClipboard() override { return false; }
-    bool SetClipboardText(const std::string&) override { return false; }
+    bool SetClipboardText(std::string) override { return false; }
     void CloseClipboard() override {}
 };
 

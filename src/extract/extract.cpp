@@ -34,7 +34,8 @@ namespace {
 
 // Data is copied in blocks of whole 512-byte pieces.
 constexpr size_t kCopyBlock = 512 * 1024;
-// How far the stream moves between two progress reports.
+// How far the stream moves, or how much is written, between two progress
+// reports: a compressed stream may move little while much is written.
 constexpr int64_t kProgressStride = 4 * 1024 * 1024;
 // A cpio link target is its data; none on Linux is longer.
 constexpr int64_t kLongestLinkTarget = 4096;
@@ -123,6 +124,7 @@ private:
     CRenameDlg m_rename;
     std::vector<unsigned char> m_buffer;
     int64_t m_lastProgress = -kProgressStride;
+    int64_t m_writtenSinceProgress = 0;
     ExtractReport m_report;
     bool m_stopped = false;
     // The directory of the entry in hand, held open: members come grouped
@@ -523,6 +525,7 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
         if (!file.Write(m_buffer.data(), got))
             return Copy::WriteFailed;
         left -= static_cast<int64_t>(got);
+        m_writtenSinceProgress += static_cast<int64_t>(got);
         ReportProgress();
         if (ThePlatform().CancelRequested())
             return Copy::Stopped;
@@ -533,9 +536,10 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
 void Extraction::ReportProgress()
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (done - m_lastProgress < kProgressStride)
+    if (done - m_lastProgress < kProgressStride && m_writtenSinceProgress < kProgressStride)
         return;
     m_lastProgress = done;
+    m_writtenSinceProgress = 0;
     ThePlatform().ShowProgress(done, total);
 }
 

@@ -147,6 +147,34 @@ TEST_F(ExtractFault, AnArchiveRemovedOrCutWhileItIsRead)
     }
 }
 
+// Cancel during the run stops it in the file in hand, which is removed; the
+// files before it stay whole.
+TEST_F(ExtractFault, CancelStopsTheRunAndRemovesTheFileCutShort)
+{
+    constexpr size_t kSize = 5 << 20;
+    const std::string archive = TarOf({"one", "two", "three"}, kSize);
+    for (const std::string into : {dir / "plain", dir / "compressed"}) {
+        SCOPED_TRACE(into);
+        std::string opened = archive;
+        if (into.ends_with("compressed")) {
+            ASSERT_EQ(RunIn(dir.Path(), "gzip -1 -k -f a.tar"), 0);
+            opened = archive + ".gz";
+        }
+        Open(opened);
+        ASSERT_TRUE(MakeDir(into));
+        platform().m_onProgress = [&](int64_t done, int64_t total) {
+            if (done * 2 > total)  // in the middle of "two"
+                platform().PressCancel();
+        };
+        Read(kDefaults, into);
+        platform().m_onProgress = nullptr;
+        EXPECT_EQ(Tree(into).size(), 1u);
+        EXPECT_TRUE(ReadFile(into + "/one") == ReadFile(source + "/one"));
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::Stopped(1));
+        EXPECT_FALSE(platform().CancelRequested()) << "the next pass starts afresh";
+    }
+}
+
 // A member named as the archive, extracted beside it, would empty the
 // archive in the middle of the run: it is not written, the run goes on, and
 // the end names it.

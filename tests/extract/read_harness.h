@@ -26,6 +26,9 @@ struct ReadOptions {
     bool keepLongNames = false;
 };
 
+// The Read dialog as it first opens.
+inline constexpr ReadOptions kDefaults{.restoreTimes = true, .keepLongNames = true};
+
 class ReadHarness : public ::testing::Test {
 protected:
     ReadHarness()
