@@ -1,9 +1,12 @@
 #include "extract/browse_dialog.h"
 
+#include <cerrno>
+
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
 #include "resources/read_resources.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 
@@ -12,7 +15,7 @@ bool EnterDirectory(const std::string& directory)
 {
     if (ChangeDir(directory))
         return true;
-    ThePlatform().MessageBox(msg::kCantAccessDirectory);
+    ThePlatform().MessageBox(msg::AboutFile(msg::kCantAccessDirectory, directory, errno));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "extract/read_command.h"
 
+#include <cerrno>
+
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
@@ -51,7 +53,8 @@ void CReadDlg::OnCreateDir()
     if (makeDir.DoModal() != IDOK)
         return;
     if (!MakeDir(makeDir.m_strDirName)) {
-        ThePlatform().MessageBox(msg::kCantCreateDirectory);
+        ThePlatform().MessageBox(
+            msg::AboutFile(msg::kCantCreateDirectory, makeDir.m_strDirName, errno));
         return;
     }
     ChangeDir(makeDir.m_strDirName);
@@ -88,7 +91,7 @@ bool EnterTarget(const std::string& directory, bool& keepTyped)
             return false;
         }
         if (!MakeDirectories(directory)) {
-            ThePlatform().MessageBox(msg::kCantCreateDirectory);
+            ThePlatform().MessageBox(msg::AboutFile(msg::kCantCreateDirectory, directory, errno));
             keepTyped = true;
             return false;
         }

@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include <cstring>
 #include <map>
 
 namespace ostrel {
@@ -189,6 +190,11 @@ std::string CantOpen(const std::string& path)
 {
     std::string text = kCantOpen;
     return text.replace(text.find("%s"), 2, path);
+}
+
+std::string AboutFile(const std::string& text, const std::string& name, int error)
+{
+    return text + "\n" + name + ": " + std::strerror(error);
 }
 
 std::string UnknownOption(const std::string& option)

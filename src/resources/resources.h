@@ -151,6 +151,10 @@ inline const std::string kCopyFails = "Copy to Clipboard fails";
 // View log finds no text viewer that starts; the log's path in place of %s.
 inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s";
 
+// A message about a file or folder: the program's words, then on a line of
+// their own the name and why the system refused it (errno's text).
+std::string AboutFile(const std::string& text, const std::string& name, int error);
+
 // "cant open %s" with the path put in.
 std::string CantOpen(const std::string& path);
 }  // namespace msg

@@ -2,6 +2,7 @@
 // runs the member writer of its format, ends the archive and lists it
 // afresh. A Write that fails leaves the archive as it was.
 
+#include <cerrno>
 #include <memory>
 
 #include "resources/resources.h"
@@ -161,7 +162,8 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         doc.m_bWriteLog = dialog.m_bWriteLog;
         if (ChangeDir(doc.m_strDirectory))
             return true;
-        ThePlatform().MessageBox(msg::kCantAccessDirectory);
+        ThePlatform().MessageBox(
+            msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
     }
 }
 

@@ -1,6 +1,7 @@
 // The Read Archive dialog and its Create Dir and Browse buttons on the
 // scripted platform.
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "read_harness.h"
@@ -62,7 +63,7 @@ TEST_F(ReadCommand, ATargetThatCannotBeEnteredBringsTheDialogBack)
         d.Check(IDC_RESTORE_TIMES, 0);
         d.Press(IDOK);
     });
-    platform().ExpectMessage(msg::kCantAccessDirectory);
+    platform().ExpectMessage(msg::AboutFile(msg::kCantAccessDirectory, dir / "file", ENOTDIR));
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.Text(IDC_DIRECTORY), dir.Path());
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_NO_OVERWRITE), 1);
@@ -113,7 +114,7 @@ TEST_F(ReadCommand, CreateDirMakesANewDirectoryInsideTheTarget)
             m.Type(IDC_DIR_NAME, "Existing");
             m.Press(IDOK);
         });
-        platform().ExpectMessage(msg::kCantCreateDirectory);
+        platform().ExpectMessage(msg::AboutFile(msg::kCantCreateDirectory, "Existing", EEXIST));
         d.Press(IDC_CREATE_DIR);
         EXPECT_EQ(d.Text(IDC_DIRECTORY), target);
 
@@ -136,9 +137,9 @@ TEST_F(ReadCommand, CreateDirAndBrowseNeedAnEnterableTarget)
 {
     platform().ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
         d.Type(IDC_DIRECTORY, dir / "missing");
-        platform().ExpectMessage(msg::kCantAccessDirectory);
+        platform().ExpectMessage(msg::AboutFile(msg::kCantAccessDirectory, dir / "missing", ENOENT));
         d.Press(IDC_CREATE_DIR);
-        platform().ExpectMessage(msg::kCantAccessDirectory);
+        platform().ExpectMessage(msg::AboutFile(msg::kCantAccessDirectory, dir / "missing", ENOENT));
         d.Press(IDC_BROWSE);
         EXPECT_EQ(d.Text(IDC_DIRECTORY), dir / "missing");
         d.Press(IDCANCEL);

@@ -345,7 +345,8 @@ TEST_F(SmallTree, SourceDirectoryIsTakenAsTyped)
     // A directory that cannot be entered brings the dialog back, with its defaults.
     const std::string here = GetCurrentDir().value();
     h.platform.ExpectDialog(IDD_WRITE, FillWriteDialog({.directory = src / "nowhere"}));
-    h.platform.ExpectMessage("Cant access specified directory");
+    h.platform.ExpectMessage("Cant access specified directory\n" + src / "nowhere" +
+                             ": No such file or directory");
     h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
         EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), here);
         EXPECT_EQ(d.Text(IDC_WRITE_FILES), "*.*");
@@ -360,7 +361,8 @@ TEST_F(SmallTree, BrowseChoosesTheSourceDirectory)
     h.Doc().m_bVerbose = 0;
     h.platform.ExpectDialog(IDD_WRITE, [&](ScriptedDialog& d) {
         d.Type(IDC_WRITE_DIRECTORY, src / "nowhere");
-        h.platform.ExpectMessage("Cant access specified directory");
+        h.platform.ExpectMessage("Cant access specified directory\n" + src / "nowhere" +
+                                 ": No such file or directory");
         d.Press(IDC_WRITE_BROWSE);
         EXPECT_EQ(d.Text(IDC_WRITE_DIRECTORY), src / "nowhere");
         d.Type(IDC_WRITE_DIRECTORY, src.Path());
