@@ -240,6 +240,18 @@ void TemplateControls::SetBuddies()
     }
 }
 
+namespace {
+
+// Selects the whole text with the cursor at its start, so that a long path
+// shows where it begins, not its tail.
+void SelectShowingStart(QLineEdit& edit)
+{
+    const int length = static_cast<int>(edit.text().size());
+    edit.setSelection(length, -length);
+}
+
+}  // namespace
+
 void TemplateControls::SetRadioTabStops(QButtonGroup* group)
 {
     // One tab stop a group, its checked button (the first while none is), so
@@ -281,6 +293,9 @@ void TemplateControls::SetText(int id, const std::string& text)
         const ControlTemplate* control = m_template.Find(id);
         edit->setText(ToQString(EditText(control ? control->style : kNoStyle, text)));
         edit->setCursorPosition(0);  // show the start of a long text, not its end
+        // A field that only shows a text shows the whole of it on hover too.
+        if (edit->isReadOnly())
+            edit->setToolTip(edit->text());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(ToQString(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -340,7 +355,7 @@ void TemplateControls::Goto(int id)
         return;
     widget->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        edit->selectAll();
+        SelectShowingStart(*edit);
 }
 
 void TemplateControls::GotoFirstTabStop()
@@ -350,7 +365,7 @@ void TemplateControls::GotoFirstTabStop()
         if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
             widget->setFocus(Qt::TabFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(widget))
-                edit->selectAll();
+                SelectShowingStart(*edit);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "qt/main_frame.h"
+#include "qt/qt_dialog.h"
 #include "qt/qt_form_view.h"
 #include "qt/qt_listbox.h"
 #include "qt/qt_platform.h"
@@ -307,6 +309,36 @@ TEST_F(DesktopWindow, ANameThatIsNotUtf8ShowsItsBytesInTheListingAndOnTheClipboa
     frame.RunCommand(ID_ACTIONS_COPYALL);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "\\377.bin\ncaf\\351\ncaf\xC3\xA9\n");
+}
+
+TEST_F(DesktopWindow, DetailsShowsTheWholePathFromItsStart)
+{
+    const std::string folder = dir / (std::string(60, 'f') + "/" + std::string(60, 'g'));
+    ASSERT_EQ(RunIn(dir.Path(), "mkdir -p " + folder + " && touch a && tar -cf " + folder +
+                                    "/t.tar a"),
+              0);
+    Start(folder + "/t.tar");
+    QString text, selected, tip;
+    int cursor = -1;
+    bool focused = false;
+    WhenModalShown([&](QWidget& shown) {
+        auto& window = static_cast<QtDialog&>(shown);
+        auto* name = qobject_cast<QLineEdit*>(window.Control(IDC_INFO_NAME));
+        ASSERT_NE(name, nullptr);
+        text = name->text();
+        selected = name->selectedText();
+        tip = name->toolTip();
+        cursor = name->cursorPosition();
+        focused = name->hasFocus();
+        window.EndDialog(IDOK);
+    });
+    frame.RunCommand(ID_FILE_DETAILS);
+    const QString path = QString::fromStdString(folder + "/t.tar");
+    EXPECT_EQ(text, path);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(selected, path) << "selectable, ready to copy";
+    EXPECT_EQ(cursor, 0) << "the path shows from its start, not its tail";
+    EXPECT_EQ(tip, path);
 }
 
 TEST_F(DesktopWindow, CtrlQQuits)
