@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/console_platform.h"
+#include "app/file_actions.h"
 #include "app/ostrel_app.h"
 #include "resources/resources.h"
 #include "qt/main_frame.h"
 #include "qt/qt_platform.h"
+#include "qt/qt_progress_platform.h"
 
 namespace {
 
@@ -26,6 +29,24 @@ bool IsSet(const char* name)
 bool HaveDisplay()
 {
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+// A file manager's action: a progress window on a desktop, standard
+// error elsewhere.
+int RunAction(const ostrel::CommandLine& line, char** argv)
+{
+    if (!HaveDisplay()) {
+        ostrel::ConsolePlatform console;
+        ostrel::SetPlatform(&console);
+        return ostrel::RunFileAction(line);
+    }
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
+    QApplication::setApplicationName("ostrel");
+    QApplication::setDesktopFileName("ostrel");
+    ostrel::QtProgressPlatform progress;
+    ostrel::SetPlatform(&progress);
+    return ostrel::RunFileAction(line);
 }
 
 }  // namespace
@@ -44,8 +65,10 @@ int main(int argc, char** argv)
     case CommandLine::Request::UsageError:
         std::fprintf(stderr, "%s\n", line.error.c_str());
         return ostrel::kUsageErrorStatus;
-    case CommandLine::Request::Window:
-        break;
+    case CommandLine::Request::ExtractHere:
+    case CommandLine::Request::ExtractTo:
+    case CommandLine::Request::Compress: return RunAction(line, argv);
+    case CommandLine::Request::Window: break;
     }
     if (!line.ignored.empty())
         std::fprintf(stderr, "%s\n", ostrel::IgnoredArgumentsLine(line.ignored).c_str());

@@ -19,6 +19,47 @@ constexpr Option kOptions[] = {
     {"--version", CommandLine::Request::Version},
 };
 
+// The actions for file managers: every argument after one is a path, but
+// for a "--" before them; --extract-to and --compress take the first.
+constexpr Option kActions[] = {
+    {"--extract-here", CommandLine::Request::ExtractHere},
+    {"--extract-to", CommandLine::Request::ExtractTo},
+};
+
+const Option* FindAction(std::string_view arg)
+{
+    for (const Option& action : kActions)
+        if (action.name == arg)
+            return &action;
+    return nullptr;
+}
+
+CommandLine ActionError(const std::string& error)
+{
+    CommandLine line;
+    line.request = CommandLine::Request::UsageError;
+    line.error = error;
+    return line;
+}
+
+CommandLine ParseAction(const Option& action, std::vector<std::string>::const_iterator arg,
+                        std::vector<std::string>::const_iterator end)
+{
+    CommandLine line;
+    line.request = action.request;
+    if (arg != end && *arg == "--")
+        ++arg;
+    if (action.request != CommandLine::Request::ExtractHere) {
+        if (arg == end)
+            return ActionError(msg::ActionNeeds(std::string(action.name)));
+        line.target = *arg++;
+    }
+    line.files.assign(arg, end);
+    if (line.files.empty())
+        return ActionError(msg::ActionNeeds(std::string(action.name)));
+    return line;
+}
+
 const Option* FindOption(std::string_view arg)
 {
     for (const Option& option : kOptions)
@@ -42,6 +83,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     CommandLine line;
     bool options = true;
     bool haveArchive = false;
+    if (!args.empty())
+        if (const Option* action = FindAction(args.front()))
+            return ParseAction(*action, args.begin() + 1, args.end());
     for (const std::string& arg : args) {
         if (options && arg == "--") {
             options = false;

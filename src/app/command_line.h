@@ -8,7 +8,8 @@
 namespace ostrel {
 
 struct CommandLine {
-    enum class Request { Window, Help, Version, UsageError };
+    // ExtractHere, ExtractTo and Compress run without the main window.
+    enum class Request { Window, Help, Version, UsageError, ExtractHere, ExtractTo, Compress };
     Request request = Request::Window;
     // The first argument, whole: a path with blanks arrives as one argument.
     std::string archive;
@@ -16,6 +17,10 @@ struct CommandLine {
     std::vector<std::string> ignored;
     // The one line that says what was wrong, for UsageError.
     std::string error;
+    // ExtractTo's folder, or the archive that Compress makes.
+    std::string target;
+    // The archives to extract, or the files to compress.
+    std::vector<std::string> files;
 };
 
 // args without the program's name. An argument that begins with "-" is an

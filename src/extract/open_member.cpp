@@ -10,6 +10,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/tar_header.h"
+#include "extract/extract_into.h"
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
@@ -77,80 +78,6 @@ std::string WholePath(COstrelDoc& doc, const ArchiveMember& member)
     return name;
 }
 
-// Extraction of chosen lines into a folder, with names whole and their
-// times, asking nothing; the Read options and the selection stay as the
-// user left them.
-class LinesInto {
-public:
-    LinesInto(COstrelDoc& doc, const std::vector<int>& lines) : m_doc(doc), m_saved(doc)
-    {
-        CListBox& listing = *doc.View()->m_listBox;
-        m_selection = listing.GetSelItems();
-        if (lines != m_selection) {
-            listing.SetSel(-1, false);
-            for (int line : lines)
-                listing.SetSel(line, true);
-        }
-        doc.m_bSelectedOnly = 1;
-        doc.m_bKeepLongNames = 1;
-        doc.m_bRenameInteractively = doc.m_bNoOverwrite = doc.m_bIgnoreOlder = 0;
-        doc.m_bRestoreTimes = 1;
-    }
-    ~LinesInto()
-    {
-        m_saved.Restore(m_doc);
-        CListBox& listing = *m_doc.View()->m_listBox;
-        if (listing.GetSelItems() != m_selection) {
-            listing.SetSel(-1, false);
-            for (int line : m_selection)
-                listing.SetSel(line, true);
-        }
-    }
-    LinesInto(const LinesInto&) = delete;
-    LinesInto& operator=(const LinesInto&) = delete;
-
-    // False when the archive could not be opened (the reason shown).
-    bool ExtractTo(const std::string& folder)
-    {
-        const ArchiveFormat* format = FindFormat(m_doc.m_nArchiveType);
-        CurrentDirSaver saved;
-        if (!format || !ChangeDir(folder))
-            return false;
-        auto stream = m_doc.OpenListedArchive(ArchiveStream::Mode::Read);
-        if (!stream)
-            return false;
-        m_doc.m_nNextMember = 0;
-        CWaitCursor wait;
-        (m_doc.*format->extract)(*stream);
-        ThePlatform().EndProgress();
-        return true;
-    }
-
-private:
-    struct Options {
-        explicit Options(const COstrelDoc& doc)
-            : selectedOnly(doc.m_bSelectedOnly), rename(doc.m_bRenameInteractively),
-              noOverwrite(doc.m_bNoOverwrite), ignoreOlder(doc.m_bIgnoreOlder),
-              restoreTimes(doc.m_bRestoreTimes), keepLongNames(doc.m_bKeepLongNames)
-        {
-        }
-        void Restore(COstrelDoc& doc) const
-        {
-            doc.m_bSelectedOnly = selectedOnly;
-            doc.m_bRenameInteractively = rename;
-            doc.m_bNoOverwrite = noOverwrite;
-            doc.m_bIgnoreOlder = ignoreOlder;
-            doc.m_bRestoreTimes = restoreTimes;
-            doc.m_bKeepLongNames = keepLongNames;
-        }
-        BOOL selectedOnly, rename, noOverwrite, ignoreOlder, restoreTimes, keepLongNames;
-    };
-
-    COstrelDoc& m_doc;
-    Options m_saved;
-    std::vector<int> m_selection;
-};
-
 std::optional<std::string> NewFolder(PrivateFolder& folder)
 {
     auto made = folder.NewFolder();
@@ -178,7 +105,7 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
     const auto into = NewFolder(folder);
     if (!into)
         return;
-    if (!LinesInto(doc, {line}).ExtractTo(*into))
+    if (!ExtractLinesInto(doc, {line}, *into))
         return;
     const std::string path = *into + "/" + WholePath(doc, member);
     // A member that was not made has been reported by the extraction.
@@ -197,7 +124,7 @@ std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)
     if (!members)
         return {};
     const auto into = NewFolder(folder);
-    if (!into || !LinesInto(doc, lines).ExtractTo(*into))
+    if (!into || !ExtractLinesInto(doc, lines, *into))
         return {};
     std::vector<std::string> names;
     for (const ArchiveMember& member : *members)

@@ -16,4 +16,6 @@ Platform& ThePlatform()
 
 void SetPlatform(Platform* platform) { g_platform = platform; }
 
+Platform* InstalledPlatform() { return g_platform; }
+
 }  // namespace ostrel

@@ -111,6 +111,8 @@ public:
 // The platform in use. The backend installs itself before any logic runs.
 Platform& ThePlatform();
 void SetPlatform(Platform* platform);
+// The platform installed, or nullptr.
+Platform* InstalledPlatform();
 
 // Shows the wait cursor for as long as it lives.
 class CWaitCursor {

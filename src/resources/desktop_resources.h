@@ -11,6 +11,8 @@ namespace msg {
 inline const std::string kIsAProgram = "%s is a program. Open it anyway?";
 // No private folder could be made for the members; + the reason.
 inline const std::string kCantMakePrivateFolder = "Cant make a folder for the members: ";
+// The command line's line when an archive has been extracted.
+std::string ExtractedInto(const std::string& archive, const std::string& where);
 }  // namespace msg
 
 }  // namespace ostrel

@@ -192,6 +192,17 @@ std::string CantOpen(const std::string& path)
     return text.replace(text.find("%s"), 2, path);
 }
 
+std::string ActionNeeds(const std::string& action)
+{
+    if (action == "--extract-here")
+        return "ostrel: --extract-here needs an archive; usage: ostrel --extract-here ARCHIVE...";
+    if (action == "--extract-to")
+        return "ostrel: --extract-to needs a folder and an archive; usage: ostrel --extract-to DIR "
+               "ARCHIVE...";
+    return "ostrel: --compress needs the new archive's name and a file; usage: ostrel --compress "
+           "NAME FILE...";
+}
+
 std::string AboutFile(const std::string& text, const std::string& name, int error)
 {
     return text + "\n" + name + ": " + std::strerror(error);

@@ -169,7 +169,15 @@ inline const std::string kUsage =
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "  --         take the next argument as the archive, even if it begins with -\n";
+    "  --         take the next argument as the archive, even if it begins with -\n"
+    "\n"
+    "Without the window (a small progress window on a desktop, standard error\n"
+    "elsewhere; the exit status is 0 only when everything was done):\n"
+    "  ostrel --extract-here ARCHIVE...   extract each archive beside itself, into\n"
+    "        a new folder named after it, or as its one top-level entry\n"
+    "  ostrel --extract-to DIR ARCHIVE... extract each archive into DIR\n"
+    "  ostrel --compress NAME FILE...     write FILEs into the new archive NAME:\n"
+    "        .tar ustar, .tar.gz .tar.bz2 .tar.xz .tar.zst ustar compressed, .cpio odc\n";
 inline const std::string kVersionLine = "ostrel " + kVersion + "\n";
 namespace msg {
 inline const std::string kIgnoredArguments = "ostrel: one archive is opened; ignored:";
@@ -178,6 +186,8 @@ inline const std::string kNoDisplay =
     "Ostrel needs a desktop to show its window";
 // The usage error's line for an option the program does not know.
 std::string UnknownOption(const std::string& option);
+// The usage error's line for an action without its paths.
+std::string ActionNeeds(const std::string& action);
 }  // namespace msg
 
 // Filter of the new-archive chooser: pairs of description and pattern.

@@ -60,9 +60,9 @@ std::string WithPath(const std::string& format, const std::string& path)
     return at == std::string::npos ? text : text.replace(at, 2, path);
 }
 
-std::string ErrorWritingArchive(const std::string& path, const std::string& reason)
+std::string ErrorWritingArchive(const std::string& path, const std::string& reason, bool asItWas)
 {
-    return WithPath(kErrorWritingArchive, path) + reason + kArchiveLeftAsItWas;
+    return WithPath(kErrorWritingArchive, path) + reason + (asItWas ? kArchiveLeftAsItWas : "");
 }
 
 }  // namespace msg

@@ -44,6 +44,8 @@ inline const std::string kCantOpenFile = "cant open file ";        // + member n
 inline const std::string kIoErrorReadingInput = "I/O error reading input file";  // + ": ", name, reason
 inline const std::string kShorterThanItsSize = "the file is shorter than its size";
 inline const std::string kCantEnterDirectory = "cant enter directory %s: ";  // + reason
+// The user stopped the Write: it was undone.
+inline const std::string kWriteStopped = "Stopped: the archive is as it was before the write";
 inline const std::string kCantReadLink = "cant read link ";        // + member name, ": ", reason
 // Left out by kind; + member name.
 inline const std::string kDeviceLeftOut = "Devices are not archived; left out: ";
@@ -73,8 +75,10 @@ inline const std::string kTrailerNameLeftOut =
 
 // A text of the program with the path in place of its "%s".
 std::string WithPath(const std::string& format, const std::string& path);
-// "Error writing %s: " with the path, the reason, and that nothing changed.
-std::string ErrorWritingArchive(const std::string& path, const std::string& reason);
+// "Error writing %s: " with the path, the reason, and that nothing changed
+// when the archive was put back as it was.
+std::string ErrorWritingArchive(const std::string& path, const std::string& reason,
+                                bool asItWas = true);
 }  // namespace msg
 
 // The log's records.

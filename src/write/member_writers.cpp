@@ -59,10 +59,25 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
             ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + why);
             return false;
         }
-        if (done < size)
+        if (done < size) {
             ThePlatform().ShowProgress(done, size);
+            // The Write stops; it is undone.
+            if (ThePlatform().CancelRequested())
+                return false;
+        }
     }
     return true;
+}
+
+// Keeps the window answering, and its Cancel button, between small
+// members; true when the user has asked the Write to stop.
+constexpr int kProgressEvery = 16;
+
+bool StopAsked(int& members)
+{
+    if (++members % kProgressEvery == 0)
+        ThePlatform().ShowProgress(members, 0);
+    return ThePlatform().CancelRequested();
 }
 
 // Tar data ends with zeros up to the record's end.
@@ -260,7 +275,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         const std::vector<std::string> names = std::move(g_fileNames);
         g_fileNames.clear();
         for (const std::string& name : names)
-            if (writer.WriteName(name) == Outcome::Failed)
+            if (writer.WriteName(name) == Outcome::Failed || StopAsked(session.m_members))
                 return 0;
     }
     if (!doc.m_bDescend)
@@ -269,7 +284,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         CurrentDirSaver here;
         if (!here.Valid())
             continue;
-        if (writer.WriteDirectory(dir.name) == Outcome::Failed)
+        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session.m_members))
             return 0;
         if (!EnterDirNoFollow(dir.name)) {
             LeaveOut(doc, session, msg::WithPath(msg::kCantEnterDirectory, session.m_prefix + dir.name) +

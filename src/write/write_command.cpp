@@ -216,6 +216,8 @@ public:
             NothingWritten();
         if (!m_written)
             Undo();
+        // Asked before the progress ends, which forgets it.
+        m_stopped = !m_written && ThePlatform().CancelRequested();
         ThePlatform().EndProgress();
     }
 
@@ -223,6 +225,8 @@ public:
     // The archive holds the new members.
     bool Made() const { return m_written && m_end > 0; }
     bool Removed() const { return m_removed; }
+    // The user stopped it.
+    bool Stopped() const { return m_stopped; }
 
 private:
     // The end records, the stream closed and a new archive put in place.
@@ -244,10 +248,16 @@ private:
             m_removed = RemoveFile(m_doc.m_strArchive);
     }
 
+    // Why the write failed, once it is known whether the archive is as it
+    // was.
     void Undo()
     {
         m_doc.m_nArchiveType = m_oldType;
-        if (!m_fresh && !m_undo.Restore())
+        const bool restored = m_fresh || m_undo.Restore();
+        if (m_session.m_writeError)
+            ThePlatform().MessageBox(
+                msg::ErrorWritingArchive(m_doc.m_strArchive, *m_session.m_writeError, restored));
+        if (!restored)
             ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, m_doc.m_strArchive));
     }
 
@@ -264,6 +274,7 @@ private:
     BOOL m_written = 0;
     int64_t m_end = 0;
     bool m_removed = false;
+    bool m_stopped = false;
 };
 
 }  // namespace
@@ -294,7 +305,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         CWaitCursor wait;
         run.Write();
     }
-    ThePlatform().SetMessageText(msg::kFinished);
+    ThePlatform().SetMessageText(run.Stopped() ? msg::kWriteStopped : msg::kFinished);
     ClearListing();
     if (saved)
         ChangeDir(*saved);

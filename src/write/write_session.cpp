@@ -66,8 +66,13 @@ void WriteSession::NoteLinked(const FileStatus& status, const std::string& membe
 void ReportWriteError(const std::string& archive)
 {
     const int error = errno;
-    ThePlatform().MessageBox(
-        msg::ErrorWritingArchive(archive, error ? std::strerror(error) : "short write"));
+    const std::string reason = error ? std::strerror(error) : "short write";
+    if (WriteSession* session = WriteSession::Active()) {
+        if (!session->m_writeError)
+            session->m_writeError = reason;
+        return;
+    }
+    ThePlatform().MessageBox(msg::ErrorWritingArchive(archive, reason));
 }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     std::vector<FileKey> m_archives;
     WriteLog m_log;
     OwnerNames m_owners;
+    int m_members = 0;  // files met so far, for the progress shown
+    // Why the archive did not take what it was given, told once the Write
+    // has been undone.
+    std::optional<std::string> m_writeError;
 
     bool IsArchive(const FileStatus& status) const;
     // The device and inode fields of a cpio header, which together name the
@@ -61,7 +66,8 @@ private:
     WriteSession* m_outer;
 };
 
-// Shows that the archive did not take what it was given, with errno's reason.
+// The archive did not take what it was given, for errno's reason: kept for
+// the Write running now to tell, else shown at once.
 void ReportWriteError(const std::string& archive);
 
 }  // namespace ostrel

@@ -163,7 +163,15 @@ TEST(CommandLine, WithoutADisplayHelpAndVersionPrintAndTheWindowDoesNotStart)
          "\n"
          "  --help     show this text and exit\n"
          "  --version  show the version and exit\n"
-         "  --         take the next argument as the archive, even if it begins with -\n",
+         "  --         take the next argument as the archive, even if it begins with -\n"
+         "\n"
+         "Without the window (a small progress window on a desktop, standard error\n"
+         "elsewhere; the exit status is 0 only when everything was done):\n"
+         "  ostrel --extract-here ARCHIVE...   extract each archive beside itself, into\n"
+         "        a new folder named after it, or as its one top-level entry\n"
+         "  ostrel --extract-to DIR ARCHIVE... extract each archive into DIR\n"
+         "  ostrel --compress NAME FILE...     write FILEs into the new archive NAME:\n"
+         "        .tar ustar, .tar.gz .tar.bz2 .tar.xz .tar.zst ustar compressed, .cpio odc\n",
          ""},
         {{"x.tar", "--version"}, 0, "ostrel 1.0.0.1\n", ""},
         // An option the program does not know is never taken for an archive.

@@ -1,0 +1,200 @@
+#include "app/file_actions.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/memory_listing.h"
+#include "app/ostrel_app.h"
+#include "app/unattended_platform.h"
+#include "archive/ostrel_doc.h"
+#include "extract/extract_into.h"
+#include "platform/file_services.h"
+#include "platform/platform.h"
+#include "platform/private_folder.h"
+#include "resources/desktop_resources.h"
+#include "resources/resources.h"
+#include "resources/write_resources.h"
+
+namespace ostrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAllDone = 0;
+constexpr int kNotAllDone = 1;
+
+bool Taken(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string Reason() { return std::strerror(errno); }
+
+// Moves `from` to a free name in `dir`, never over anything there: another
+// program may make the name between the look and the move.
+bool MoveToFreeName(const std::string& from, const std::string& dir, const std::string& name,
+                    bool folder, std::string& moved)
+{
+    for (;;) {
+        moved = dir + "/" + FreeName(dir, name, folder);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EEXIST) {
+            ThePlatform().MessageBox(msg::kCantCreate + moved + ": " + Reason());
+            return false;
+        }
+    }
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class FileActions {
+public:
+    explicit FileActions(UnattendedPlatform& platform) : m_platform(platform)
+    {
+        m_app.View()->Attach(&m_form);
+        m_app.InitInstance("");
+    }
+    ~FileActions() { m_app.View()->Attach(nullptr); }
+
+    // Each false when the archive, or a member of it, could not be done.
+    bool ExtractHere(const std::string& archive);
+    bool ExtractTo(const std::string& dir, const std::string& archive);
+
+private:
+    bool Extract(const std::string& archive, const std::string& into)
+    {
+        return m_app.OpenDocumentFile(archive) && ExtractAllInto(*m_app.Doc(), into);
+    }
+
+    UnattendedPlatform& m_platform;
+    MemoryFormHost m_form;
+    COstrelApp m_app;
+};
+
+// Extracted first into a hidden folder beside the archive, so that nothing
+// half-made takes a name, and a Cancel leaves nothing behind.
+bool FileActions::ExtractHere(const std::string& archive)
+{
+    const fs::path path = fs::absolute(archive).lexically_normal();
+    const std::string parent = path.parent_path().string();
+    std::string pattern = parent + "/.ostrel-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        ThePlatform().MessageBox(msg::kCantCreate + parent + ": " + Reason());
+        return false;
+    }
+    const std::string scratch = pattern;
+    const bool extracted = Extract(path.string(), scratch);
+    if (m_platform.Cancelled()) {
+        RemoveTree(scratch);
+        return false;
+    }
+    // A folder of the archive's gets the mode a new folder has.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(scratch.c_str(), 0777 & ~mask);
+    const std::vector<std::string> entries = Entries(scratch);
+    std::string moved;
+    bool placed = true;
+    if (entries.size() == 1) {
+        const std::string entry = scratch + "/" + entries.front();
+        placed = MoveToFreeName(entry, parent, entries.front(), fs::is_directory(fs::symlink_status(entry)),
+                                moved);
+        RemoveTree(scratch);
+    } else if (entries.empty()) {
+        RemoveTree(scratch);
+    } else {
+        placed = MoveToFreeName(scratch, parent, ArchiveStem(path.filename().string()), true, moved);
+        if (!placed)
+            RemoveTree(scratch);
+    }
+    if (!moved.empty() && placed)
+        ThePlatform().SetMessageText(msg::ExtractedInto(archive, moved));
+    return extracted && placed;
+}
+
+bool FileActions::ExtractTo(const std::string& dir, const std::string& archive)
+{
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) {
+        ThePlatform().MessageBox(msg::kCantCreate + dir + ": " + error.message());
+        return false;
+    }
+    const bool extracted = Extract(fs::absolute(archive).string(), dir);
+    if (extracted && !m_platform.Cancelled())
+        ThePlatform().SetMessageText(msg::ExtractedInto(archive, dir));
+    return extracted;
+}
+
+}  // namespace
+
+std::string FreeName(const std::string& dir, const std::string& name, bool folder)
+{
+    if (!Taken(dir + "/" + name))
+        return name;
+    // "notes.txt" becomes "notes (2).txt"; ".profile" and folders keep their names whole.
+    const size_t dot = folder ? std::string::npos : name.rfind('.');
+    const bool extension = dot != std::string::npos && dot > 0;
+    const std::string base = extension ? name.substr(0, dot) : name;
+    const std::string tail = extension ? name.substr(dot) : "";
+    for (int number = 2;; ++number) {
+        std::string candidate = base + " (" + std::to_string(number) + ")" + tail;
+        if (!Taken(dir + "/" + candidate))
+            return candidate;
+    }
+}
+
+std::string ArchiveStem(const std::string& fileName)
+{
+    static const char* const kSuffixes[] = {
+        ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.z", ".cpio.gz", ".cpio.bz2",
+        ".cpio.xz", ".cpio.zst", ".tgz", ".tbz2", ".tbz", ".txz", ".tzst", ".tar", ".ustar", ".cpio",
+    };
+    std::string lower = fileName;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* suffix : kSuffixes) {
+        const size_t length = std::strlen(suffix);
+        if (lower.size() > length && lower.compare(lower.size() - length, length, suffix) == 0)
+            return fileName.substr(0, fileName.size() - length);
+    }
+    return fileName;
+}
+
+int RunFileAction(const CommandLine& line)
+{
+    UnattendedPlatform platform(ThePlatform());
+    FileActions actions(platform);
+    bool allDone = true;
+    for (const std::string& archive : line.files) {
+        if (platform.Cancelled())
+            break;
+        switch (line.request) {
+        case CommandLine::Request::ExtractHere: allDone = actions.ExtractHere(archive) && allDone; break;
+        case CommandLine::Request::ExtractTo:
+            allDone = actions.ExtractTo(line.target, archive) && allDone;
+            break;
+        default: allDone = false; break;
+        }
+    }
+    return allDone && platform.Faults() == 0 && !platform.Cancelled() ? kAllDone : kNotAllDone;
+}
+
+}  // namespace ostrel

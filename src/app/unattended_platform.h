@@ -1,0 +1,47 @@
+#pragma once
+// The platform of the command line's actions, which run with nobody to ask:
+// it shows what happens through another platform (a progress window, or
+// standard error), answers every question itself with its safe answer, and
+// counts the faults that were reported.
+
+#include "platform/platform.h"
+
+namespace ostrel {
+
+class UnattendedPlatform : public Platform {
+public:
+    // Installs itself in place of the platform in use, and puts that back
+    // when it goes.
+    explicit UnattendedPlatform(Platform& shown);
+    ~UnattendedPlatform() override;
+
+    // Messages that reported a fault, and damaged members passed over.
+    int Faults() const { return m_faults; }
+
+    int MessageBox(const std::string& text, MsgType type) override;
+    void BeginWaitCursor() override { m_shown.BeginWaitCursor(); }
+    void EndWaitCursor() override { m_shown.EndWaitCursor(); }
+    void SetMessageText(const std::string& text) override { m_shown.SetMessageText(text); }
+    void ShowProgress(int64_t done, int64_t total) override { m_shown.ShowProgress(done, total); }
+    // The cancel stays known after the pass it stopped: the action ends.
+    void EndProgress() override;
+    bool CancelRequested() override;
+    bool Cancelled() const { return m_cancelled; }
+    int DoModal(CDialog&) override { return IDCANCEL; }
+    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
+    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
+    void PostCommand(int) override {}
+    bool OpenTextViewer(const std::string&) override { return false; }
+    void WinHelp(int, HelpCommand) override {}
+    bool OpenClipboard() override { return false; }
+    bool SetClipboardText(std::string) override { return false; }
+    void CloseClipboard() override {}
+
+private:
+    Platform& m_shown;
+    Platform* m_previous;
+    int m_faults = 0;
+    bool m_cancelled = false;
+};
+
+}  // namespace ostrel

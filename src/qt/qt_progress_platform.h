@@ -1,0 +1,66 @@
+#pragma once
+// The platform of the command line's actions on a desktop: a small window
+// with the pass's text, a progress bar and Cancel, shown once the action
+// has run for a moment; messages in message boxes of their own.
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include "platform/platform.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace ostrel {
+
+class QtProgressWindow : public QWidget {
+public:
+    QtProgressWindow();
+    void SetText(const QString& text);
+    void SetProgress(int64_t done, int64_t total);
+    bool Cancelled() const { return m_cancelled; }
+    // Cancel, as the user presses it.
+    void Cancel() { m_cancelled = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    bool m_cancelled = false;
+};
+
+class QtProgressPlatform : public Platform {
+public:
+    QtProgressPlatform();
+
+    QtProgressWindow& Window() { return m_window; }
+
+    int MessageBox(const std::string& text, MsgType type) override;
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void SetMessageText(const std::string& text) override;
+    void ShowProgress(int64_t done, int64_t total) override;
+    bool CancelRequested() override;
+    int DoModal(CDialog&) override { return IDCANCEL; }
+    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
+    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
+    void PostCommand(int) override {}
+    bool OpenTextViewer(const std::string&) override { return false; }
+    void WinHelp(int, HelpCommand) override {}
+    bool OpenClipboard() override { return false; }
+    bool SetClipboardText(std::string) override { return false; }
+    void CloseClipboard() override {}
+
+private:
+    // Paints the window and takes Cancel, at most every so often.
+    void KeepAlive();
+
+    QtProgressWindow m_window;
+    QElapsedTimer m_running;
+    QElapsedTimer m_sinceEvents;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,151 @@
+// The command line's actions for file managers, run as the built program
+// without a display, on archives that GNU tar and cpio make during the test.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/file_actions.h"
+#include "support/fixtures.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below `root`: files with their bytes, folders with "/".
+std::map<std::string, std::string> Tree(const std::string& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        tree[entry.is_directory() ? name + "/" : name] =
+            entry.is_directory() ? "" : ReadFile(entry.path().string());
+    }
+    return tree;
+}
+
+class FileActions : public ::testing::Test {
+protected:
+    FileActions()
+    {
+        fs::create_directories(fs::path(src.Path()) / "Top Folder/inner");
+        WriteFile(src / "Top Folder/inner/a long name.txt", "alpha");
+        WriteFile(src / "b.txt", "bravo");
+        fs::create_directory(fs::path(dir.Path()) / "place");
+    }
+
+    // Runs ostrel with the arguments in the folder "place", without a
+    // display; its exit status. What it wrote on standard error is kept.
+    int Ostrel(const std::string& args)
+    {
+        const std::string errors = dir / "stderr";
+        const int status = RunIn(dir / "place", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                                    Quote(OSTREL_PROGRAM) + " " + args + " 2>" +
+                                                    Quote(errors));
+        stderrText = ReadFile(errors);
+        return status;
+    }
+    // An archive of the source entries, made by a peer in "place".
+    std::string Tar(const std::string& name, const std::string& entries)
+    {
+        EXPECT_EQ(RunIn(src.Path(), "tar --format=ustar -cf " + Quote(dir / ("place/" + name)) + " " +
+                                        entries),
+                  0);
+        return name;
+    }
+    std::map<std::string, std::string> Place() { return Tree(dir / "place"); }
+
+    TempDir dir;
+    TempDir src;
+    std::string stderrText;
+};
+
+TEST_F(FileActions, ExtractHereMakesAFolderNamedAfterTheArchiveUnlessItHoldsOneEntry)
+{
+    Tar("one.tar", "'Top Folder'");
+    Tar("several.tar.gz", "'Top Folder' b.txt");
+    ASSERT_EQ(RunIn(dir / "place", "gzip -c several.tar.gz > several.tgz.tmp && mv several.tgz.tmp several.tar.gz"), 0);
+    Tar("file.tar", "b.txt");
+    ASSERT_EQ(Ostrel("--extract-here one.tar several.tar.gz file.tar"), 0) << stderrText;
+    auto tree = Place();
+    EXPECT_EQ(tree["Top Folder/inner/a long name.txt"], "alpha");
+    EXPECT_EQ(tree["several/Top Folder/inner/a long name.txt"], "alpha");
+    EXPECT_EQ(tree["several/b.txt"], "bravo");
+    EXPECT_EQ(tree["b.txt"], "bravo");
+    EXPECT_FALSE(tree.count("one/")) << "one top entry lands directly";
+    EXPECT_NE(stderrText.find("one.tar: extracted into"), std::string::npos) << stderrText;
+
+    // A second time every name is taken: nothing is written over.
+    WriteFile(dir / "place/b.txt", "mine");
+    ASSERT_EQ(Ostrel("--extract-here one.tar several.tar.gz file.tar"), 0) << stderrText;
+    tree = Place();
+    EXPECT_EQ(tree["b.txt"], "mine");
+    EXPECT_EQ(tree["b (2).txt"], "bravo");
+    EXPECT_EQ(tree["Top Folder (2)/inner/a long name.txt"], "alpha");
+    EXPECT_EQ(tree["several (2)/b.txt"], "bravo");
+    for (const auto& [name, bytes] : tree)
+        EXPECT_NE(name.rfind(".ostrel-", 0), 0u) << "a scratch folder is left: " << name;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "place/several (2)").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0055, 0u) << "the new folder is not private";
+}
+
+TEST_F(FileActions, ExtractToPutsEachArchiveIntoTheFolderItMakes)
+{
+    Tar("a.tar", "'Top Folder'");
+    ASSERT_EQ(RunIn(src.Path(), "echo b.txt | cpio --quiet -o -H odc > " + Quote(dir / "place/b.cpio")), 0);
+    ASSERT_EQ(Ostrel("--extract-to 'new dir/deeper' a.tar b.cpio"), 0) << stderrText;
+    EXPECT_EQ(Tree(dir / "place/new dir/deeper"),
+              (std::map<std::string, std::string>{{"Top Folder/", ""},
+                                                  {"Top Folder/inner/", ""},
+                                                  {"Top Folder/inner/a long name.txt", "alpha"},
+                                                  {"b.txt", "bravo"}}));
+}
+
+TEST_F(FileActions, ACorruptOrMissingArchiveFailsTheRunAndSaysWhy)
+{
+    Tar("good.tar", "b.txt");
+    WriteFile(dir / "place/bad.tar", std::string(3000, 'x'));
+    EXPECT_EQ(Ostrel("--extract-here bad.tar good.tar"), 1);
+    EXPECT_NE(stderrText.find("ostrel: Unknown archive type"), std::string::npos) << stderrText;
+    EXPECT_EQ(Place()["b.txt"], "bravo") << "the other archives are still done";
+
+    EXPECT_EQ(Ostrel("--extract-to out gone.tar"), 1);
+    EXPECT_NE(stderrText.find("cant open"), std::string::npos) << stderrText;
+
+    // Cut inside a member's data: what is there is kept, and the run fails.
+    const std::string cut = Tar("cut.tar", "'Top Folder' b.txt");
+    fs::resize_file(dir / ("place/" + cut), 512 * 4 + 100);
+    EXPECT_EQ(Ostrel("--extract-to cut cut.tar"), 1) << stderrText;
+}
+
+TEST_F(FileActions, UsageErrorsEndWithStatusTwo)
+{
+    for (const char* args : {"--extract-here", "--extract-to", "--extract-to dir"}) {
+        EXPECT_EQ(Ostrel(args), 2) << args;
+        EXPECT_NE(stderrText.find("usage: ostrel"), std::string::npos) << stderrText;
+    }
+}
+
+TEST(FreeName, AddsANumberBeforeAFilesExtension)
+{
+    TempDir dir;
+    WriteFile(dir / "notes.txt", "");
+    WriteFile(dir / "notes (2).txt", "");
+    WriteFile(dir / ".profile", "");
+    fs::create_directory(fs::path(dir.Path()) / "my.folder");
+    EXPECT_EQ(FreeName(dir.Path(), "other.txt", false), "other.txt");
+    EXPECT_EQ(FreeName(dir.Path(), "notes.txt", false), "notes (3).txt");
+    EXPECT_EQ(FreeName(dir.Path(), ".profile", false), ".profile (2)");
+    EXPECT_EQ(FreeName(dir.Path(), "my.folder", true), "my.folder (2)");
+    EXPECT_EQ(ArchiveStem("Photos.TAR.GZ"), "Photos");
+    EXPECT_EQ(ArchiveStem("a.b.cpio"), "a.b");
+    EXPECT_EQ(ArchiveStem("backup"), "backup");
+}
+
+}  // namespace
+}  // namespace ostrel::test
