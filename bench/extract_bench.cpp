@@ -35,6 +35,9 @@ public:
             return IDCANCEL;
         read->m_strDirectory = m_target;
         read->m_bSelectedOnly = m_selected ? 1 : 0;
+        // The dialog's defaults, whatever a user's settings say.
+        read->m_bKeepLongNames = 1;
+        read->m_bRestoreTimes = 1;
         return IDOK;
     }
 

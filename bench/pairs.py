@@ -34,12 +34,15 @@ import sys
 import time
 
 
-def shell(command, **names):
+def shell(command, keep_output=True, **names):
+    # A peer's output (a listing, a decompressed file) goes to /dev/null as
+    # on a terminal redirected there: taking it in would time this script.
     return subprocess.run(command.format(**names), shell=True, check=True,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                          stdout=subprocess.PIPE if keep_output else subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
 
 
-def timed(command, out, work, prepare):
+def timed(command, out, work, prepare, keep_output):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     if prepare:
@@ -47,10 +50,10 @@ def timed(command, out, work, prepare):
     subprocess.run("sync", shell=True, check=True)
     start = time.perf_counter()
     try:
-        done = shell(command, out=out, work=work)
+        done = shell(command, keep_output, out=out, work=work)
     except subprocess.CalledProcessError as failed:
         sys.exit("%s failed (%d): %s" % (command, failed.returncode, failed.stderr[-2000:]))
-    return time.perf_counter() - start, done.stdout
+    return time.perf_counter() - start, done.stdout or ""
 
 
 def figures(stdout):
@@ -101,7 +104,7 @@ def main():
     for run in range(args.runs):
         order = programs if run % 2 == 0 else programs[::-1]
         for name, command in order:
-            seconds, stdout = timed(command, outs[name], args.work, args.prepare)
+            seconds, stdout = timed(command, outs[name], args.work, args.prepare, name == "Ostrel")
             times[name].append(seconds)
             if name == "Ostrel":
                 driver.append(figures(stdout))

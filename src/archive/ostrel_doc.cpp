@@ -114,6 +114,7 @@ void COstrelDoc::OnCloseArchive()
     SetModifiedFlag(false);
     ClearListing();
     m_listedArchive.reset();
+    m_restartPoints.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
     m_newArchive = NewArchive::None;
@@ -131,12 +132,14 @@ void COstrelDoc::ListArchive()
         return;
     }
     m_listedArchive.reset();
+    m_restartPoints.reset();
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream) {
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return;
     }
     m_listedArchive = stream->Identity();
+    m_restartPoints = stream->KeepRestartPoints();
     CWaitCursor wait;
     (this->*format->list)(*stream);
     ThePlatform().EndProgress();
@@ -151,6 +154,7 @@ std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode
         return nullptr;
     }
     if (m_listedArchive == stream->Identity()) {
+        stream->UseRestartPoints(m_restartPoints);
         if (mode == ArchiveStream::Mode::Read || AppendAllowed(*stream))
             return stream;
         return nullptr;

@@ -130,6 +130,9 @@ private:
 
     // The file the listing was read from; nothing before a listing.
     std::optional<FileIdentity> m_listedArchive;
+    // Where the listing's decoding of a compressed file can be taken up
+    // again, for the passes over the same file after it.
+    std::shared_ptr<const RestartPoints> m_restartPoints;
 };
 
 }  // namespace ostrel

@@ -201,9 +201,13 @@ int64_t ArchiveStream::Skip(int64_t count)
         m_position += passed;
         return passed;
     }
-    // Compressed data is passed only by decoding it.
+    // Compressed data is passed only by decoding it, from a restart point
+    // where one lies ahead.
     int64_t passed = buffered;
     m_position += buffered;
+    const int64_t from = m_position;
+    JumpTowards(m_position + std::min(count - passed, std::numeric_limits<int64_t>::max() - m_position));
+    passed += m_position - from;
     while (passed < count) {
         const auto want = static_cast<size_t>(std::min<int64_t>(count - passed, static_cast<int64_t>(m_buffer.size())));
         const size_t got = ReadAt(m_buffer.data(), want);
@@ -213,6 +217,32 @@ int64_t ArchiveStream::Skip(int64_t count)
         m_position += static_cast<int64_t>(got);
     }
     return passed;
+}
+
+std::shared_ptr<const RestartPoints> ArchiveStream::KeepRestartPoints()
+{
+    if (m_compression != Compression::Gzip || !m_decoder)
+        return nullptr;
+    m_keptPoints = std::make_shared<RestartPoints>();
+    m_decoder->Decoder().KeepRestartPoints(m_keptPoints.get());
+    return m_keptPoints;
+}
+
+void ArchiveStream::JumpTowards(int64_t target)
+{
+    // Decoding what the decoder has in hand and its next block is cheaper
+    // than starting again.
+    constexpr int64_t kWorthAJump = 4 << 20;
+    if (!m_restarts || !m_decoder || m_readFailed || m_dataCorrupt)
+        return;
+    const std::optional<RestartPoint> point = m_restarts->Before(target);
+    if (!point || point->out < m_position + kWorthAJump)
+        return;
+    auto resumed = Decompressor::Resume(m_compression, m_fd, *point);
+    if (!resumed)
+        return;  // decoding on from here gives the same bytes
+    m_decoder = std::make_unique<DecodeAhead>(std::move(resumed));
+    m_position = point->out;
 }
 
 size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
@@ -233,6 +263,7 @@ size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
             m_readFailed = true;
             return 0;
         }
+        m_ahead->UseRestartPoints(m_restarts);
     }
     m_ahead->Skip(position - m_ahead->Tell());
     return m_ahead->Read(buffer, count);

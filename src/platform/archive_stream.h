@@ -99,6 +99,14 @@ public:
     // How far the stream has come through the file, and the file's length:
     // in the file's own bytes, compressed or not, for a progress bar.
     std::pair<int64_t, int64_t> Progress() const;
+    // Restart points of compressed data, kept as this stream decodes it,
+    // for a later stream of the same file; call before the first read.
+    // Nothing for a plain file or a compression that has none.
+    std::shared_ptr<const RestartPoints> KeepRestartPoints();
+    // Points that a stream of this same file kept: a skip then starts
+    // decoding at the last point before where it lands, when that is far
+    // ahead, instead of decoding everything up to there.
+    void UseRestartPoints(std::shared_ptr<const RestartPoints> points) { m_restarts = std::move(points); }
     // Reads what is left of compressed data, so that the checks at its end
     // are made; false when the data is corrupt or cannot be read. Nothing to
     // do for a plain file.
@@ -128,6 +136,9 @@ public:
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
     bool Compressed() const { return m_compression != Compression::None; }
+    // Moves the decoding on to the last restart point before `target` when
+    // that saves decoding.
+    void JumpTowards(int64_t target);
     bool Refill();
     // CopyFrom into compressed data: read, then written as any bytes.
     Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
@@ -145,6 +156,8 @@ private:
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
     std::unique_ptr<DecodeAhead> m_decoder;  // stopped before the file is closed
+    std::shared_ptr<RestartPoints> m_keptPoints;
+    std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
     std::unique_ptr<Compressor> m_encoder;   // of an archive written compressed
     bool m_failed = false;

@@ -20,9 +20,12 @@ namespace ostrel {
 
 class DecodeAhead {
 public:
+    // The thread starts with the first Decode.
     explicit DecodeAhead(std::unique_ptr<Decompressor> decoder);
     // Stops the thread; it may be in a read of the file, which ends soon.
     ~DecodeAhead();
+    // The decompressor, to be set up before the first Decode.
+    Decompressor& Decoder() { return *m_decoder; }
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
@@ -50,7 +53,7 @@ private:
     bool m_stop = false;
     Decompressor::Status m_final = Decompressor::Status::Ok;  // once the reader met it
     int64_t m_consumed = 0;
-    std::thread m_thread;  // last: started once the rest is made
+    std::thread m_thread;
 };
 
 }  // namespace ostrel

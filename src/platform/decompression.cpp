@@ -95,22 +95,115 @@ public:
         return m_started;
     }
 
+    // Inside a member, after its header: raw deflate, whose check and
+    // trailer are then this class's to make and read.
+    bool StartAt(int fd, const RestartPoint& point)
+    {
+        m_started = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
+        if (!m_started)
+            return false;
+        if (point.bits > 0) {
+            unsigned char byte;
+            if (::pread(fd, &byte, 1, point.in - 1) != 1)
+                return false;
+            if (inflatePrime(&m_z, point.bits, byte >> (8 - point.bits)) != Z_OK)
+                return false;
+        }
+        if (inflateSetDictionary(&m_z, point.window.data(), Clamp(point.window.size())) != Z_OK)
+            return false;
+        m_raw = true;
+        m_check = point.check;
+        m_memberSize = point.memberSize;
+        Decompressor::StartAt(point);
+        return true;
+    }
+
 protected:
     Step Run(Window& w) override
     {
-        switch (StepOver(m_z, w, [](z_stream* z) { return inflate(z, Z_NO_FLUSH); })) {
+        if (m_trailerHave < 0)
+            return ReadTrailer(w);
+        const Window before = w;
+        // Block by block where restart points are kept: each block's start
+        // is a place to keep one.
+        int result = StepOver(m_z, w, [this](z_stream* z) { return inflate(z, Points() ? Z_BLOCK : Z_NO_FLUSH); });
+        if (result == Z_OK && w.in == before.in && w.out == before.out)
+            result = StepOver(m_z, w, [](z_stream* z) { return inflate(z, Z_NO_FLUSH); });
+        const auto made = static_cast<size_t>(w.out - before.out);
+        m_memberSize += static_cast<uint32_t>(made);
+        if (m_raw)
+            m_check = static_cast<uint32_t>(crc32_z(m_check, before.out, made));
+        switch (result) {
         case Z_OK:
-        case Z_BUF_ERROR: return Step::Going;
-        case Z_STREAM_END: return Step::StreamEnd;
+        case Z_BUF_ERROR:
+            KeepPointAtBlockStart(w, before);
+            return Step::Going;
+        case Z_STREAM_END:
+            if (!m_raw)
+                return Step::StreamEnd;
+            m_trailerHave = -static_cast<int>(kTrailer);
+            return ReadTrailer(w);
         default: return Step::Broken;
         }
     }
 
-    bool Restart() override { return inflateReset(&m_z) == Z_OK; }
+    bool Restart() override
+    {
+        m_raw = false;
+        m_memberSize = 0;
+        return inflateReset2(&m_z, MAX_WBITS + 16) == Z_OK;
+    }
 
 private:
+    static constexpr size_t kTrailer = 8;  // CRC-32 and size, little endian
+
+    uint32_t Check() const { return m_raw ? m_check : static_cast<uint32_t>(m_z.adler); }
+
+    void KeepPointAtBlockStart(const Window& w, const Window& before)
+    {
+        // Bit 7: at the end of a block; bit 6: the last block of the member.
+        RestartPoints* points = Points();
+        const int64_t out = before.outAt + (w.out - before.out);
+        if (!points || !(m_z.data_type & 128) || (m_z.data_type & 64) || !points->Due(out))
+            return;
+        RestartPoint point;
+        point.in = before.inAt + (w.in - before.in);
+        point.bits = m_z.data_type & 7;
+        point.out = out;
+        point.check = Check();
+        point.memberSize = m_memberSize;
+        point.window.resize(32768);
+        uInt size = 0;
+        if (inflateGetDictionary(&m_z, point.window.data(), &size) != Z_OK)
+            return;
+        point.window.resize(size);
+        points->Add(std::move(point));
+    }
+
+    // The raw member's trailer, in as many steps as its bytes take to come.
+    Step ReadTrailer(Window& w)
+    {
+        while (m_trailerHave < 0 && w.inLeft > 0) {
+            m_trailer[kTrailer + m_trailerHave++] = *w.in++;
+            --w.inLeft;
+        }
+        if (m_trailerHave < 0)
+            return w.inputEnds ? Step::Broken : Step::Going;
+        m_trailerHave = 0;
+        auto word = [this](size_t at) {
+            return uint32_t{m_trailer[at]} | uint32_t{m_trailer[at + 1]} << 8 |
+                   uint32_t{m_trailer[at + 2]} << 16 | uint32_t{m_trailer[at + 3]} << 24;
+        };
+        return word(0) == m_check && word(4) == m_memberSize ? Step::StreamEnd : Step::Broken;
+    }
+
     z_stream m_z{};
     bool m_started = false;
+    bool m_raw = false;
+    uint32_t m_check = 0;       // the raw member's CRC-32 so far
+    uint32_t m_memberSize = 0;  // the member's decoded bytes so far, modulo 2^32
+    unsigned char m_trailer[kTrailer] = {};
+    int m_trailerHave = 0;      // minus the trailer bytes still to come
 };
 
 class Bzip2Decompressor : public Decompressor {
@@ -258,6 +351,46 @@ std::string_view CompressionName(Compression compression)
     return {};
 }
 
+bool RestartPoints::Due(int64_t out) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_points.empty() ? out >= m_spacing : out - m_points.back().out >= m_spacing;
+}
+
+void RestartPoints::Add(RestartPoint point)
+{
+    std::lock_guard lock(m_mutex);
+    m_points.push_back(std::move(point));
+    if (m_points.size() < kMostPoints)
+        return;
+    size_t kept = 0;
+    for (size_t i = 1; i < m_points.size(); i += 2)
+        m_points[kept++] = std::move(m_points[i]);
+    m_points.resize(kept);
+    m_spacing *= 2;
+}
+
+std::optional<RestartPoint> RestartPoints::Before(int64_t out) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto after = std::upper_bound(m_points.begin(), m_points.end(), out,
+                                        [](int64_t at, const RestartPoint& p) { return at < p.out; });
+    if (after == m_points.begin())
+        return std::nullopt;
+    return *(after - 1);
+}
+
+std::unique_ptr<Decompressor> Decompressor::Resume(Compression compression, int fd,
+                                                   const RestartPoint& point)
+{
+    if (compression != Compression::Gzip)
+        return nullptr;
+    auto codec = std::make_unique<GzipDecompressor>(fd);
+    if (!codec->StartAt(fd, point))
+        return nullptr;
+    return codec;
+}
+
 std::unique_ptr<Decompressor> Decompressor::Make(Compression compression, int fd)
 {
     switch (compression) {
@@ -338,12 +471,13 @@ Decompressor::Status Decompressor::Decode(unsigned char* out, size_t count, size
             continue;
         }
         Window w{m_input.get() + m_inBegin, m_inEnd - m_inBegin, out + got, count - got,
-                 m_fileEnded};
+                 m_fileEnded, m_consumed, m_produced};
         const size_t inBefore = w.inLeft, outBefore = w.outLeft;
         const Step step = Run(w);
         const size_t used = inBefore - w.inLeft, made = outBefore - w.outLeft;
         m_inBegin += used;
         m_consumed += static_cast<int64_t>(used);
+        m_produced += static_cast<int64_t>(made);
         got += made;
         if (step == Step::Broken) {
             Fail(Status::Corrupt);

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -24,6 +27,38 @@ Compression DetectCompression(std::span<const unsigned char> head);
 // As the tools call it: "gzip", "bzip2", "xz", "zstd"; empty for None.
 std::string_view CompressionName(Compression compression);
 
+// A place where decoding can begin again without what lies before it, kept
+// while a pass decodes so that a later pass need not decode that part
+// again. gzip: a deflate block's start, with the 32 KiB that the block may
+// refer back to and the member's check so far.
+struct RestartPoint {
+    int64_t in = 0;           // file offset of the first whole byte of the block
+    int bits = 0;             // bits of the byte before it that belong to the block
+    int64_t out = 0;          // offset in the decoded data
+    uint32_t check = 0;       // the CRC-32 of the gzip member's bytes so far
+    uint32_t memberSize = 0;  // and their count, modulo 2^32, as its trailer holds it
+    std::vector<unsigned char> window;
+};
+
+// The restart points of one file, in order, a few MiB of decoded data
+// apart. Past kMostPoints every other one goes and the spacing doubles, so
+// they never take more than kMostPoints windows, whatever the file's size.
+// One pass adds while another may look.
+class RestartPoints {
+public:
+    static constexpr size_t kMostPoints = 1024;
+    // Whether a point at this decoded offset would be kept.
+    bool Due(int64_t out) const;
+    void Add(RestartPoint point);
+    // The last point at or before the decoded offset; nothing if none.
+    std::optional<RestartPoint> Before(int64_t out) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<RestartPoint> m_points;
+    int64_t m_spacing = 8 << 20;
+};
+
 class Decompressor {
 public:
     enum class Status {
@@ -36,6 +71,11 @@ public:
     // Reads the file open at `fd` from its first byte; the descriptor stays
     // the caller's. Nothing when the library cannot start.
     static std::unique_ptr<Decompressor> Make(Compression compression, int fd);
+    // Reads on from a restart point that a decompressor of the same file
+    // kept; nothing when the library cannot start or the file's byte before
+    // the point cannot be read.
+    static std::unique_ptr<Decompressor> Resume(Compression compression, int fd,
+                                                const RestartPoint& point);
     virtual ~Decompressor();
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -46,6 +86,10 @@ public:
 
     // Bytes of the file read and decoded so far.
     int64_t Consumed() const { return m_consumed; }
+
+    // Keeps restart points there as the data is decoded, where the format
+    // has them (gzip); before the first Decode.
+    void KeepRestartPoints(RestartPoints* points) { m_points = points; }
 
 protected:
     // One step of the library over the input and output it is given.
@@ -59,7 +103,9 @@ protected:
         size_t inLeft;
         unsigned char* out;
         size_t outLeft;
-        bool inputEnds;  // no input follows what is given
+        bool inputEnds;   // no input follows what is given
+        int64_t inAt;     // the file offset of `in` when the step began
+        int64_t outAt;    // the decoded offset of `out` when the step began
     };
 
     // `magic` begins each of several streams that the library decodes one
@@ -68,6 +114,14 @@ protected:
     virtual Step Run(Window& window) = 0;
     // Makes the library ready for another stream.
     virtual bool Restart() = 0;
+    // Where restart points go; null when none are kept.
+    RestartPoints* Points() const { return m_points; }
+    // Reading begins at a restart point's offsets.
+    void StartAt(const RestartPoint& point)
+    {
+        m_fileOffset = m_consumed = point.in;
+        m_produced = point.out;
+    }
 
 private:
     bool ReadMore();
@@ -86,6 +140,8 @@ private:
     size_t m_inEnd = 0;
     int64_t m_fileOffset = 0;
     int64_t m_consumed = 0;
+    int64_t m_produced = 0;
+    RestartPoints* m_points = nullptr;
     bool m_fileEnded = false;
     bool m_betweenStreams = false;
     Status m_status = Status::Ok;

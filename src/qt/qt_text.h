@@ -19,6 +19,13 @@ inline std::string ToStdString(const QString& text)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The text of an edit, which may hold a path in bytes that are not UTF-8
+// (a directory named in Latin-1): each such byte is kept as a lone
+// surrogate, U+DC80 to U+DCFF, so that what is shown comes back byte for
+// byte. Valid UTF-8 is converted as ToQString does.
+QString BytesToQString(const std::string& bytes);
+std::string BytesFromQString(const QString& text);
+
 inline QString PathToQString(const std::string& path)
 {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));

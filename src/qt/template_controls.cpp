@@ -147,7 +147,7 @@ QWidget* TemplateControls::MakeEdit(const ControlTemplate& control, QWidget* par
     if (control.style & kLowerCase) {
         const unsigned style = control.style;
         QObject::connect(edit, &QLineEdit::textEdited, [edit, style](const QString& typed) {
-            const QString folded = ToQString(EditText(style, ToStdString(typed)));
+            const QString folded = BytesToQString(EditText(style, BytesFromQString(typed)));
             if (folded == typed)
                 return;
             const int cursor = edit->cursorPosition();
@@ -276,7 +276,7 @@ std::string TemplateControls::Text(int id) const
 {
     QWidget* widget = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return ToStdString(edit->text());
+        return BytesFromQString(edit->text());
     if (auto* label = qobject_cast<QLabel*>(widget))
         return ToStdString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -291,7 +291,7 @@ void TemplateControls::SetText(int id, const std::string& text)
     QWidget* widget = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         const ControlTemplate* control = m_template.Find(id);
-        edit->setText(ToQString(EditText(control ? control->style : kNoStyle, text)));
+        edit->setText(BytesToQString(EditText(control ? control->style : kNoStyle, text)));
         edit->setCursorPosition(0);  // show the start of a long text, not its end
         // A field that only shows a text shows the whole of it on hover too.
         if (edit->isReadOnly())

@@ -218,6 +218,33 @@ TEST_F(Dialogs, BrowseListsSubdirectoriesAndEntersThemByDoubleClick)
     EXPECT_EQ(GetCurrentDir(), dir / "Alpha");
 }
 
+// A directory named in Latin-1 is a target like any other: the Read and
+// Browse edits give its bytes back as they were, also after a Browse.
+TEST_F(Dialogs, PathsThatAreNotUtf8PassThroughTheEditsWhole)
+{
+    const std::string latin1 = dir / "caf\xe9";
+    ASSERT_TRUE(MakeDir(latin1));
+    ASSERT_TRUE(MakeDir(latin1 + "/sub"));
+    CReadDlg read;
+    read.m_strDirectory = latin1;
+    RunWith(read, [&](QtDialog& w) {
+        // Typed after it, as the user would: the bytes before stay.
+        auto* target = ControlOf<QLineEdit>(w, IDC_DIRECTORY);
+        QTest::keyClick(target, Qt::Key_End);
+        QTest::keyClicks(target, "/sub");
+        Press(w, IDOK);
+    });
+    EXPECT_EQ(read.m_strDirectory, latin1 + "/sub");
+    ASSERT_TRUE(ChangeDir(latin1));
+    CBrowseDlg browse;
+    browse.m_strCurrentDir = latin1;
+    RunWith(browse, [&](QtDialog& w) {
+        DoubleClickRow(*ControlOf<QtListBox>(w, IDC_DIRS), 1);  // [sub] after [..]
+        Press(w, IDOK);
+    });
+    EXPECT_EQ(browse.m_strCurrentDir, latin1 + "/sub");
+}
+
 // The program's main window with a listing of eight members: what the user
 // selects there with the mouse and the keys is what Read extracts.
 class ListingSelection : public ::testing::Test {
