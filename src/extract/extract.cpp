@@ -98,7 +98,8 @@ private:
                                        const std::string& mappedName);
     Step TakeDirectory(const std::string& name, const ArchiveMember& member);
     Step TakeEntry(std::string name, const ArchiveMember& member, MemberKind kind);
-    Step MakeFile(const std::string& name, const ArchiveMember& member);
+    // `absent`: nothing is known to stand at the name.
+    Step MakeFile(const std::string& name, const ArchiveMember& member, bool absent = false);
     Step MakeHardLink(const std::string& name, const ArchiveMember& member,
                       const std::string& existing);
     Step MakeSymlink(const std::string& name, const ArchiveMember& member);
@@ -250,11 +251,18 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     }
     if (BaseOf(name).empty())
         return Step::Next;
-    if (const std::string parent = ParentOf(name); !parent.empty())
+    // The directory held open was made and entered for an entry before
+    // this one: looking for it again for every file of a directory of many
+    // small ones costs more than writing them.
+    if (const std::string parent = ParentOf(name);
+        !parent.empty() && !(m_parent.Valid() && parent == m_parentPath))
         m_doc.MakeMemberDirectories(parent.substr(0, parent.size() - 1));
     if (!SetParent(name))
         return Failed(name, msg::kReasonCreateFailed, errno);
-    const std::optional<FileStatus> existing = m_parent.Status(BaseOf(name));
+    // Only the options ask what stands at the name; a file is otherwise
+    // made as if nothing did, and replaces what it meets.
+    const bool look = m_doc.m_bNoOverwrite || m_doc.m_bIgnoreOlder;
+    const std::optional<FileStatus> existing = look ? m_parent.Status(BaseOf(name)) : std::nullopt;
     if (existing && m_doc.m_bNoOverwrite)
         return Step::Next;
     if (existing && m_doc.m_bIgnoreOlder && member.stat.mtime < existing->mtime)
@@ -268,7 +276,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         auto made = m_made.find(target);
         step = made != m_made.end() ? MakeHardLink(name, member, made->second)
                : member.dataSize > 0
-                   ? MakeFile(name, member)
+                   ? MakeFile(name, member, !existing)
                    : (m_report.Skipped(name, msg::kReasonLinkTargetMissing), Step::Next);
     } else if (kind == MemberKind::Symlink) {
         step = MakeSymlink(name, member);
@@ -277,7 +285,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     } else if (!m_format.tar && member.stat.nlink > 1) {
         step = CpioFile(name, member);
     } else {
-        step = MakeFile(name, member);
+        step = MakeFile(name, member, !existing);
     }
     if (m_report.ExtractedCount() > madeBefore)
         m_made[mapped] = name;
@@ -310,13 +318,21 @@ bool Extraction::RemoveInTheWay(const std::string& name)
     return m_parent.Remove(base) || errno == ENOENT;
 }
 
-Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member)
+Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member,
+                                      bool absent)
 {
     const std::string base = BaseOf(name);
-    std::optional<NewFile> file = NewFile::Create(
-        m_parent, base, member.stat.mode & 0777,
-        m_doc.m_bNoOverwrite ? NewFile::Existing::Keep : NewFile::Existing::Replace,
-        &m_reader.Stream().Identity());
+    // Where nothing is known to stand, the file is made at once, without
+    // looking; what it meets is then replaced as it would have been.
+    const auto create = [&](NewFile::Existing existing) {
+        return NewFile::Create(m_parent, base, member.stat.mode & 0777, existing,
+                               &m_reader.Stream().Identity());
+    };
+    std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
+                                                                        : NewFile::Existing::Replace);
+    if (!file && errno == EEXIST && absent && !m_doc.m_bNoOverwrite)
+        if (std::optional<NewFile> again = create(NewFile::Existing::Replace))
+            file.emplace(std::move(*again));
     if (!file) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;  // came meanwhile

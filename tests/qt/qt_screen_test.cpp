@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -112,13 +114,21 @@ TEST(FirstSizes, OnASmallScreenTheWindowsTakeMostOfItAndStayInside)
     for (int line = 1; line <= 80; ++line)
         text += "member-" + std::to_string(line) + ": create file fails\n";
     QRect box;
+    bool scrolls = false;
     test::WhenModalShown([&](QWidget& shown) {
+        QTest::qWait(50);  // the box settles its size
         box = shown.frameGeometry();
+        auto* label = shown.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* scroll = shown.findChild<QScrollArea*>();
+        scrolls = label && scroll && scroll->widget() == label &&
+                  label->height() > scroll->viewport()->height() && label->width() > 0;
         static_cast<QMessageBox&>(shown).button(QMessageBox::Ok)->click();
     });
     platform.MessageBox(text);
     EXPECT_TRUE(WithinMost(box.size(), area)) << box.width() << "x" << box.height();
+    EXPECT_GE(box.height(), area.height() / 2) << "the text keeps most of the room";
     EXPECT_TRUE(Inside(box, area)) << box.x() << "," << box.y();
+    EXPECT_TRUE(scrolls);
     platform.HelpWindow().close();
 }
 
