@@ -3,9 +3,10 @@
 // Write that New queues, with the Write Archive dialog answered as a user
 // would (no log, every file, subdirectories too), ending with the listing of
 // the new archive. With --append the archive is opened, as a user would
-// open it, and the Write appends to it. Prints the time taken.
+// open it, and the Write appends to it. The archive's name chooses its
+// compression, as it does in the dialog. Prints the time taken.
 //
-//   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|cpio [--append]
+//   ostrel_write_bench SOURCE_DIR ARCHIVE ustar|tar|pax|cpio [--append]
 
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,7 @@ public:
         // The dialog's OK step would turn "Any" into no criterion.
         auto& write = dynamic_cast<CWriteDlg&>(dialog);
         write.m_strDirectory = m_source;
-        write.m_nFormat = m_format;
+        write.m_nFormat = ChoiceOfFormat(static_cast<int16_t>(m_format));
         write.m_strMtime.clear();
         write.m_strSize.clear();
         write.m_bWriteLog = 0;
@@ -49,6 +50,8 @@ int FormatCode(const char* name)
 {
     if (std::strcmp(name, "cpio") == 0)
         return ARCHIVE_CPIO;
+    if (std::strcmp(name, "pax") == 0)
+        return ARCHIVE_PAX;
     return std::strcmp(name, "tar") == 0 ? ARCHIVE_TAR : ARCHIVE_USTAR;
 }
 
@@ -60,7 +63,7 @@ int main(int argc, char** argv)
     using namespace ostrel;
     using namespace ostrel::bench;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|cpio [--append]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SOURCE_DIR ARCHIVE ustar|tar|pax|cpio [--append]\n", argv[0]);
         return 2;
     }
     BenchQt qt(argv);

@@ -16,13 +16,10 @@
 #include "platform/decompression.h"
 #include "write/write_harness.h"
 #include "write/write_peers.h"
+#include "write/write_tree.h"
 
 namespace ostrel::test {
 namespace {
-
-const std::string kLong300Dir = "long300/" + std::string(200, 'm');
-const std::string kLong300 = kLong300Dir + "/" + std::string(91, 'k');
-constexpr int64_t kSparseSize = (int64_t{8} << 30) + 1;
 
 // The tree, made once: an empty directory, nested ones, links of each kind,
 // a hard link pair, a FIFO, names with spaces and UTF-8, a path of 300
@@ -32,19 +29,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_tree = new TempDir;
-        const std::string setup =
-            "mkdir -p empty nested/deeper " + Quote(kLong300Dir) + " && "
-            "printf 'spaced\\n' > 'a file with spaces.txt' && "
-            "printf 'utf\\n' > '\xc3\xbcn\xc3\xafc\xc3\xb6" "d\xc3\xa9.txt' && "
-            "printf 'leaf\\n' > nested/deeper/leaf.txt && chmod 0750 nested/deeper && "
-            "head -c 70000 /dev/urandom > " + Quote(kLong300) + " && "
-            "printf 'linked\\n' > hard1 && ln hard1 hard2 && chmod 4755 hard1 && "
-            "ln -s 'a file with spaces.txt' link && ln -s nowhere/at/all dangling && "
-            "ln -s /etc/hostname abs && mkfifo -m 0640 fifo && "
-            "truncate -s " + std::to_string(kSparseSize) + " sparse && "
-            "printf 'end' | dd status=none of=sparse bs=1 seek=" +
-            std::to_string(kSparseSize - 3) + " conv=notrunc";
-        ASSERT_EQ(RunIn(s_tree->Path(), setup), 0);
+        ASSERT_EQ(RunIn(s_tree->Path(), WriteTreeCommand()), 0);
     }
     static void TearDownTestSuite()
     {
@@ -82,29 +67,6 @@ std::vector<FormatCase> Cases()
         // Pax holds all; the 8 GiB are written by the tests of large archives.
         {"pax", IDC_WRITE_PAX, {}, {"tar -xf ", "bsdtar -xpf "}, "<1000000"},
     };
-}
-
-// Each compression of Create: the button, the tool that undoes it, and the
-// first bytes of what it writes.
-struct CompressionCase {
-    const char* what;
-    int button;
-    std::string undo;
-    Compression magic;
-};
-
-const CompressionCase kCompressions[] = {
-    {"none", IDC_WRITE_NONE, "cat", Compression::None},
-    {"gzip", IDC_WRITE_GZIP, "gzip -dc", Compression::Gzip},
-    {"bzip2", IDC_WRITE_BZIP2, "bzip2 -dc", Compression::Bzip2},
-    {"xz", IDC_WRITE_XZ, "xz -dc", Compression::Xz},
-    {"zstd", IDC_WRITE_ZSTD, "zstd -dcq", Compression::Zstd},
-};
-
-Compression CompressionOfFile(const std::string& path)
-{
-    const std::string head = ReadFile(path).substr(0, kCompressionMagicSize);
-    return DetectCompression(std::span(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
 }
 
 TEST_F(Tree, EachFormatAndCompressionGivesThePeersTheTreeLessWhatItCannotHold)
