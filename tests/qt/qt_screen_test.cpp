@@ -22,6 +22,7 @@
 #include "qt/qt_platform.h"
 #include "qt/screen_fit.h"
 #include "support/modal.h"
+#include "support/one_document_app.h"
 
 namespace ostrel {
 namespace {
@@ -73,14 +74,7 @@ private:
     QRect m_geometry, m_available;
 };
 
-class OneDocumentApp : public CWinApp {
-public:
-    OneDocumentApp() : CWinApp(kAppTitle)
-    {
-        SetDocTemplate(std::make_unique<CDocument>(),
-                       std::make_unique<CFormView>(ListingFormTemplate()));
-    }
-};
+using test::OneDocumentApp;
 
 bool Inside(const QRect& window, const QRect& area) { return area.contains(window); }
 
