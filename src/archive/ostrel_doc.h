@@ -52,6 +52,9 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;
+    // Deals with what a Write that was killed left beside the archive at
+    // `path`: asks whether to undo an unfinished Append.
+    void RecoverUnfinishedWrite(const std::string& path);
     void OnCloseArchive();
 
     virtual void ListArchive();
