@@ -24,6 +24,7 @@ constexpr Option kOptions[] = {
 constexpr Option kActions[] = {
     {"--extract-here", CommandLine::Request::ExtractHere},
     {"--extract-to", CommandLine::Request::ExtractTo},
+    {"--compress", CommandLine::Request::Compress},
 };
 
 const Option* FindAction(std::string_view arg)

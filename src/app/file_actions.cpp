@@ -13,14 +13,17 @@
 #include "app/memory_listing.h"
 #include "app/ostrel_app.h"
 #include "app/unattended_platform.h"
+#include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "extract/extract_into.h"
+#include "platform/compression.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "platform/private_folder.h"
 #include "resources/desktop_resources.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
+#include "write/write_dialog.h"
 
 namespace ostrel {
 
@@ -76,6 +79,9 @@ public:
     // Each false when the archive, or a member of it, could not be done.
     bool ExtractHere(const std::string& archive);
     bool ExtractTo(const std::string& dir, const std::string& archive);
+    // The files, of one folder, into a new archive of that name or the
+    // first free one after it.
+    bool Compress(const std::string& name, const std::vector<std::string>& files);
 
 private:
     bool Extract(const std::string& archive, const std::string& into)
@@ -143,14 +149,85 @@ bool FileActions::ExtractTo(const std::string& dir, const std::string& archive)
     return extracted;
 }
 
+bool FileActions::Compress(const std::string& name, const std::vector<std::string>& files)
+{
+    const auto format = FormatOfArchiveName(name);
+    if (!format) {
+        ThePlatform().MessageBox(msg::WithPath(msg::kCompressNameUnknown, name));
+        return false;
+    }
+    const fs::path archive = fs::absolute(name).lexically_normal();
+    fs::path folder;
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+        const fs::path path = fs::absolute(file).lexically_normal();
+        const fs::path whole = path.has_filename() ? path : path.parent_path();
+        if (folder.empty())
+            folder = whole.parent_path();
+        if (whole.parent_path() != folder) {
+            ThePlatform().MessageBox(msg::kCompressOneFolder);
+            return false;
+        }
+        names.push_back(whole.filename().string());
+    }
+    const std::string dir = archive.parent_path().string();
+    const std::string path = dir + "/" + FreeName(dir, archive.filename().string(), false);
+    m_platform.m_newArchive = FileChoice{path, fs::path(path).filename().string()};
+    m_platform.m_answerDialog = [&](CDialog& dialog) {
+        auto* write = dynamic_cast<CWriteDlg*>(&dialog);
+        if (!write)
+            return IDCANCEL;
+        write->m_strDirectory = folder.string();
+        write->m_strFilePattern = "*.*";
+        write->m_bDescend = 1;
+        write->m_nFormat = ChoiceOfFormat(*format);
+        write->m_nAction = 0;
+        write->m_nCompression = static_cast<int>(CompressionOfName(path));
+        // As the dialog's OK leaves "Any": no criterion.
+        write->m_strMtime.clear();
+        write->m_strSize.clear();
+        write->m_bWriteLog = 0;
+        return IDOK;
+    };
+    COstrelDoc& doc = *m_app.Doc();
+    doc.m_namedSources = names;
+    m_app.DispatchCommand(ID_FILE_NEW);
+    const bool made = doc.ArchiveOpen() && m_app.DispatchCommand(ID_ACTIONS_WRITE) && doc.ArchiveOpen();
+    doc.m_namedSources.clear();
+    m_platform.m_answerDialog = nullptr;
+    if (made && !m_platform.Cancelled())
+        ThePlatform().SetMessageText(msg::CompressedInto(path));
+    return made;
+}
+
 }  // namespace
+
+std::optional<int16_t> FormatOfArchiveName(const std::string& name)
+{
+    std::string lower = fs::path(name).filename().string();
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string stem = ArchiveStem(lower);
+    if (stem == lower || stem.empty())
+        return std::nullopt;
+    const std::string suffix = lower.substr(stem.size());
+    if (suffix == ".cpio")
+        return ARCHIVE_CPIO;
+    if (suffix == ".tar" || suffix == ".tgz" || suffix == ".tbz2" || suffix == ".tbz" || suffix == ".txz" ||
+        suffix == ".tzst" ||
+        (suffix.rfind(".tar.", 0) == 0 && CompressionOfName(suffix) != Compression::None))
+        return ARCHIVE_USTAR;
+    return std::nullopt;
+}
 
 std::string FreeName(const std::string& dir, const std::string& name, bool folder)
 {
     if (!Taken(dir + "/" + name))
         return name;
-    // "notes.txt" becomes "notes (2).txt"; ".profile" and folders keep their names whole.
-    const size_t dot = folder ? std::string::npos : name.rfind('.');
+    // "notes.txt" becomes "notes (2).txt", "a.tar.gz" "a (2).tar.gz";
+    // ".profile" and folders keep their names whole.
+    const std::string stem = ArchiveStem(name);
+    const size_t dot = folder ? std::string::npos : stem != name ? stem.size() : name.rfind('.');
     const bool extension = dot != std::string::npos && dot > 0;
     const std::string base = extension ? name.substr(0, dot) : name;
     const std::string tail = extension ? name.substr(dot) : "";
@@ -178,6 +255,11 @@ std::string ArchiveStem(const std::string& fileName)
     return fileName;
 }
 
+int Finish(const UnattendedPlatform& platform, bool allDone)
+{
+    return allDone && platform.Faults() == 0 && !platform.Cancelled() ? kAllDone : kNotAllDone;
+}
+
 int RunFileAction(const CommandLine& line)
 {
     UnattendedPlatform platform(ThePlatform());
@@ -191,10 +273,11 @@ int RunFileAction(const CommandLine& line)
         case CommandLine::Request::ExtractTo:
             allDone = actions.ExtractTo(line.target, archive) && allDone;
             break;
+        case CommandLine::Request::Compress: return Finish(platform, actions.Compress(line.target, line.files));
         default: allDone = false; break;
         }
     }
-    return allDone && platform.Faults() == 0 && !platform.Cancelled() ? kAllDone : kNotAllDone;
+    return Finish(platform, allDone);
 }
 
 }  // namespace ostrel

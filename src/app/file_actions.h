@@ -3,6 +3,10 @@
 // itself or into a folder, or compress files into a new archive. They run
 // on the platform installed, with nobody to ask.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "app/command_line.h"
 
 namespace ostrel {
@@ -16,5 +20,9 @@ std::string FreeName(const std::string& dir, const std::string& name, bool folde
 
 // An archive's file name without the suffixes that tell its format.
 std::string ArchiveStem(const std::string& fileName);
+
+// The format --compress writes for an archive's name: ustar for .tar and
+// compressed tar, odc for .cpio; nothing for any other name.
+std::optional<int16_t> FormatOfArchiveName(const std::string& name);
 
 }  // namespace ostrel

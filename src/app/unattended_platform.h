@@ -4,6 +4,9 @@
 // standard error), answers every question itself with its safe answer, and
 // counts the faults that were reported.
 
+#include <functional>
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -27,8 +30,13 @@ public:
     void EndProgress() override;
     bool CancelRequested() override;
     bool Cancelled() const { return m_cancelled; }
-    int DoModal(CDialog&) override { return IDCANCEL; }
-    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
+    // A dialog is answered by m_answerDialog, else cancelled.
+    int DoModal(CDialog& dialog) override
+    {
+        return m_answerDialog ? m_answerDialog(dialog) : IDCANCEL;
+    }
+    // The new archive that the action makes, once.
+    std::optional<FileChoice> ChooseNewArchive() override { return std::exchange(m_newArchive, std::nullopt); }
     std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
     void PostCommand(int) override {}
     bool OpenTextViewer(const std::string&) override { return false; }
@@ -36,6 +44,9 @@ public:
     bool OpenClipboard() override { return false; }
     bool SetClipboardText(std::string) override { return false; }
     void CloseClipboard() override {}
+
+    std::function<int(CDialog&)> m_answerDialog;
+    std::optional<FileChoice> m_newArchive;
 
 private:
     Platform& m_shown;

@@ -87,6 +87,7 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
 {
     OnCloseArchive();
     m_strArchive = path;
+    RecoverUnfinishedWrite(path);
     auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
     if (!file) {
         ThePlatform().MessageBox(msg::CantOpen(path));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "platform/member_stat.h"
@@ -39,6 +40,9 @@ public:
     std::string m_strSize;
     std::string m_strMtime;
     BOOL m_bWriteLog = 0;
+    // Files of the source directory that a Write takes whole, in place of
+    // the matches of m_strFilePattern (the command line's --compress).
+    std::vector<std::string> m_namedSources;
 
     // What New found at the chosen path. It stays as it was until the Write
     // that New queued has made the new archive; until then a file that was
@@ -48,6 +52,9 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;
+    // Deals with what a Write that was killed left beside the archive at
+    // `path`: asks whether to undo an unfinished Append.
+    void RecoverUnfinishedWrite(const std::string& path);
     void OnCloseArchive();
 
     virtual void ListArchive();

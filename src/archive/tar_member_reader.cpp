@@ -220,7 +220,7 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 // sound header or the end records are there, or the end of the file.
 bool TarMemberReader::EndsAt(int64_t position)
 {
-    std::array<unsigned char, kTarRecordSize + 1> bytes;
+    std::array<unsigned char, kTarRecordSize + 1> bytes{};
     // The byte before tells the end of the file from a position beyond it.
     const size_t got = Stream().PeekAt(position - 1, bytes.data(), bytes.size());
     TarRecord record;

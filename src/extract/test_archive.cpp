@@ -187,7 +187,8 @@ void TestArchive(COstrelDoc& doc)
         return;
     }
     ThePlatform().SetMessageText(msg::kFinished);
-    ThePlatform().MessageBox(TestSummary(FileName(doc.m_strArchive), report));
+    ThePlatform().MessageBox(TestSummary(FileName(doc.m_strArchive), report),
+                             report.faults.empty() ? MsgType::Information : MsgType::Ok);
 }
 
 }  // namespace ostrel

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStyle>
 #include <QScreen>
 #include <QTreeView>
 #include <QUrl>
@@ -162,12 +163,26 @@ protected:
     {
         QMessageBox::showEvent(event);
         const QRect area = AvailableArea(*this);
-        const QSize fitted = FitToArea(size(), area);
-        if (fitted != size())
-            ScrollText(fitted);
+        const QSize frame = frameGeometry().size() - size();  // the title bar and borders
+        const QSize whole = frameGeometry().size();
+        if (FitToArea(whole, area) != whole) {
+            // Room beside the text for its scroll bar.
+            const QSize bar(style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+            ScrollText(FitToArea(whole + bar, area) - frame);
+        }
         QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect over = owner ? owner->geometry() : area;
-        move(CentredOver(size(), over, area).topLeft());
+        const QRect over = owner ? owner->frameGeometry() : area;
+        move(CentredOver(size() + frame, over, area).topLeft());
+    }
+
+    bool event(QEvent* event) override
+    {
+        // The box sizes itself to its text at each layout pass; one whose
+        // text scrolls keeps the size it was given.
+        const bool result = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && m_fitted.isValid())
+            setFixedSize(m_fitted);
+        return result;
     }
 
 private:
@@ -179,13 +194,20 @@ private:
             return;
         int row = 0, column = 0, rows = 1, columns = 1;
         grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        grid->activate();  // the label has its width in the box
         auto* scroll = new QScrollArea(this);
+        // As wide as the text was, with its scroll bar beside it.
+        scroll->setMinimumWidth(label->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(label);  // takes it out of the grid
         grid->addWidget(scroll, row, column, rows, columns);
+        m_fitted = fitted;
         setFixedSize(fitted);
     }
+
+    QSize m_fitted;
 };
 
 QMessageBox::Icon IconOf(MsgType type)

@@ -67,6 +67,11 @@ inline const std::string kAppendReadOnly =
 // The archive did not take all it was given.
 inline const std::string kErrorWritingArchive = "Error writing %s: ";  // + the reason
 inline const std::string kArchiveLeftAsItWas = "\nThe archive is left as it was.";
+// Another Write is appending to the archive now.
+inline const std::string kAppendInUse = "Cant append to %s - another Write is appending to it";
+// An Append that a killed or cut-off Write left half done.
+inline const std::string kUnfinishedAppend =
+    "The last Append to %s did not finish. Put the archive back as it was before it?";
 // An Append that failed could not be undone.
 inline const std::string kCantRestore = "Cant restore %s as it was before the failed write";
 // A cpio member of this name would end the archive for every reader.

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cinttypes>
+#include <string>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
+#include <string_view>
+#include <cstring>
 #include <vector>
 
 #include "platform/file_services.h"
@@ -79,6 +85,117 @@ bool CopyBetween(int from, int64_t fromAt, int to, int64_t toAt, int64_t count)
     return true;
 }
 
+// The folder of the file a path names in the end, with its "/", and that
+// file's name.
+std::pair<std::string, std::string> FolderAndName(const std::string& path)
+{
+    const std::string target = FinalPath(path);
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return {"./", target};
+    return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// Hidden, so that a Write from the archive's folder would pass them by.
+constexpr const char* kBesideMark = ".ostrel-";
+constexpr const char* kJournalWord = "journal";
+constexpr size_t kTemporaryLetters = 6;  // of mkostemp's XXXXXX
+
+std::string BesidePrefix(const std::string& target)
+{
+    const auto [folder, name] = FolderAndName(target);
+    return folder + "." + name + kBesideMark;
+}
+
+std::string JournalPath(const std::string& archive) { return BesidePrefix(archive) + kJournalWord; }
+
+// The folder's own entry written out, so that a file made or removed in it
+// stays so after a power cut.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    Fd folder(::open(slash == std::string::npos ? "." : path.substr(0, slash + 1).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0)
+        ::fsync(folder.Get());
+}
+
+// The journal's first bytes: a line that names it, then the archive's
+// device, inode, old length and old end; the bytes from the old end on
+// follow.
+constexpr const char* kJournalMagic = "ostrel append journal 1\n";
+
+// Inode numbers are given again once a file is gone: the archive is known
+// by the first and the last record before its old end too.
+constexpr size_t kMarkBytes = 512;
+
+uint64_t MarkOf(int fd, int64_t end)
+{
+    unsigned char bytes[2 * kMarkBytes] = {};
+    const size_t head = static_cast<size_t>(std::min<int64_t>(end, kMarkBytes));
+    const int64_t tailAt = std::max<int64_t>(0, end - static_cast<int64_t>(kMarkBytes));
+    if (::pread(fd, bytes, head, 0) != static_cast<ssize_t>(head) ||
+        ::pread(fd, bytes + kMarkBytes, static_cast<size_t>(end - tailAt), tailAt) != end - tailAt)
+        return 0;
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const unsigned char byte : bytes)
+        hash = (hash ^ byte) * 1099511628211u;
+    return hash;
+}
+
+std::string JournalHeader(const struct stat& st, int64_t length, int64_t end, uint64_t mark)
+{
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 " %" PRIx64 "\n",
+                  static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), length, end, mark);
+    return std::string(kJournalMagic) + numbers;
+}
+
+struct Journal {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    int64_t length = 0;
+    int64_t end = 0;
+    uint64_t mark = 0;
+    int64_t tailAt = 0;  // where the saved bytes begin in the journal
+};
+
+std::optional<Journal> ReadJournal(int fd)
+{
+    char head[256] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head - 1, 0);
+    const size_t magic = std::char_traits<char>::length(kJournalMagic);
+    if (got <= 0 || std::string_view(head, static_cast<size_t>(got)).substr(0, magic) != kJournalMagic)
+        return std::nullopt;
+    const char* numbers = head + magic;
+    const char* lineEnd = std::strchr(numbers, '\n');
+    Journal journal;
+    if (!lineEnd ||
+        std::sscanf(numbers, "%" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 " %" SCNx64, &journal.dev,
+                    &journal.ino, &journal.length, &journal.end, &journal.mark) != 5 ||
+        journal.end < 0 || journal.length < journal.end)
+        return std::nullopt;
+    journal.tailAt = lineEnd + 1 - head;
+    return journal;
+}
+
+// The journal of the archive, open and locked; -1 when there is none (or
+// another Write holds it: `inUse`).
+int LockedJournal(const std::string& archive, bool& inUse)
+{
+    inUse = false;
+    const int fd = ::open(JournalPath(archive).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        inUse = true;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 mode_t NewFilePermissions()
 {
     const mode_t mask = ::umask(0);
@@ -92,6 +209,8 @@ ReplacementFile::~ReplacementFile()
 {
     if (!m_path.empty() && !m_committed)
         ::unlink(m_path.c_str());
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 bool ReplacementFile::Create(const std::string& target)
@@ -102,18 +221,14 @@ bool ReplacementFile::Create(const std::string& target)
         errno = EACCES;
         return false;
     }
-    const size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : m_target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    // Hidden, so that a Write from this folder would pass it by anyway.
-    std::string path = folder + "." + name + ".ostrel-XXXXXX";
-    Fd fd(::mkostemp(path.data(), O_CLOEXEC));
-    if (fd.Get() < 0)
+    std::string path = BesidePrefix(m_target) + std::string(kTemporaryLetters, 'X');
+    m_lock = ::mkostemp(path.data(), O_CLOEXEC);
+    if (m_lock < 0)
         return false;
     m_path = path;
     m_replacesData = old && old->size > 0;
     const mode_t permissions = old ? static_cast<mode_t>(old->mode & 07777) : NewFilePermissions();
-    return ::fchmod(fd.Get(), permissions) == 0;
+    return ::flock(m_lock, LOCK_EX) == 0 && ::fchmod(m_lock, permissions) == 0;
 }
 
 bool ReplacementFile::Commit()
@@ -147,22 +262,122 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
         return false;
     m_tail = ::dup(::fileno(tail));
     std::fclose(tail);
-    return m_tail >= 0 && CopyBetween(fd.Get(), end, m_tail, 0, m_length - end);
+    if (m_tail < 0 || !CopyBetween(fd.Get(), end, m_tail, 0, m_length - end))
+        return false;
+
+    // Another Write appending to the archive holds its journal.
+    const std::string journal = JournalPath(path);
+    Fd made(::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (made.Get() < 0)
+        return false;
+    if (::flock(made.Get(), LOCK_EX | LOCK_NB) != 0) {
+        errno = EBUSY;
+        return false;
+    }
+    m_journal = ::dup(made.Get());
+    const std::string header = JournalHeader(st, m_length, end, MarkOf(fd.Get(), end));
+    const bool written =
+        m_journal >= 0 && ::ftruncate(made.Get(), 0) == 0 &&
+        TransferWhole([&](unsigned char* data, size_t n, int64_t at) { return ::pwrite(made.Get(), data, n, at); },
+                      reinterpret_cast<unsigned char*>(const_cast<char*>(header.data())), header.size(), 0) &&
+        CopyBetween(m_tail, 0, made.Get(), static_cast<int64_t>(header.size()), m_length - end) &&
+        ::fsync(made.Get()) == 0;
+    SyncFolderOf(journal);
+    return written;
 }
 
 AppendUndo::~AppendUndo()
 {
     if (m_tail >= 0)
         ::close(m_tail);
+    if (m_journal >= 0) {
+        if (!m_keepJournal)
+            ::unlink(JournalPath(m_path).c_str());
+        ::close(m_journal);
+    }
 }
 
 bool AppendUndo::Restore()
 {
     Fd fd(::open(m_path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.Get() < 0 || ::ftruncate(fd.Get(), m_length) != 0)
+    const bool restored = fd.Get() >= 0 && ::ftruncate(fd.Get(), m_length) == 0 && m_tail >= 0 &&
+                          CopyBetween(m_tail, 0, fd.Get(), m_end, m_length - m_end) &&
+                          ::fsync(fd.Get()) == 0;
+    // The next open offers to do what could not be done now.
+    m_keepJournal = !restored;
+    return restored;
+}
+
+std::string AppendUndo::JournalFile() const { return JournalPath(m_path); }
+
+bool AppendUndo::Complete()
+{
+    Fd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
         return false;
-    return m_tail >= 0 && CopyBetween(m_tail, 0, fd.Get(), m_end, m_length - m_end) &&
-           ::fsync(fd.Get()) == 0;
+    if (m_journal >= 0) {
+        ::unlink(JournalPath(m_path).c_str());
+        ::close(m_journal);
+        m_journal = -1;
+    }
+    return true;
+}
+
+UnfinishedAppend FindUnfinishedAppend(const std::string& archive)
+{
+    bool inUse = false;
+    Fd journal(LockedJournal(archive, inUse));
+    if (journal.Get() < 0)
+        return inUse ? UnfinishedAppend::InUse : UnfinishedAppend::None;
+    const auto found = ReadJournal(journal.Get());
+    Fd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!found || fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_dev != found->dev ||
+        st.st_ino != found->ino || st.st_size < found->end || MarkOf(fd.Get(), found->end) != found->mark)
+        return UnfinishedAppend::Stale;
+    return UnfinishedAppend::Pending;
+}
+
+bool PutBackUnfinishedAppend(const std::string& archive)
+{
+    bool inUse = false;
+    Fd journal(LockedJournal(archive, inUse));
+    if (journal.Get() < 0)
+        return false;
+    const auto found = ReadJournal(journal.Get());
+    if (!found)
+        return false;
+    Fd fd(::open(archive.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::ftruncate(fd.Get(), found->length) != 0 ||
+        !CopyBetween(journal.Get(), found->tailAt, fd.Get(), found->end, found->length - found->end) ||
+        ::fsync(fd.Get()) != 0)
+        return false;
+    ::unlink(JournalPath(archive).c_str());
+    return true;
+}
+
+void DropUnfinishedAppend(const std::string& archive)
+{
+    bool inUse = false;
+    Fd journal(LockedJournal(archive, inUse));
+    if (journal.Get() >= 0)
+        ::unlink(JournalPath(archive).c_str());
+}
+
+void RemoveLeftReplacements(const std::string& target)
+{
+    const auto [folder, name] = FolderAndName(target);
+    const std::string prefix = "." + name + kBesideMark;
+    for (const DirEntry& entry : FindFiles(folder, "*", kFindFiles | kFindHidden)) {
+        const std::string& file = entry.name;
+        if (!file.starts_with(prefix) || file.size() != prefix.size() + kTemporaryLetters ||
+            file.ends_with(kJournalWord))
+            continue;
+        // A file that a running Write holds cannot be locked.
+        Fd fd(::open((folder + file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink((folder + file).c_str());
+    }
 }
 
 }  // namespace ostrel

@@ -271,16 +271,29 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
     WriteSession& session = *WriteSession::Active();
     MemberWriter writer(doc, stream, format, session);
 
-    if (GatherFiles(doc.m_strFilePattern)) {
-        const std::vector<std::string> names = std::move(g_fileNames);
+    // The files named on the command line stand in for the Files text's
+    // matches at the top; below them every file is taken.
+    const bool named = session.m_prefix.empty() && !doc.m_namedSources.empty();
+    std::vector<std::string> names, directories;
+    if (named) {
+        for (const std::string& name : doc.m_namedSources) {
+            const auto found = LStatPath(name);
+            (found && found->kind == FileKind::Directory ? directories : names).push_back(name);
+        }
+    } else if (GatherFiles(doc.m_strFilePattern)) {
+        names = std::move(g_fileNames);
         g_fileNames.clear();
-        for (const std::string& name : names)
-            if (writer.WriteName(name) == Outcome::Failed || StopAsked(session.m_members))
-                return 0;
     }
+    for (const std::string& name : names)
+        if (writer.WriteName(name) == Outcome::Failed || StopAsked(session.m_members))
+            return 0;
     if (!doc.m_bDescend)
         return 1;
-    for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden)) {
+    if (!named)
+        for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden))
+            directories.push_back(dir.name);
+    for (const std::string& name : directories) {
+        const DirEntry dir{name};
         CurrentDirSaver here;
         if (!here.Valid())
             continue;

@@ -3,6 +3,7 @@
 // afresh. A Write that fails leaves the archive as it was.
 
 #include <cerrno>
+#include <cerrno>
 #include <memory>
 
 #include "resources/resources.h"
@@ -121,10 +122,13 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
     if (!end)
         return nullptr;
     if (!undo.Save(doc.m_strArchive, *end) || !stream->Seek(*end)) {
-        ThePlatform().MessageBox(msg::WithPath(msg::kAppendReadError, doc.m_strArchive));
+        const bool busy = errno == EBUSY;
+        ThePlatform().MessageBox(
+            msg::WithPath(busy ? msg::kAppendInUse : msg::kAppendReadError, doc.m_strArchive));
         return nullptr;
     }
     NoteArchive(session, doc.m_strArchive);
+    NoteArchive(session, undo.JournalFile());
     return stream;
 }
 
@@ -188,6 +192,7 @@ public:
     bool Open()
     {
         m_format = FindFormat(m_doc.m_nArchiveType);
+        RemoveLeftReplacements(m_doc.m_strArchive);
         if (!m_format)
             ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
         else
@@ -233,8 +238,9 @@ private:
     bool Finish()
     {
         const std::string records = m_end > 0 ? m_format->endRecords() : "";
+        // An Append's journal goes once the archive is on the disk.
         m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
-                    (!m_fresh || m_end == 0 || m_replacement.Commit());
+                    (m_fresh ? m_end == 0 || m_replacement.Commit() : m_undo.Complete());
         return m_written;
     }
 

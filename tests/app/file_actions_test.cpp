@@ -123,9 +123,67 @@ TEST_F(FileActions, ACorruptOrMissingArchiveFailsTheRunAndSaysWhy)
     EXPECT_EQ(Ostrel("--extract-to cut cut.tar"), 1) << stderrText;
 }
 
+TEST_F(FileActions, CompressWritesTheFormatItsNameAsksForAndThePeersReadItBack)
+{
+    ASSERT_EQ(RunIn(src.Path(), "cp -a 'Top Folder' b.txt " + Quote(dir / "place")), 0);
+    const std::map<std::string, std::string> want = {
+        {"Top Folder/", ""}, {"Top Folder/inner/", ""}, {"Top Folder/inner/a long name.txt", "alpha"},
+        {"b.txt", "bravo"}};
+    const struct {
+        const char* name;
+        const char* readBack;  // run in the folder "back", the archive after it
+        const char* format;    // what its first bytes must say
+    } cases[] = {
+        {"a.tar", "tar -xf", "ustar"},
+        {"a.tar.gz", "tar -xzf", "gzip"},
+        {"a.tar.bz2", "tar -xjf", "bzip2"},
+        {"a.tar.xz", "tar -xJf", "xz"},
+        {"a.tar.zst", "tar --zstd -xf", "zstd"},
+        {"a.cpio", "cpio --quiet -idm <", "odc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Ostrel(std::string("--compress ") + c.name + " 'Top Folder' b.txt"), 0) << stderrText;
+        const std::string archive = dir / ("place/" + std::string(c.name));
+        const std::string back = dir / ("back-" + std::string(c.name));
+        fs::create_directory(back);
+        ASSERT_EQ(RunIn(back, std::string(c.readBack) + " " + Quote(archive)), 0);
+        EXPECT_EQ(Tree(back), want);
+        const std::string head = ReadFile(archive).substr(0, 512);
+        const std::string format = c.format;
+        if (format == "ustar")
+            EXPECT_EQ(head.substr(257, 6), std::string("ustar\0", 6));
+        else if (format == "odc")
+            EXPECT_EQ(head.substr(0, 6), "070707");
+        else if (format == "gzip")
+            EXPECT_EQ(head.substr(0, 2), "\x1f\x8b");
+        else if (format == "bzip2")
+            EXPECT_EQ(head.substr(0, 3), "BZh");
+        else if (format == "xz")
+            EXPECT_EQ(head.substr(0, 6), std::string("\xfd" "7zXZ\0", 6));
+        else
+            EXPECT_EQ(head.substr(0, 4), "\x28\xb5\x2f\xfd");
+    }
+    // The name is taken now: the next archive gets the first free one.
+    ASSERT_EQ(Ostrel("--compress a.tar.gz b.txt"), 0) << stderrText;
+    EXPECT_TRUE(fs::exists(dir / "place/a (2).tar.gz"));
+}
+
+TEST_F(FileActions, CompressRefusesANameOfNoFormatAndFilesOfTwoFolders)
+{
+    WriteFile(dir / "place/c.txt", "charlie");
+    EXPECT_EQ(Ostrel("--compress a.zip c.txt"), 1);
+    EXPECT_NE(stderrText.find("a.zip: the new archive's name must end in"), std::string::npos) << stderrText;
+    EXPECT_EQ(Ostrel("--compress a.tar c.txt " + Quote(src / "b.txt")), 1);
+    EXPECT_NE(stderrText.find("must all be in one folder"), std::string::npos) << stderrText;
+    EXPECT_EQ(Ostrel("--compress a.tar gone.txt"), 1);
+    EXPECT_FALSE(fs::exists(dir / "place/a.tar"));
+}
+
 TEST_F(FileActions, UsageErrorsEndWithStatusTwo)
 {
-    for (const char* args : {"--extract-here", "--extract-to", "--extract-to dir"}) {
+    for (const char* args : {"--extract-here", "--extract-to", "--extract-to dir", "--compress",
+                             "--compress a.tar"}) {
         EXPECT_EQ(Ostrel(args), 2) << args;
         EXPECT_NE(stderrText.find("usage: ostrel"), std::string::npos) << stderrText;
     }
@@ -145,6 +203,8 @@ TEST(FreeName, AddsANumberBeforeAFilesExtension)
     EXPECT_EQ(ArchiveStem("Photos.TAR.GZ"), "Photos");
     EXPECT_EQ(ArchiveStem("a.b.cpio"), "a.b");
     EXPECT_EQ(ArchiveStem("backup"), "backup");
+    WriteFile(dir / "a.tar.gz", "");
+    EXPECT_EQ(FreeName(dir.Path(), "a.tar.gz", false), "a (2).tar.gz");
 }
 
 }  // namespace

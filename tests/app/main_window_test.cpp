@@ -329,7 +329,7 @@ TEST_F(DesktopWindow, DetailsShowsTheWholePathFromItsStart)
         selected = name->selectedText();
         tip = name->toolTip();
         cursor = name->cursorPosition();
-        focused = name->hasFocus();
+        focused = window.focusWidget() == name;  // the window itself may not be active yet
         window.EndDialog(IDOK);
     });
     frame.RunCommand(ID_FILE_DETAILS);

@@ -21,6 +21,7 @@
 #include "resources/resources.h"
 #include "qt/help_window.h"
 #include "support/modal.h"
+#include "support/one_document_app.h"
 
 namespace ostrel {
 namespace {
@@ -132,14 +133,7 @@ TEST(QtPlatform, ChooserColumnsShowTheirTextsWhole)
     EXPECT_FALSE(platform.ChooseArchiveToOpen());
 }
 
-class OneDocumentApp : public CWinApp {
-public:
-    OneDocumentApp() : CWinApp("Ostrel")
-    {
-        SetDocTemplate(std::make_unique<CDocument>(),
-                       std::make_unique<CFormView>(ListingFormTemplate()));
-    }
-};
+using test::OneDocumentApp;
 
 TEST(QtPlatform, ChoosersOpenLargeInTheArchivesDirectoryOrTheOneLastUsed)
 {

@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include "qt/qt_platform.h"
 #include "qt/screen_fit.h"
 #include "support/modal.h"
+#include "support/one_document_app.h"
 
 namespace ostrel {
 namespace {
@@ -71,14 +74,7 @@ private:
     QRect m_geometry, m_available;
 };
 
-class OneDocumentApp : public CWinApp {
-public:
-    OneDocumentApp() : CWinApp(kAppTitle)
-    {
-        SetDocTemplate(std::make_unique<CDocument>(),
-                       std::make_unique<CFormView>(ListingFormTemplate()));
-    }
-};
+using test::OneDocumentApp;
 
 bool Inside(const QRect& window, const QRect& area) { return area.contains(window); }
 
@@ -112,13 +108,21 @@ TEST(FirstSizes, OnASmallScreenTheWindowsTakeMostOfItAndStayInside)
     for (int line = 1; line <= 80; ++line)
         text += "member-" + std::to_string(line) + ": create file fails\n";
     QRect box;
+    bool scrolls = false;
     test::WhenModalShown([&](QWidget& shown) {
+        QTest::qWait(50);  // the box settles its size
         box = shown.frameGeometry();
+        auto* label = shown.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* scroll = shown.findChild<QScrollArea*>();
+        scrolls = label && scroll && scroll->widget() == label &&
+                  label->height() > scroll->viewport()->height() && label->width() > 0;
         static_cast<QMessageBox&>(shown).button(QMessageBox::Ok)->click();
     });
     platform.MessageBox(text);
     EXPECT_TRUE(WithinMost(box.size(), area)) << box.width() << "x" << box.height();
+    EXPECT_GE(box.height(), area.height() / 2) << "the text keeps most of the room";
     EXPECT_TRUE(Inside(box, area)) << box.x() << "," << box.y();
+    EXPECT_TRUE(scrolls);
     platform.HelpWindow().close();
 }
 
