@@ -41,13 +41,12 @@ constexpr int64_t kProgressStride = 4 * 1024 * 1024;
 constexpr int64_t kLongestLinkTarget = 4096;
 
 struct Format {
-    const std::string& headerError;
     const std::string& dataError;
     bool tar;
 };
 
-const Format kTarFormat{msg::kIoErrorTarHeader, msg::kIoErrorTarFile, true};
-const Format kCpioFormat{msg::kIoErrorCpioHeader, msg::kIoErrorCpioFile, false};
+const Format kTarFormat{msg::kIoErrorTarFile, true};
+const Format kCpioFormat{msg::kIoErrorCpioFile, false};
 
 std::string Reason(int error) { return std::strerror(error); }
 

@@ -9,6 +9,7 @@
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "archive/reading_voice.h"
 #include "archive/tar_header.h"
 #include "extract/extract_into.h"
 #include "platform/file_services.h"
@@ -38,11 +39,12 @@ std::optional<std::vector<ArchiveMember>> ReadMembers(COstrelDoc& doc, const std
     for (int line : lines) {
         while (index < line) {
             const ReadOutcome outcome = reader->Next(member);
-            if (outcome != ReadOutcome::Member && outcome != ReadOutcome::BadChecksum) {
-                ThePlatform().MessageBox(outcome == ReadOutcome::ReadError ? msg::kCantReadArchive
-                                                                           : msg::kCorruptArchive);
+            const PassStep step = StepFor(ReadingPass::Extraction, outcome, reader->Cut(), *format,
+                                          index + 1, doc.m_strArchive);
+            if (!step.message.empty())
+                ThePlatform().MessageBox(step.message);
+            if (!step.takesMember)
                 return std::nullopt;
-            }
             ++index;
         }
         members.push_back(member);

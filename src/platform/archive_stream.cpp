@@ -223,9 +223,20 @@ std::shared_ptr<const RestartPoints> ArchiveStream::KeepRestartPoints()
 {
     if (m_compression != Compression::Gzip || !m_decoder)
         return nullptr;
+    auto* ahead = dynamic_cast<DecodeAhead*>(m_decoder.get());
+    if (!ahead)
+        return nullptr;
     m_keptPoints = std::make_shared<RestartPoints>();
-    m_decoder->Decoder().KeepRestartPoints(m_keptPoints.get());
+    ahead->Decoder().KeepRestartPoints(m_keptPoints.get());
     return m_keptPoints;
+}
+
+void ArchiveStream::UseRestartPoints(std::shared_ptr<const RestartPoints> points)
+{
+    m_restarts = std::move(points);
+    if (m_restarts && !m_restarts->Empty() && m_decoder && m_position == 0 &&
+        dynamic_cast<DecodeAhead*>(m_decoder.get()))
+        m_decoder = std::make_unique<SegmentDecode>(m_compression, m_fd, m_restarts, std::nullopt);
 }
 
 void ArchiveStream::JumpTowards(int64_t target)
@@ -238,10 +249,7 @@ void ArchiveStream::JumpTowards(int64_t target)
     const std::optional<RestartPoint> point = m_restarts->Before(target);
     if (!point || point->out < m_position + kWorthAJump)
         return;
-    auto resumed = Decompressor::Resume(m_compression, m_fd, *point);
-    if (!resumed)
-        return;  // decoding on from here gives the same bytes
-    m_decoder = std::make_unique<DecodeAhead>(std::move(resumed));
+    m_decoder = std::make_unique<SegmentDecode>(m_compression, m_fd, m_restarts, point);
     m_position = point->out;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/compression.h"
 #include "platform/decode_ahead.h"
 #include "platform/decompression.h"
+#include "platform/segment_decode.h"
 
 namespace ostrel {
 
@@ -106,7 +107,9 @@ public:
     // Points that a stream of this same file kept: a skip then starts
     // decoding at the last point before where it lands, when that is far
     // ahead, instead of decoding everything up to there.
-    void UseRestartPoints(std::shared_ptr<const RestartPoints> points) { m_restarts = std::move(points); }
+    // Before the first read, such points also let the stream decode the
+    // stretches between them side by side.
+    void UseRestartPoints(std::shared_ptr<const RestartPoints> points);
     // Reads what is left of compressed data, so that the checks at its end
     // are made; false when the data is corrupt or cannot be read. Nothing to
     // do for a plain file.
@@ -155,7 +158,7 @@ private:
     int64_t m_length = 0;
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
-    std::unique_ptr<DecodeAhead> m_decoder;  // stopped before the file is closed
+    std::unique_ptr<DecodedSource> m_decoder;  // stopped before the file is closed
     std::shared_ptr<RestartPoints> m_keptPoints;
     std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt

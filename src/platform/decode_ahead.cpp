@@ -17,11 +17,6 @@ constexpr size_t kBlockSize = 512 * 1024;
 DecodeAhead::DecodeAhead(std::unique_ptr<Decompressor> decoder)
     : m_decoder(std::move(decoder)), m_consumed(m_decoder->Consumed())
 {
-    for (size_t i = 0; i < kBlocks; ++i) {
-        auto block = std::make_unique<Block>();
-        block->bytes.resize(kBlockSize);
-        m_free.push_back(std::move(block));
-    }
 }
 
 DecodeAhead::~DecodeAhead()
@@ -67,8 +62,15 @@ void DecodeAhead::Run()
 Decompressor::Status DecodeAhead::Decode(unsigned char* out, size_t count, size_t& got)
 {
     got = 0;
-    if (!m_thread.joinable() && m_final == Decompressor::Status::Ok)
+    if (!m_thread.joinable() && m_final == Decompressor::Status::Ok) {
+        // Made only now: a stream that is replaced before it is read needs none.
+        for (size_t i = 0; i < kBlocks; ++i) {
+            auto block = std::make_unique<Block>();
+            block->bytes.resize(kBlockSize);
+            m_free.push_back(std::move(block));
+        }
         m_thread = std::thread([this] { Run(); });
+    }
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_current && m_current->taken < m_current->size) {
             const size_t take = std::min(count - got, m_current->size - m_current->taken);

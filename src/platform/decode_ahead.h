@@ -18,21 +18,28 @@
 
 namespace ostrel {
 
-class DecodeAhead {
+// Decoded bytes of a compressed file, as Decompressor::Decode gives them.
+class DecodedSource {
+public:
+    virtual ~DecodedSource() = default;
+    virtual Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) = 0;
+    // Bytes of the file read and decoded for what Decode has given so far.
+    virtual int64_t Consumed() const = 0;
+};
+
+class DecodeAhead : public DecodedSource {
 public:
     // The thread starts with the first Decode.
     explicit DecodeAhead(std::unique_ptr<Decompressor> decoder);
     // Stops the thread; it may be in a read of the file, which ends soon.
-    ~DecodeAhead();
+    ~DecodeAhead() override;
     // The decompressor, to be set up before the first Decode.
     Decompressor& Decoder() { return *m_decoder; }
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    // As Decompressor::Decode.
-    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got);
-    // Bytes of the file read and decoded for what Decode has given so far.
-    int64_t Consumed() const { return m_consumed; }
+    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
+    int64_t Consumed() const override { return m_consumed; }
 
 private:
     struct Block {

@@ -147,6 +147,11 @@ protected:
         }
     }
 
+    bool ChecksAs(const RestartPoint& point) const override
+    {
+        return Check() == point.check && m_memberSize == point.memberSize;
+    }
+
     bool Restart() override
     {
         m_raw = false;
@@ -162,9 +167,12 @@ private:
     void KeepPointAtBlockStart(const Window& w, const Window& before)
     {
         // Bit 7: at the end of a block; bit 6: the last block of the member.
+        // None at a member's start: the data before it would end before
+        // the trailer and header that precede the point.
         RestartPoints* points = Points();
         const int64_t out = before.outAt + (w.out - before.out);
-        if (!points || !(m_z.data_type & 128) || (m_z.data_type & 64) || !points->Due(out))
+        if (!points || !(m_z.data_type & 128) || (m_z.data_type & 64) || m_memberSize == 0 ||
+            !points->Due(out))
             return;
         RestartPoint point;
         point.in = before.inAt + (w.in - before.in);
@@ -370,14 +378,34 @@ void RestartPoints::Add(RestartPoint point)
     m_spacing *= 2;
 }
 
+std::vector<RestartPoint>::const_iterator RestartPoints::FirstAfter(int64_t out) const
+{
+    return std::upper_bound(m_points.begin(), m_points.end(), out,
+                            [](int64_t at, const RestartPoint& p) { return at < p.out; });
+}
+
 std::optional<RestartPoint> RestartPoints::Before(int64_t out) const
 {
     std::lock_guard lock(m_mutex);
-    const auto after = std::upper_bound(m_points.begin(), m_points.end(), out,
-                                        [](int64_t at, const RestartPoint& p) { return at < p.out; });
+    const auto after = FirstAfter(out);
     if (after == m_points.begin())
         return std::nullopt;
     return *(after - 1);
+}
+
+std::optional<RestartPoint> RestartPoints::After(int64_t out) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto after = FirstAfter(out);
+    if (after == m_points.end())
+        return std::nullopt;
+    return *after;
+}
+
+bool RestartPoints::Empty() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_points.empty();
 }
 
 std::unique_ptr<Decompressor> Decompressor::Resume(Compression compression, int fd,

@@ -52,8 +52,14 @@ public:
     void Add(RestartPoint point);
     // The last point at or before the decoded offset; nothing if none.
     std::optional<RestartPoint> Before(int64_t out) const;
+    // The first point after the decoded offset; nothing if none.
+    std::optional<RestartPoint> After(int64_t out) const;
+    bool Empty() const;
 
 private:
+    // With the mutex held.
+    std::vector<RestartPoint>::const_iterator FirstAfter(int64_t out) const;
+
     mutable std::mutex m_mutex;
     std::vector<RestartPoint> m_points;
     int64_t m_spacing = 8 << 20;
@@ -90,6 +96,13 @@ public:
     // Keeps restart points there as the data is decoded, where the format
     // has them (gzip); before the first Decode.
     void KeepRestartPoints(RestartPoints* points) { m_points = points; }
+    // Whether the check of the data so far is that which a restart point
+    // holds, where the format keeps points.
+    virtual bool ChecksAs(const RestartPoint& point) const
+    {
+        (void)point;
+        return true;
+    }
 
 protected:
     // One step of the library over the input and output it is given.

@@ -382,6 +382,7 @@ struct ExtensionCase {
 std::vector<ExtensionCase> ExtensionCases()
 {
     const std::string long300 = std::string(200, 'a') + "/" + std::string(99, 'b');
+    const std::string big(600000, 'c');  // more than half of the 1 MiB bound
     const std::string pax = PaxRecord("path", long300) + PaxRecord("size", "3") +
                             PaxRecord("mtime", "1700000000.987654321") + PaxRecord("uid", "70000") +
                             PaxRecord("unknown.keyword", "ignored") + PaxRecord("uname", "someone");
@@ -445,6 +446,21 @@ std::vector<ExtensionCase> ExtensionCases()
         {"pax: a time before 1970 with a fraction is floored",
          TarExtension('x', PaxRecord("mtime", "-1.5")) + Plain("a", "") + kTarEnd,
          {{kMember, "a", 0, 0, "", -2}, {kEnd, ""}}},
+        {"pax: a keyword given again replaces its value, within the bound",
+         TarExtension('x', PaxRecord("comment", big)) + TarExtension('x', PaxRecord("comment", big)) +
+             Plain("a", "") + kTarEnd,
+         {{kMember, "a"}, {kEnd, ""}}},
+        {"pax: records of one member past 1 MiB together",
+         TarExtension('x', PaxRecord("one", big)) + TarExtension('x', PaxRecord("two", big)) +
+             Plain("a", "") + kTarEnd,
+         {{kCorrupt, ""}}},
+        {"pax: the global values in force count with a member's",
+         TarExtension('g', PaxRecord("one", big)) + Plain("a", "") +
+             TarExtension('x', PaxRecord("two", big)) + Plain("b", "") + kTarEnd,
+         {{kMember, "a"}, {kCorrupt, ""}}},
+        {"GNU: a long name given again replaces the one before",
+         TarExtension('L', big + '\0') + TarExtension('L', big + '\0') + Plain("cut", "") + kTarEnd,
+         {{kMember, big}, {kEnd, ""}}},
         {"an extension record of more than 1 MiB",
          TarExtension('x', std::string(1024, '\0'), "00004000001 ") + kTarEnd, {{kCorrupt, ""}}},
         {"a 4 GiB global header in a small archive",

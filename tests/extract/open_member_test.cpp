@@ -150,6 +150,16 @@ TEST_F(OpenMember, AProgramIsOpenedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(platform().m_opened.size(), 1u);
 }
 
+TEST_F(OpenMember, ADirectoryLineOpensTheFolderWithWhatItHolds)
+{
+    Open("docs/");
+    ASSERT_EQ(platform().m_opened.size(), 1u);
+    const fs::path folder = FileOf(platform().m_opened[0]);
+    EXPECT_EQ(folder.filename(), "docs");
+    EXPECT_EQ(ReadFile((folder / "b.txt").string()), "bravo");
+    EXPECT_EQ(ReadFile((folder / "Long Folder Name/A long member name.text").string()), "the text");
+}
+
 TEST_F(OpenMember, DraggingOutGivesTheSelectedMembersFiles)
 {
     CListBox& listing = harness->form.m_listBox;

@@ -117,6 +117,28 @@ TEST_F(RestartPointsTest, ASkipStartsAtAPointAndGivesTheSameBytesToTheEnd)
     }
 }
 
+TEST_F(RestartPointsTest, AWholeReadDecodesTheStretchesSideBySideAndTellsDamage)
+{
+    {
+        auto stream = OpenRead(path);
+        stream->UseRestartPoints(points);
+        EXPECT_TRUE(ReadRest(*stream) == first + second);
+        EXPECT_FALSE(stream->DataCorrupt());
+    }
+    // A flipped byte in the middle of the file, whichever stretch holds it.
+    std::string packed = ReadFile(path);
+    packed[packed.size() / 2] ^= 0x55;
+    WriteFile(path, packed);
+    auto stream = OpenRead(path);
+    stream->UseRestartPoints(points);
+    const std::string got = ReadRest(*stream);
+    EXPECT_TRUE(stream->DataCorrupt());
+    EXPECT_LT(got.size(), first.size() + second.size());
+    ASSERT_GE(got.size(), 8u << 20);
+    EXPECT_TRUE(got.substr(0, 8 << 20) == first.substr(0, 8 << 20))
+        << "the stretch before the damage comes whole";
+}
+
 TEST_F(RestartPointsTest, DecodingFromAPointPassesWhatLiesBefore)
 {
     // Damage early in the file: a skip that starts at a point never meets

@@ -149,7 +149,6 @@ public:
     std::function<void(int64_t done, int64_t total)> m_onProgress;
     void ShowProgress(int64_t done, int64_t total) override
     {
-        ++m_progressReports;
         if (m_onProgress)
             m_onProgress(done, total);
     }
@@ -162,7 +161,6 @@ public:
     // of a pass. Taken back by the pass's EndProgress.
     void PressCancel() { m_cancelPressed = true; }
     bool CancelRequested() override { return m_cancelPressed; }
-    int m_progressReports = 0;
     int m_progressEnds = 0;
     bool m_cancelPressed = false;
     int DoModal(CDialog& dialog) override;
