@@ -3,6 +3,7 @@
 // afresh. A Write that fails leaves the archive as it was.
 
 #include <cerrno>
+#include <cstring>
 #include <cerrno>
 #include <memory>
 
@@ -98,7 +99,7 @@ std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const Archi
     if (stream && compression != Compression::None && !stream->CompressWith(compression))
         stream.reset();
     if (!stream) {
-        ThePlatform().MessageBox(msg::kCantCreate + path);
+        ThePlatform().MessageBox(msg::kCantCreate + path + ": " + std::strerror(errno));
         return nullptr;
     }
     NoteArchive(session, path);

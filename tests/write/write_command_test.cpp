@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -309,7 +310,7 @@ TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
     ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
     h.platform.ExpectMessage("cant open " + archive);
     h.Write({.directory = src.Path(), .append = true});
-    h.platform.ExpectMessage("cant create " + archive);
+    h.platform.ExpectMessage("cant create " + archive + ": Permission denied");
     h.Write({.directory = src.Path()});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
 }
@@ -562,6 +563,56 @@ TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
             EXPECT_EQ(ReadFile(out / c.name), before);
         }
     }
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// What no format holds, or a format's field cannot: a message each and a
+// line in the log, and the other files are written. An owner past six
+// octal digits fits ustar's seven.
+TEST(Write, DevicesSocketsAndWideOwnersAreLeftOutWithAMessageAndALogLine)
+{
+    TempDir src, out;
+    WriteFile(src / "plain", "p");
+    WriteFile(src / "wide", "w");
+    if (::chown((src / "wide").c_str(), 262144, 262145) != 0 ||
+        ::mknod((src / "dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "needs root";
+    ASSERT_EQ(RunIn(src.Path(), "python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\""), 0);
+    const struct {
+        int format;
+        std::vector<std::string> messages;
+        std::vector<std::string> names;
+    } cases[] = {
+        {IDC_WRITE_CPIO,
+         {"Devices are not archived; left out: dev", "Sockets are not archived; left out: sock",
+          msg::kOwnerTooWide + "wide"},
+         {"plain"}},
+        {IDC_WRITE_USTAR,
+         {"Devices are not archived; left out: dev", "Sockets are not archived; left out: sock"},
+         {"plain", "wide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        WriteHarness h;
+        h.Doc().m_bVerbose = 0;
+        for (const std::string& message : c.messages)
+            h.platform.ExpectMessage(message);
+        h.New(out / ("a" + std::to_string(c.format)), {.directory = src.Path(), .format = c.format, .log = true});
+        EXPECT_EQ(h.Lines(), c.names);
+        const std::string log = ReadFile(h.state.LogPath());
+        for (const std::string& message : c.messages)
+            EXPECT_NE(log.find("Left out: " + message + "\n"), std::string::npos) << message;
+    }
+    const std::string list = out / "listed";
+    ASSERT_EQ(RunIn(out.Path(), "tar --numeric-owner -tvf " + Quote(out / ("a" + std::to_string(IDC_WRITE_USTAR))) +
+                                    " wide > " + Quote(list)),
+              0);
+    EXPECT_NE(ReadFile(list).find("262144/262145"), std::string::npos) << ReadFile(list);
 }
 
 }  // namespace

@@ -80,12 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AppendOnAFullDisk", "size=1m", Action::Append, kFull},
                       Case{"NewOnAFullDisk", "size=1m", Action::New, kFull},
                       // The root and the old archive take two.
-                      Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create, "cant create %s"},
+                      Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create,
+                           "cant create %s: No space left on device"},
                       // The root and the empty file that New makes.
-                      Case{"NewWithNoRoomForAFile", "nr_inodes=2", Action::New, "cant create %s"},
-                      Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create, "cant create %s", true},
+                      Case{"NewWithNoRoomForAFile", "nr_inodes=2", Action::New,
+                           "cant create %s: No space left on device"},
+                      Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create,
+                           "cant create %s: Read-only file system", true},
                       Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append, "cant open %s", true},
-                      Case{"NewOnAReadOnlyDisk", "size=1m", Action::New, "cant create %s", true}),
+                      Case{"NewOnAReadOnlyDisk", "size=1m", Action::New,
+                           "cant create %s: Read-only file system", true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 // The archive's name removed after the listing: Append makes no new file in
