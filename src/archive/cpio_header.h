@@ -17,6 +17,15 @@
 
 namespace ostrel {
 
+// A Write numbers each distinct file in the device and inode fields
+// together, six octal digits each.
+inline constexpr int kCpioFieldBits = 18;
+inline constexpr uint64_t kCpioFieldMask = (uint64_t{1} << kCpioFieldBits) - 1;
+inline uint64_t CpioNumberOf(const MemberStat& st)
+{
+    return (uint64_t{st.dev & kCpioFieldMask} << kCpioFieldBits) | (st.ino & kCpioFieldMask);
+}
+
 inline constexpr size_t kCpioHeaderSize = 76;
 using CpioHeaderBytes = std::span<const unsigned char, kCpioHeaderSize>;
 

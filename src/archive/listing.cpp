@@ -1,10 +1,13 @@
 // The listing and the skip routines, both walking the archive with the
 // member reader of its format.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.h"
+#include "archive/cpio_header.h"
 #include "archive/member_reader.h"
 #include "archive/tar_header.h"
 #include "archive/ostrel_doc.h"
@@ -37,12 +40,24 @@ ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
     return stream.ReadFailed() ? ReadOutcome::ReadError : ReadOutcome::Corrupt;
 }
 
-BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& format)
+using ArchiveEnd = COstrelDoc::ArchiveEnd;
+
+// Lists the members after those `end` counts; `end` tells where they end
+// once all are read and sound, and is nothing otherwise.
+BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& format,
+                 std::optional<ArchiveEnd>& end)
 {
-    int members = 0, damaged = 0;
+    ArchiveEnd found = end.value_or(ArchiveEnd{});
+    end.reset();
+    int& members = found.members;
+    int damaged = 0;
     for (;;) {
         ArchiveMember member;
-        const ReadOutcome outcome = CheckedEnd(reader.Next(member), reader.Stream());
+        ReadOutcome outcome = reader.SkipRest();
+        const int64_t here = reader.Stream().Tell();
+        if (outcome == ReadOutcome::Member)
+            outcome = reader.Next(member);
+        outcome = CheckedEnd(outcome, reader.Stream());
         const PassStep step =
             StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, {});
         if (!step.takesMember) {
@@ -51,9 +66,14 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
             // Said once, when everything that could be listed is.
             if (damaged > 0)
                 ThePlatform().MessageBox(msg::kDamagedHeaders + std::to_string(damaged));
+            if (step.message.empty() && damaged == 0 && !reader.HoldsGlobals()) {
+                found.at = here;
+                end = found;
+            }
             return step.message.empty() ? 1 : 0;
         }
         damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
+        found.lastCpioNumber = std::max(found.lastCpioNumber, CpioNumberOf(member.stat));
         if (view.AddListingLine(member.name, member.stat) == LB_ERRSPACE) {
             ThePlatform().MessageBox(format.listboxFull);
             return 0;
@@ -86,9 +106,13 @@ BOOL SkipMember(MemberReader& reader, const ArchiveFormat& format)
 }
 
 // The listing and the skip routine of a format, with its reader and messages.
-BOOL List(COstrelView& view, const ArchiveFormat& format, ArchiveStream& stream)
+// A listing from the start knows nothing of an earlier one.
+BOOL List(COstrelView& view, const ArchiveFormat& format, ArchiveStream& stream,
+          std::optional<ArchiveEnd>& end)
 {
-    return ListMembers(view, *format.MakeReader(stream), format);
+    if (stream.Tell() == 0)
+        end.reset();
+    return ListMembers(view, *format.MakeReader(stream), format, end);
 }
 
 BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
@@ -100,7 +124,7 @@ BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
 
 BOOL COstrelDoc::CpioList(ArchiveStream& stream)
 {
-    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, m_listedEnd);
 }
 
 BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
@@ -114,7 +138,7 @@ BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
 
 BOOL COstrelDoc::TarList(ArchiveStream& stream)
 {
-    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, m_listedEnd);
 }
 
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)

@@ -79,6 +79,10 @@ public:
 
     ArchiveStream& Stream() { return m_stream; }
 
+    // Whether what it has read so far changes how the members after it
+    // read (pax global records): a reader that starts later would not know.
+    virtual bool HoldsGlobals() const { return false; }
+
 protected:
     explicit MemberReader(ArchiveStream& stream) : m_stream(stream) {}
 
@@ -125,6 +129,7 @@ private:
 class TarMemberReader : public MemberReader {
 public:
     explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
+    bool HoldsGlobals() const override { return !m_global.empty(); }
 
 protected:
     ReadOutcome ReadHeader(ArchiveMember& member, int64_t& padding) override;

@@ -115,6 +115,7 @@ void COstrelDoc::OnCloseArchive()
     SetModifiedFlag(false);
     ClearListing();
     m_listedArchive.reset();
+    m_listedEnd.reset();
     m_restartPoints.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
@@ -127,6 +128,22 @@ void COstrelDoc::ListArchive()
 {
     if (m_newArchive == NewArchive::OverExisting)
         return;  // what lies at the path is not the new archive
+    m_listedEnd.reset();
+    ListFrom(0);
+}
+
+void COstrelDoc::ListAppended()
+{
+    if (!m_listedEnd) {
+        ClearListing();
+        ListArchive();
+        return;
+    }
+    ListFrom(m_listedEnd->at);
+}
+
+void COstrelDoc::ListFrom(int64_t at)
+{
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     if (!format) {
         ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
@@ -135,7 +152,8 @@ void COstrelDoc::ListArchive()
     m_listedArchive.reset();
     m_restartPoints.reset();
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
-    if (!stream) {
+    if (!stream || (at > 0 && !stream->Seek(at))) {
+        m_listedEnd.reset();
         ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
         return;
     }

@@ -58,6 +58,19 @@ public:
     void OnCloseArchive();
 
     virtual void ListArchive();
+    // After an Append at the listed end: adds the lines of the members it
+    // wrote to those the listing has.
+    void ListAppended();
+
+    // Where the members of the listed archive end, when the listing read
+    // them all and found them sound: an Append to the same file starts
+    // there, after the cpio numbers the members hold.
+    struct ArchiveEnd {
+        int64_t at = 0;
+        int members = 0;
+        uint64_t lastCpioNumber = 0;
+    };
+    const std::optional<ArchiveEnd>& ListedEnd() const { return m_listedEnd; }
     // Makes every missing directory of a member path below the current
     // directory; the current directory stays where it was.
     virtual void MakeMemberDirectories(std::string path);
@@ -130,9 +143,12 @@ private:
     void ClearListing();
     void NoArchive();
     bool AppendAllowed(const ArchiveStream& stream);
+    // Lists the members from `at` on, after the lines the listing has.
+    void ListFrom(int64_t at);
 
     // The file the listing was read from; nothing before a listing.
     std::optional<FileIdentity> m_listedArchive;
+    std::optional<ArchiveEnd> m_listedEnd;
     // Where the listing's decoding of a compressed file can be taken up
     // again, for the passes over the same file after it.
     std::shared_ptr<const RestartPoints> m_restartPoints;

@@ -42,7 +42,7 @@ std::optional<int64_t> FindArchiveEnd(ArchiveStream& stream, const ArchiveFormat
             outcome = reader->Next(member);
         const PassStep step = StepFor(ReadingPass::Append, outcome, reader->Cut(), format, 0, path);
         if (step.takesMember) {
-            session.NoteCpioMember(member.stat);
+            session.NoteCpioNumber(CpioNumberOf(member.stat));
             continue;
         }
         if (step.message.empty())
@@ -119,7 +119,14 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
     auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
     if (!stream)
         return nullptr;
-    const auto end = FindArchiveEnd(*stream, format, doc.m_strArchive, session);
+    // The file is the one listed: its listing found where its members end.
+    std::optional<int64_t> end;
+    if (const auto& listed = doc.ListedEnd()) {
+        end = listed->at;
+        session.NoteCpioNumber(listed->lastCpioNumber);
+    } else {
+        end = FindArchiveEnd(*stream, format, doc.m_strArchive, session);
+    }
     if (!end)
         return nullptr;
     if (!undo.Save(doc.m_strArchive, *end) || !stream->Seek(*end)) {
@@ -303,6 +310,8 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
                                                         : Compression::None;
     WriteRun run(*this, FormatOfChoice(dialog.m_nFormat), compression);
+    // An Append from where the listing found the end lists only what it added.
+    const bool fromListedEnd = m_bAppend && !run.Pending() && m_listedEnd;
     if (!run.Open()) {
         if (run.Pending())
             AbandonNewArchive(*this);
@@ -313,9 +322,13 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         run.Write();
     }
     ThePlatform().SetMessageText(run.Stopped() ? msg::kWriteStopped : msg::kFinished);
-    ClearListing();
     if (saved)
         ChangeDir(*saved);
+    if (fromListedEnd && run.Made()) {
+        ListAppended();
+        return;
+    }
+    ClearListing();
     if (run.Pending() && !run.Made()) {
         AbandonNewArchive(*this);
         return;

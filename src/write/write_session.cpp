@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources/write_resources.h"
+#include "archive/cpio_header.h"
 #include "platform/platform.h"
 
 namespace ostrel {
@@ -26,14 +27,6 @@ bool WriteSession::IsArchive(const FileStatus& status) const
     return std::find(m_archives.begin(), m_archives.end(), IdentityOf(status)) != m_archives.end();
 }
 
-namespace {
-
-// The device and inode fields hold six octal digits each.
-constexpr int kCpioFieldBits = 18;
-constexpr uint64_t kCpioFieldMask = (uint64_t{1} << kCpioFieldBits) - 1;
-
-}  // namespace
-
 void WriteSession::SetCpioIdentity(const FileStatus& status, MemberStat& st)
 {
     const auto [it, added] = m_numbers.try_emplace(IdentityOf(status), m_lastNumber + 1);
@@ -43,11 +36,7 @@ void WriteSession::SetCpioIdentity(const FileStatus& status, MemberStat& st)
     st.dev = static_cast<uint32_t>((it->second >> kCpioFieldBits) & kCpioFieldMask);
 }
 
-void WriteSession::NoteCpioMember(const MemberStat& st)
-{
-    const uint64_t number = (uint64_t{st.dev & kCpioFieldMask} << kCpioFieldBits) | (st.ino & kCpioFieldMask);
-    m_lastNumber = std::max(m_lastNumber, number);
-}
+void WriteSession::NoteCpioNumber(uint64_t number) { m_lastNumber = std::max(m_lastNumber, number); }
 
 const std::string* WriteSession::FirstLink(const FileStatus& status) const
 {

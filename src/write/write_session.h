@@ -51,8 +51,9 @@ public:
     // order met, so that no two files look like links to each other; a file
     // met again, or another link to it, gets the same one.
     void SetCpioIdentity(const FileStatus& status, MemberStat& st);
-    // A member already in the archive: the new numbers follow its.
-    void NoteCpioMember(const MemberStat& st);
+    // The number of a member already in the archive (CpioNumberOf): the
+    // new numbers follow it.
+    void NoteCpioNumber(uint64_t number);
 
     // The member that first stored a file with other hard links, when one
     // did in this Write; nothing else.

@@ -180,6 +180,37 @@ TEST_F(SmallTree, AppendAddsBehindTheMembersAndEndsAfresh)
     }
 }
 
+// The lines after each Append are those a listing afresh gives, also where
+// a pax global record before the end bears on the new members.
+TEST_F(SmallTree, AppendsInARowListWhatAListingAfreshShows)
+{
+    TempDir more;
+    MakeFile(more / "x", "first", 0644, kTime);
+    MakeFile(more / "y", "second", 0644, kTime);
+    const std::pair<std::string, int> cases[] = {
+        {"u.tar", IDC_WRITE_USTAR}, {"c.cpio", IDC_WRITE_CPIO}, {"g.tar", -1}};
+    for (const auto& [name, format] : cases) {
+        SCOPED_TRACE(name);
+        const std::string archive = out / name;
+        if (format < 0) {
+            ASSERT_EQ(RunIn(src.Path(), "tar --format=pax --pax-option=path=kept -cf " + Quote(archive) +
+                                            " a.txt"),
+                      0);
+            h.Open(archive);
+        } else {
+            h.New(archive, {.directory = src.Path(), .format = format});
+        }
+        for (const char* file : {"x", "y"}) {
+            h.Write({.directory = more.Path(), .files = file, .append = true});
+            const std::vector<std::string> lines = h.Lines();
+            h.Doc().OnCloseArchive();
+            h.Open(archive);
+            EXPECT_EQ(h.Lines(), lines) << file;
+        }
+        EXPECT_EQ(h.Lines().size(), format < 0 ? 3u : 6u);
+    }
+}
+
 TEST_F(SmallTree, AppendToAnArchiveChangedSinceItWasListedWritesNothing)
 {
     const std::string archive = out / "a.tar";
@@ -503,6 +534,9 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
     WriteHarness h;
     h.New(out / "a.cpio", {.directory = src.Path(), .format = IDC_WRITE_CPIO});
     h.Write({.directory = more.Path(), .append = true});  // numbered after the members there
+    TempDir last;
+    WriteFile(last / "z", "again");
+    h.Write({.directory = last.Path(), .append = true});  // and after the last Append's
     const std::string bytes = ReadFile(out / "a.cpio");
     std::vector<std::string> identities;  // device and inode fields of each member
     for (size_t at = 0; at + 76 <= bytes.size(); ) {
@@ -513,11 +547,11 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
     }
     EXPECT_EQ(identities, (std::vector<std::string>{"000000000001", "000000000001", "000000000002",
                                                     "000000000003", "000000000003",
-                                                    "000000000000"}));
+                                                    "000000000004", "000000000000"}));
     TempDir into;
     ASSERT_EQ(RunIn(into.Path(), "cpio --quiet -i < " + Quote(out / "a.cpio")), 0);
     for (const auto& [name, data] : {std::pair{"a", "first"}, {"b", "first"}, {"c", "other"},
-                                     {"x", "appended"}, {"y", "appended"}})
+                                     {"x", "appended"}, {"y", "appended"}, {"z", "again"}})
         EXPECT_EQ(ReadFile(into / name), data) << name;
 }
 
