@@ -7,11 +7,11 @@
 #include <functional>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/windowless_platform.h"
 
 namespace ostrel {
 
-class UnattendedPlatform : public Platform {
+class UnattendedPlatform : public WindowlessPlatform {
 public:
     // Installs itself in place of the platform in use, and puts that back
     // when it goes.
@@ -37,13 +37,6 @@ public:
     }
     // The new archive that the action makes, once.
     std::optional<FileChoice> ChooseNewArchive() override { return std::exchange(m_newArchive, std::nullopt); }
-    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
-    void PostCommand(int) override {}
-    bool OpenTextViewer(const std::string&) override { return false; }
-    void WinHelp(int, HelpCommand) override {}
-    bool OpenClipboard() override { return false; }
-    bool SetClipboardText(std::string) override { return false; }
-    void CloseClipboard() override {}
 
     std::function<int(CDialog&)> m_answerDialog;
     std::optional<FileChoice> m_newArchive;

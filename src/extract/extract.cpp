@@ -103,6 +103,8 @@ private:
                       const std::string& existing);
     Step MakeSymlink(const std::string& name, const ArchiveMember& member);
     Step MakeFifo(const std::string& name, const ArchiveMember& member);
+    template <typename Make>
+    Step MakeEntry(const std::string& name, const ArchiveMember& member, Make make);
     Step CpioFile(const std::string& name, const ArchiveMember& member);
     bool LinkWaiting(LinkGroup& group);
     bool RemoveInTheWay(const std::string& name);
@@ -407,24 +409,26 @@ Extraction::Step Extraction::MakeSymlink(const std::string& name, const ArchiveM
             at += got;
         }
     }
-    if (!m_doc.m_bNoOverwrite && !RemoveInTheWay(name))
-        return Failed(name, msg::kReasonCreateFailed, errno);
-    if (!m_parent.MakeSymlink(BaseOf(name), target)) {
-        if (errno == EEXIST && m_doc.m_bNoOverwrite)
-            return Step::Next;
-        return Failed(name, msg::kReasonCreateFailed, errno);
-    }
-    if (m_doc.m_bRestoreTimes)
-        m_parent.SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
-    m_report.Extracted();
-    return Step::Next;
+    return MakeEntry(name, member, [&](const std::string& base) {
+        return m_parent.MakeSymlink(base, target);
+    });
 }
 
 Extraction::Step Extraction::MakeFifo(const std::string& name, const ArchiveMember& member)
 {
+    return MakeEntry(name, member, [&](const std::string& base) {
+        return m_parent.MakeFifo(base, member.stat.mode & 0777);
+    });
+}
+
+// A link or a FIFO takes the place of what is in the way, as a file does.
+template <typename Make>
+Extraction::Step Extraction::MakeEntry(const std::string& name, const ArchiveMember& member,
+                                       Make make)
+{
     if (!m_doc.m_bNoOverwrite && !RemoveInTheWay(name))
         return Failed(name, msg::kReasonCreateFailed, errno);
-    if (!m_parent.MakeFifo(BaseOf(name), member.stat.mode & 0777)) {
+    if (!make(BaseOf(name))) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;
         return Failed(name, msg::kReasonCreateFailed, errno);

@@ -249,7 +249,12 @@ void ArchiveStream::JumpTowards(int64_t target)
     const std::optional<RestartPoint> point = m_restarts->Before(target);
     if (!point || point->out < m_position + kWorthAJump)
         return;
-    m_decoder = std::make_unique<SegmentDecode>(m_compression, m_fd, m_restarts, point);
+    // One decoder from there: a skip is mostly followed by a header and
+    // another skip, which stretches decoded side by side would only waste.
+    auto resumed = Decompressor::Resume(m_compression, m_fd, *point);
+    if (!resumed)
+        return;  // decoding on from here gives the same bytes
+    m_decoder = std::make_unique<DecodeAhead>(std::move(resumed));
     m_position = point->out;
 }
 

@@ -13,7 +13,12 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include "platform/codec_step.h"
+
 namespace ostrel {
+
+using codec::Clamp;
+using codec::StepOver;
 
 namespace {
 
@@ -51,32 +56,6 @@ bool IsBzip2(std::span<const unsigned char> head)
 {
     return StartsWith(head, kBzip2Magic) && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'
         && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
-}
-
-// The libraries take int and unsigned int counts.
-unsigned int Clamp(size_t count)
-{
-    return static_cast<unsigned int>(std::min<size_t>(count, UINT_MAX / 2));
-}
-
-// One step of zlib or libbz2, whose streams point at the input and output
-// alike: the window moves on by what the step took and gave.
-template <typename Stream, typename Window, typename Step>
-int StepOver(Stream& stream, Window& w, Step step)
-{
-    using In = decltype(stream.next_in);
-    using Out = decltype(stream.next_out);
-    stream.next_in = reinterpret_cast<In>(const_cast<unsigned char*>(w.in));
-    stream.avail_in = Clamp(w.inLeft);
-    stream.next_out = reinterpret_cast<Out>(w.out);
-    stream.avail_out = Clamp(w.outLeft);
-    const unsigned int inBefore = stream.avail_in, outBefore = stream.avail_out;
-    const int result = step(&stream);
-    w.in += inBefore - stream.avail_in;
-    w.inLeft -= inBefore - stream.avail_in;
-    w.out += outBefore - stream.avail_out;
-    w.outLeft -= outBefore - stream.avail_out;
-    return result;
 }
 
 class GzipDecompressor : public Decompressor {

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "platform/platform.h"
+#include "platform/windowless_platform.h"
 
 class QLabel;
 class QProgressBar;
@@ -32,27 +32,16 @@ private:
     bool m_cancelled = false;
 };
 
-class QtProgressPlatform : public Platform {
+class QtProgressPlatform : public WindowlessPlatform {
 public:
     QtProgressPlatform();
 
     QtProgressWindow& Window() { return m_window; }
 
     int MessageBox(const std::string& text, MsgType type) override;
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
     void SetMessageText(const std::string& text) override;
     void ShowProgress(int64_t done, int64_t total) override;
     bool CancelRequested() override;
-    int DoModal(CDialog&) override { return IDCANCEL; }
-    std::optional<FileChoice> ChooseNewArchive() override { return std::nullopt; }
-    std::optional<std::string> ChooseArchiveToOpen() override { return std::nullopt; }
-    void PostCommand(int) override {}
-    bool OpenTextViewer(const std::string&) override { return false; }
-    void WinHelp(int, HelpCommand) override {}
-    bool OpenClipboard() override { return false; }
-    bool SetClipboardText(std::string) override { return false; }
-    void CloseClipboard() override {}
 
 private:
     // Paints the window and takes Cancel, at most every so often.

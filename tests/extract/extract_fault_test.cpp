@@ -153,7 +153,7 @@ TEST_F(ExtractFault, CancelStopsTheRunAndRemovesTheFileCutShort)
 {
     constexpr size_t kSize = 5 << 20;
     const std::string archive = TarOf({"one", "two", "three"}, kSize);
-    for (const std::string into : {dir / "plain", dir / "compressed"}) {
+    for (const std::string& into : {dir / "plain", dir / "compressed"}) {
         SCOPED_TRACE(into);
         std::string opened = archive;
         if (into.ends_with("compressed")) {

@@ -139,8 +139,9 @@ TEST_F(PeerTree, EachPeersArchiveExtractsAsThePeerExtractsIt)
             platform().ExpectMessage(NotExtracted({"device: device"}));
         Read(kDefaults, ours);
         std::map<std::string, std::string> expected = Describe(theirs);
-        if (m_device)
+        if (m_device) {
             EXPECT_EQ(expected.erase("device"), 1u);
+        }
         // GNU cpio -m, and GNU tar on bsdtar's order, leave a directory that
         // takes files after it with the time of the extraction: a
         // directory's time is the source's.

@@ -92,8 +92,9 @@ TEST_F(ReadCommand, AMissingTargetIsMadeWhenTheUserSaysSo)
     const std::string missing = dir / "new/deeper";
     for (int answer : {IDNO, IDYES}) {
         platform().ExpectDialog(IDD_READ, [&, answer](ScriptedDialog& d) {
-            if (answer == IDYES)
+            if (answer == IDYES) {
                 EXPECT_EQ(d.Text(IDC_DIRECTORY), missing);
+            }
             d.Type(IDC_DIRECTORY, missing);
             d.Press(IDOK);
         });

@@ -154,8 +154,9 @@ TEST_F(RestartPointsTest, DecodingFromAPointPassesWhatLiesBefore)
         stream->Skip(18 << 20);
         const std::string rest = ReadRest(*stream);
         EXPECT_EQ(stream->DataCorrupt(), !usePoints);
-        if (usePoints)
+        if (usePoints) {
             EXPECT_TRUE(rest == (first + second).substr(18 << 20));
+        }
     }
 }
 

@@ -25,7 +25,7 @@ inline std::string WriteTreeCommand()
 {
     return "mkdir -p empty nested/deeper " + Quote(kLong300Dir) + " && "
            "printf 'spaced\\n' > 'a file with spaces.txt' && "
-           "printf 'utf\\n' > '\xc3\xbcn\xc3\xafc\xc3\xb6" "d\xc3\xa9.txt' && "
+           "printf 'utf\\n' > '\xc3\xbcn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9.txt' && "
            "printf 'leaf\\n' > nested/deeper/leaf.txt && chmod 0750 nested/deeper && "
            "head -c 70000 /dev/urandom > " + Quote(kLong300) + " && "
            "printf 'linked\\n' > hard1 && ln hard1 hard2 && chmod 4755 hard1 && "

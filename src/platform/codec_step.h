@@ -1,0 +1,37 @@
+#pragma once
+// What the compressing and the decompressing streams share in driving zlib
+// and libbz2.
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+namespace ostrel::codec {
+
+// The libraries take int and unsigned int counts.
+inline unsigned int Clamp(size_t count)
+{
+    return static_cast<unsigned int>(std::min<size_t>(count, UINT_MAX / 2));
+}
+
+// One step of zlib or libbz2, whose streams point at the input and output
+// alike: the window moves on by what the step took and gave.
+template <typename Stream, typename Window, typename Step>
+int StepOver(Stream& stream, Window& w, Step step)
+{
+    using In = decltype(stream.next_in);
+    using Out = decltype(stream.next_out);
+    stream.next_in = reinterpret_cast<In>(const_cast<unsigned char*>(w.in));
+    stream.avail_in = Clamp(w.inLeft);
+    stream.next_out = reinterpret_cast<Out>(w.out);
+    stream.avail_out = Clamp(w.outLeft);
+    const unsigned int inBefore = stream.avail_in, outBefore = stream.avail_out;
+    const int result = step(&stream);
+    w.in += inBefore - stream.avail_in;
+    w.inLeft -= inBefore - stream.avail_in;
+    w.out += outBefore - stream.avail_out;
+    w.outLeft -= outBefore - stream.avail_out;
+    return result;
+}
+
+}  // namespace ostrel::codec
