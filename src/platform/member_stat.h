@@ -11,6 +11,7 @@ inline constexpr uint32_t kModeDirectory = 0040000;
 inline constexpr uint32_t kModeRegular = 0100000;
 inline constexpr uint32_t kModeSymlink = 0120000;
 inline constexpr uint32_t kModeFifo = 0010000;
+inline constexpr uint32_t kModeSocket = 0140000;
 
 // Sizes and times are 64-bit so members over 2 GiB and dates after 2038
 // survive; what fits an on-disk field is the header writers' concern.

@@ -135,7 +135,7 @@ public:
             entry.kind = EntryKind::Fifo;
             return WriteHeaderOnly(entry, *found);
         case kModeDirectory: return Outcome::LeftOut;  // met again while descending
-        case 0140000: return LeaveOut(m_doc, m_session, msg::kSocketLeftOut + member);
+        case kModeSocket: return LeaveOut(m_doc, m_session, msg::kSocketLeftOut + member);
         default: return LeaveOut(m_doc, m_session, msg::kDeviceLeftOut + member);
         }
     }

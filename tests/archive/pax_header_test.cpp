@@ -1,6 +1,8 @@
 // The pax extended header written before a member whose ustar header runs
 // out, byte for byte as POSIX lays it out and GNU tar names it.
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "archive/pax_header.h"

@@ -6,10 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <map>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
