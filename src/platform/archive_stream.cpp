@@ -378,6 +378,7 @@ bool ArchiveStream::Seek(int64_t position)
 namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
+constexpr int64_t kSmallCopy = 64 << 10;
 
 }  // namespace
 
@@ -386,8 +387,10 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
     copied = 0;
     if (Compressed())
         m_failed = true;
-    if (m_encoder)
-        return CopyThroughBuffer(source, count, copied);
+    // A small file joins the buffer, so that one write serves many members
+    // where the kernel's copy would cost calls of its own for each.
+    if (m_encoder || count <= kSmallCopy)
+        return m_failed ? Copy::WriteFailed : CopyThroughBuffer(source, count, copied);
     if (!Flush())
         return Copy::WriteFailed;
     m_begin = m_end = 0;
@@ -445,16 +448,21 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
 
 ArchiveStream::Copy ArchiveStream::CopyThroughBuffer(int source, int64_t count, int64_t& copied)
 {
-    std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(count, kCopyChunk)));
+    // Reading ahead and writing share the buffer: drop what was read ahead.
+    if (m_begin != m_end)
+        m_begin = m_end = 0;
     while (copied < count) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyChunk));
-        const ssize_t got = ::read(source, chunk.data(), want);
+        if (m_pending == m_buffer.size() && !Flush())
+            return Copy::WriteFailed;
+        const size_t want =
+            static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(m_buffer.size() - m_pending)));
+        const ssize_t got = ::read(source, m_buffer.data() + m_pending, want);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return got == 0 ? Copy::SourceEnded : Copy::SourceFailed;
-        if (!Write(chunk.data(), static_cast<size_t>(got)))
-            return Copy::WriteFailed;
+        m_pending += static_cast<size_t>(got);
+        m_position += got;
         copied += got;
     }
     return Copy::Done;

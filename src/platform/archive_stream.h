@@ -132,8 +132,8 @@ public:
     enum class Copy { Done, SourceEnded, SourceFailed, WriteFailed };
     // Copies `count` bytes from the file open at `source`, from its offset
     // on, to the stream's position, in the kernel where the file systems
-    // allow. `copied` tells how many arrived; the result says which side
-    // ran short, and errno why.
+    // allow and the count is large. `copied` tells how many arrived; the
+    // result says which side ran short, and errno why.
     Copy CopyFrom(int source, int64_t count, int64_t& copied);
 
 private:
@@ -143,7 +143,8 @@ private:
     // that saves decoding.
     void JumpTowards(int64_t target);
     bool Refill();
-    // CopyFrom into compressed data: read, then written as any bytes.
+    // CopyFrom into compressed data, or of a small file: read into the
+    // buffer, then written as any bytes.
     Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);

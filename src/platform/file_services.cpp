@@ -266,6 +266,15 @@ bool MatchDosPattern(const std::string& pattern, const std::string& name)
     return p == pattern.size();
 }
 
+namespace {
+
+unsigned FindKindOf(unsigned char type)
+{
+    return type == DT_DIR ? kFindDirectories : type == DT_REG ? kFindFiles : kFindOthers;
+}
+
+}  // namespace
+
 std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& pattern,
                                 unsigned attributes)
 {
@@ -281,6 +290,10 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
         if (IsHidden(name) && !(attributes & kFindHidden))
             continue;
         if (!MatchDosPattern(pattern, name))
+            continue;
+        // The kind readdir gives, where the file system tells it, spares the
+        // status of entries that are not wanted.
+        if (entry->d_type != DT_UNKNOWN && !(attributes & FindKindOf(entry->d_type)))
             continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
