@@ -389,8 +389,10 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
         m_failed = true;
     // A small file joins the buffer, so that one write serves many members
     // where the kernel's copy would cost calls of its own for each.
-    if (m_encoder || count <= kSmallCopy)
-        return m_failed ? Copy::WriteFailed : CopyThroughBuffer(source, count, copied);
+    if (count <= kSmallCopy)
+        return m_failed ? Copy::WriteFailed : ReadIntoBuffer(source, count, copied);
+    if (m_encoder)
+        return CopyThroughBuffer(source, count, copied);
     if (!Flush())
         return Copy::WriteFailed;
     m_begin = m_end = 0;
@@ -447,6 +449,23 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
 }
 
 ArchiveStream::Copy ArchiveStream::CopyThroughBuffer(int source, int64_t count, int64_t& copied)
+{
+    std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(count, kCopyChunk)));
+    while (copied < count) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyChunk));
+        const ssize_t got = ::read(source, chunk.data(), want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 ? Copy::SourceEnded : Copy::SourceFailed;
+        if (!Write(chunk.data(), static_cast<size_t>(got)))
+            return Copy::WriteFailed;
+        copied += got;
+    }
+    return Copy::Done;
+}
+
+ArchiveStream::Copy ArchiveStream::ReadIntoBuffer(int source, int64_t count, int64_t& copied)
 {
     // Reading ahead and writing share the buffer: drop what was read ahead.
     if (m_begin != m_end)

@@ -143,9 +143,10 @@ private:
     // that saves decoding.
     void JumpTowards(int64_t target);
     bool Refill();
-    // CopyFrom into compressed data, or of a small file: read into the
-    // buffer, then written as any bytes.
+    // CopyFrom into compressed data: read, then written as any bytes.
     Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
+    // CopyFrom of a small file: read straight into the buffer.
+    Copy ReadIntoBuffer(int source, int64_t count, int64_t& copied);
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
 
