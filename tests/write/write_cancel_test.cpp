@@ -9,14 +9,6 @@
 namespace ostrel::test {
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const DirEntry& entry : FindFiles(dir, "*", kFindFiles | kFindDirectories | kFindHidden))
-        names.push_back(entry.name);
-    return names;
-}
-
 TEST(WriteCancel, LeavesTheArchiveAsItWas)
 {
     TempDir src, out;

@@ -12,14 +12,6 @@
 namespace ostrel::test {
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const DirEntry& entry : FindFiles(dir, "*", kFindFiles | kFindDirectories | kFindHidden))
-        names.push_back(entry.name);
-    return names;
-}
-
 enum class Action { Create, Append, New };
 
 struct Case {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "resources/resources.h"
 #include "platform/file_services.h"
@@ -113,6 +114,15 @@ inline std::string Octal(uint64_t value, int digits)
     for (int i = digits - 1; i >= 0 && value; --i, value >>= 3)
         text[static_cast<size_t>(i)] = static_cast<char>('0' + (value & 7));
     return text;
+}
+
+// The names in a folder, hidden ones and folders included: what a Write left behind.
+inline std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const DirEntry& entry : FindFiles(dir, "*", kFindFiles | kFindDirectories | kFindHidden))
+        names.push_back(entry.name);
+    return names;
 }
 
 }  // namespace ostrel::test
