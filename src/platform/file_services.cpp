@@ -295,6 +295,10 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
         // status of entries that are not wanted.
         if (entry->d_type != DT_UNKNOWN && !(attributes & FindKindOf(entry->d_type)))
             continue;
+        if (entry->d_type != DT_UNKNOWN && (attributes & kFindNamesOnly)) {
+            found.push_back({name, entry->d_type == DT_DIR});
+            continue;
+        }
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since readdir saw it

@@ -30,7 +30,7 @@ BOOL GatherFiles(const std::string& text)
         if (pattern.empty())
             continue;
         // The search sorts what it finds by name.
-        for (const DirEntry& entry : FindFiles("", pattern, kFindFiles | kFindOthers | kFindHidden))
+        for (const DirEntry& entry : FindFiles("", pattern, kFindFiles | kFindOthers | kFindHidden | kFindNamesOnly))
             g_fileNames.push_back(entry.name);
     }
     return g_fileNames.empty() ? 0 : 1;

@@ -104,6 +104,15 @@ std::string KindText(const MemberEntry& entry)
     return "";
 }
 
+// More than the header of any format takes: besides the names, which a pax
+// header holds in its records, those records' other fields and padding and
+// the two headers fit in four tar records.
+size_t HeaderRoom(const MemberEntry& entry)
+{
+    return 4 * kTarRecordSize + entry.name.size() + entry.link.size() + entry.uname.size() +
+           entry.gname.size();
+}
+
 class MemberWriter {
 public:
     MemberWriter(COstrelDoc& doc, ArchiveStream& stream, Format format, WriteSession& session)
@@ -224,9 +233,9 @@ private:
     {
         if (m_format == Format::Cpio && entry.name == kCpioTrailerName)
             return LeaveOut(m_doc, m_session, msg::kTrailerNameLeftOut + entry.name);
-        // With nothing left in the buffer the header goes to the file whole
+        // With room for it in the buffer the header goes to the file whole
         // later, so an archive that stops taking bytes shows here.
-        if (!m_stream.Flush()) {
+        if (!m_stream.MakeRoom(HeaderRoom(entry))) {
             ReportWriteError(m_doc.m_strArchive);
             return Outcome::Failed;
         }
@@ -290,7 +299,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
     if (!doc.m_bDescend)
         return 1;
     if (!named)
-        for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden))
+        for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden | kFindNamesOnly))
             directories.push_back(dir.name);
     for (const std::string& name : directories) {
         const DirEntry dir{name};
