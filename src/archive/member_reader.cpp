@@ -70,6 +70,17 @@ ReadOutcome MemberReader::SkipRest()
     return Kept(Pass(data + padding, CutPlace::Data));
 }
 
+ReadOutcome MemberReader::PassTo(int64_t position)
+{
+    if (m_failed)
+        return *m_failed;
+    if (position < m_stream.Tell())
+        return ReadOutcome::Member;
+    m_dataLeft = m_padding = 0;
+    m_dataCheck.reset();
+    return Kept(Pass(position - m_stream.Tell(), CutPlace::Data));
+}
+
 ReadOutcome MemberReader::ReadExactly(void* buffer, size_t count, CutPlace place)
 {
     if (m_stream.Read(buffer, count) == count)
