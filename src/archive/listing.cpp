@@ -53,8 +53,8 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
     end.reset();
     int& members = found.members;
     int damaged = 0;
+    ArchiveMember member;
     for (;;) {
-        ArchiveMember member;
         ReadOutcome outcome = reader.SkipRest();
         const int64_t here = reader.Stream().Tell();
         if (outcome == ReadOutcome::Member)

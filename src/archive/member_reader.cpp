@@ -21,7 +21,11 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
 {
     if (const ReadOutcome passed = SkipRest(); passed != ReadOutcome::Member)
         return passed;
+    // The name's room is kept: a listing reads millions of headers.
+    std::string name = std::move(member.name);
+    name.clear();
     member = ArchiveMember{};
+    member.name = std::move(name);
     int64_t padding = 0;
     const ReadOutcome outcome = Kept(ReadHeader(member, padding));
     if (outcome == ReadOutcome::Member || outcome == ReadOutcome::BadChecksum) {

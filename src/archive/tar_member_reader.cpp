@@ -160,7 +160,7 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
                 return ext;
             continue;
         }
-        member.name = TarMemberName(record);
+        TarMemberName(record, member.name);
         member.linkName = LinkNameOf(record, member.typeFlag);
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {
@@ -198,7 +198,7 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 {
     member.stat = TarMemberStat(record);
     member.typeFlag = TarTypeFlag(record);
-    member.name = TarMemberName(record);
+    TarMemberName(record, member.name);
     member.linkName = LinkNameOf(record, member.typeFlag);
     if (member.name.empty())
         member.name = ".";
