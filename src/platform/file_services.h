@@ -124,6 +124,7 @@ inline constexpr unsigned kFindNamesOnly = 16;
 struct DirEntry {
     std::string name;  // bare name, no directory part
     bool isDirectory = false;
+    bool isRegular = false;
     int64_t size = 0;
     int64_t mtime = 0;
 };
