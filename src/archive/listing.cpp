@@ -9,6 +9,7 @@
 #include "archive/archive_format.h"
 #include "archive/cpio_header.h"
 #include "archive/member_reader.h"
+#include "archive/member_starts.h"
 #include "archive/tar_header.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
@@ -42,17 +43,18 @@ ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
 
 using ArchiveEnd = COstrelDoc::ArchiveEnd;
 
-// Lists the members after those `end` counts; `end` tells where they end
-// once all are read and sound, and is nothing otherwise.
+// Lists the members after those `end` counts, and notes where each begins;
+// `end` tells where they end once all are read and sound, and is nothing
+// otherwise.
 BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& format,
-                 std::optional<ArchiveEnd>& end)
+                 std::optional<ArchiveEnd>& end, MemberStarts& starts)
 {
     ArchiveEnd found = end.value_or(ArchiveEnd{});
     end.reset();
     int& members = found.members;
     int damaged = 0;
+    ArchiveMember member;
     for (;;) {
-        ArchiveMember member;
         ReadOutcome outcome = reader.SkipRest();
         const int64_t here = reader.Stream().Tell();
         if (outcome == ReadOutcome::Member)
@@ -74,10 +76,14 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
         }
         damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
         found.lastCpioNumber = std::max(found.lastCpioNumber, CpioNumberOf(member.stat));
+        found.sharedCpioData = found.sharedCpioData ||
+                               (format.family == ARCHIVE_CPIO && member.stat.nlink > 1 &&
+                                (member.stat.mode & kModeTypeMask) == kModeRegular);
         if (view.AddListingLine(member.name, member.stat) == LB_ERRSPACE) {
             ThePlatform().MessageBox(format.listboxFull);
             return 0;
         }
+        starts.Add(here);
         ReportProgress(members++, reader.Stream());
         if (ThePlatform().CancelRequested()) {
             ThePlatform().SetMessageText(msg::kListingStopped);
@@ -108,11 +114,13 @@ BOOL SkipMember(MemberReader& reader, const ArchiveFormat& format)
 // The listing and the skip routine of a format, with its reader and messages.
 // A listing from the start knows nothing of an earlier one.
 BOOL List(COstrelView& view, const ArchiveFormat& format, ArchiveStream& stream,
-          std::optional<ArchiveEnd>& end)
+          std::optional<ArchiveEnd>& end, MemberStarts& starts)
 {
-    if (stream.Tell() == 0)
+    if (stream.Tell() == 0) {
         end.reset();
-    return ListMembers(view, *format.MakeReader(stream), format, end);
+        starts.Clear();
+    }
+    return ListMembers(view, *format.MakeReader(stream), format, end, starts);
 }
 
 BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
@@ -124,7 +132,8 @@ BOOL Skip(const ArchiveFormat& format, ArchiveStream& stream)
 
 BOOL COstrelDoc::CpioList(ArchiveStream& stream)
 {
-    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, m_listedEnd);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, m_listedEnd,
+                m_memberStarts);
 }
 
 BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
@@ -138,7 +147,8 @@ BOOL COstrelDoc::CpioSkipMember(ArchiveStream& stream, int64_t count)
 
 BOOL COstrelDoc::TarList(ArchiveStream& stream)
 {
-    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, m_listedEnd);
+    return List(*View(), FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, m_listedEnd,
+                m_memberStarts);
 }
 
 BOOL COstrelDoc::TarSkipMember(ArchiveStream& stream, int64_t count)

@@ -21,7 +21,11 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
 {
     if (const ReadOutcome passed = SkipRest(); passed != ReadOutcome::Member)
         return passed;
+    // The name's room is kept: a listing reads millions of headers.
+    std::string name = std::move(member.name);
+    name.clear();
     member = ArchiveMember{};
+    member.name = std::move(name);
     int64_t padding = 0;
     const ReadOutcome outcome = Kept(ReadHeader(member, padding));
     if (outcome == ReadOutcome::Member || outcome == ReadOutcome::BadChecksum) {
@@ -68,6 +72,17 @@ ReadOutcome MemberReader::SkipRest()
         return Kept(CutAt(CutPlace::Data));
     }
     return Kept(Pass(data + padding, CutPlace::Data));
+}
+
+ReadOutcome MemberReader::PassTo(int64_t position)
+{
+    if (m_failed)
+        return *m_failed;
+    if (position < m_stream.Tell())
+        return ReadOutcome::Member;
+    m_dataLeft = m_padding = 0;
+    m_dataCheck.reset();
+    return Kept(Pass(position - m_stream.Tell(), CutPlace::Data));
 }
 
 ReadOutcome MemberReader::ReadExactly(void* buffer, size_t count, CutPlace place)

@@ -39,8 +39,6 @@ enum class CutPlace { Header, Name, Data };
 struct ArchiveMember {
     std::string name;     // as stored, or as its extension records give it, before any mapping
     std::string linkName; // the target of a tar link
-    std::string owner;    // user and group names, where the archive holds them
-    std::string group;
     MemberStat stat;      // as the listing shows it; a sparse file's size counts its holes
     char typeFlag = 0;    // the tar type flag ("0" for a sparse file); 0 for cpio
     int64_t dataSize = 0; // bytes of data that belong to the member
@@ -73,6 +71,12 @@ public:
 
     // Passes the rest of the current member's data and its padding.
     ReadOutcome SkipRest();
+
+    // Goes on to the member that begins at `position`, at or after the
+    // stream's, without reading what lies between: a position a listing of
+    // the same file found, as sound, with no records before it that change
+    // how later members read. A position behind the stream is not taken.
+    ReadOutcome PassTo(int64_t position);
 
     // Where the last CutShort outcome happened.
     CutPlace Cut() const { return m_cut; }

@@ -116,6 +116,7 @@ void COstrelDoc::OnCloseArchive()
     ClearListing();
     m_listedArchive.reset();
     m_listedEnd.reset();
+    m_memberStarts.Clear();
     m_restartPoints.reset();
     m_strArchive.clear();
     m_nArchiveType = ARCHIVE_USTAR;
@@ -162,6 +163,14 @@ void COstrelDoc::ListFrom(int64_t at)
     CWaitCursor wait;
     (this->*format->list)(*stream);
     ThePlatform().EndProgress();
+}
+
+std::optional<int64_t> COstrelDoc::MemberStart(int line) const
+{
+    if (!m_listedEnd || m_listedEnd->sharedCpioData || line < 0 ||
+        static_cast<size_t>(line) >= m_memberStarts.Size())
+        return std::nullopt;
+    return m_memberStarts.At(static_cast<size_t>(line));
 }
 
 std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode mode)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/member_starts.h"
 #include "platform/member_stat.h"
 #include "platform/archive_stream.h"
 #include "platform/framework.h"
@@ -69,8 +70,15 @@ public:
         int64_t at = 0;
         int members = 0;
         uint64_t lastCpioNumber = 0;
+        // A cpio file of several names: a pass must meet every name to know
+        // which of them holds the data.
+        bool sharedCpioData = false;
     };
     const std::optional<ArchiveEnd>& ListedEnd() const { return m_listedEnd; }
+    // Where the member of listing line `line` begins, its extension records
+    // first, when a pass may go there without reading the members before it:
+    // the listing read them all and found them sound.
+    std::optional<int64_t> MemberStart(int line) const;
     // Makes every missing directory of a member path below the current
     // directory; the current directory stays where it was.
     virtual void MakeMemberDirectories(std::string path);
@@ -149,6 +157,7 @@ private:
     // The file the listing was read from; nothing before a listing.
     std::optional<FileIdentity> m_listedArchive;
     std::optional<ArchiveEnd> m_listedEnd;
+    MemberStarts m_memberStarts;
     // Where the listing's decoding of a compressed file can be taken up
     // again, for the passes over the same file after it.
     std::shared_ptr<const RestartPoints> m_restartPoints;

@@ -14,13 +14,25 @@ namespace {
 // printf's %<width>d: space padding before the sign, zero padding after it.
 char* PutDecimal(char* out, int64_t value, int width, char pad = ' ')
 {
+    // Two digits a division: every listed line has five numbers.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[20];
     int count = 0;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    for (; magnitude >= 100; magnitude /= 100) {
+        const char* pair = kPairs + 2 * (magnitude % 100);
+        digits[count++] = pair[1];
+        digits[count++] = pair[0];
+    }
+    if (magnitude >= 10) {
+        digits[count++] = kPairs[2 * magnitude + 1];
+        digits[count++] = kPairs[2 * magnitude];
+    } else {
+        digits[count++] = static_cast<char>('0' + magnitude);
+    }
     int padding = width - count - (value < 0 ? 1 : 0);
     if (pad == ' ')
         for (; padding > 0; --padding)

@@ -143,10 +143,22 @@ uint32_t IdOf(int64_t value)
 
 std::string TarMemberName(const TarRecord& record)
 {
-    const std::string name = TextAt(record, kTarNameOffset, kTarNameWidth);
-    if (record[kTarPrefixOffset] == 0 || TarHasGnuMagic(record))
-        return name;
-    return TextAt(record, kTarPrefixOffset, kTarPrefixWidth) + "/" + name;
+    std::string name;
+    TarMemberName(record, name);
+    return name;
+}
+
+void TarMemberName(const TarRecord& record, std::string& name)
+{
+    const auto text = [&](size_t offset, size_t width) {
+        const auto field = Field(record, offset, width);
+        return std::string_view(reinterpret_cast<const char*>(field.data()),
+                                std::find(field.begin(), field.end(), 0) - field.begin());
+    };
+    name.clear();
+    if (record[kTarPrefixOffset] != 0 && !TarHasGnuMagic(record))
+        name.append(text(kTarPrefixOffset, kTarPrefixWidth)).append("/");
+    name.append(text(kTarNameOffset, kTarNameWidth));
 }
 
 std::string TarTextField(const TarRecord& record, size_t offset, size_t width)

@@ -45,6 +45,8 @@ inline constexpr char kTarTypeFifo = '6';
 // each part ends at its first NUL or at its field's end. GNU headers hold
 // times where the prefix would be: their name is the name field alone.
 std::string TarMemberName(const TarRecord& record);
+// The same, into `name`, whose room is kept: a listing reads millions.
+void TarMemberName(const TarRecord& record, std::string& name);
 
 // A text field (link name, owner and group names) up to its first NUL.
 std::string TarTextField(const TarRecord& record, size_t offset, size_t width);

@@ -97,10 +97,6 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
         member.name = value;
     } else if (key == "linkpath") {
         member.linkName = value;
-    } else if (key == "uname") {
-        member.owner = value;
-    } else if (key == "gname") {
-        member.group = value;
     } else if (key == "GNU.sparse.name") {
         sparse.name = value;
     } else if (key == "GNU.sparse.map") {
@@ -127,6 +123,14 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
     }
     // Other keywords say nothing this program uses.
     return true;
+}
+
+// Only links use the field; for the others no string is made.
+std::string LinkNameOf(const TarRecord& record, char typeFlag)
+{
+    if (typeFlag != kTarTypeHardLink && typeFlag != kTarTypeSymlink)
+        return {};
+    return TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
 }
 
 }  // namespace
@@ -156,10 +160,8 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
                 return ext;
             continue;
         }
-        member.name = TarMemberName(record);
-        member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
-        member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
-        member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
+        TarMemberName(record, member.name);
+        member.linkName = LinkNameOf(record, member.typeFlag);
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {
             if (const ReadOutcome sparse = ReadGnuSparse(record, member); sparse != ReadOutcome::Member)
@@ -196,10 +198,8 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 {
     member.stat = TarMemberStat(record);
     member.typeFlag = TarTypeFlag(record);
-    member.name = TarMemberName(record);
-    member.linkName = TarTextField(record, kTarLinknameOffset, kTarLinknameWidth);
-    member.owner = TarTextField(record, kTarUnameOffset, kTarUnameWidth);
-    member.group = TarTextField(record, kTarGnameOffset, kTarGnameWidth);
+    TarMemberName(record, member.name);
+    member.linkName = LinkNameOf(record, member.typeFlag);
     if (member.name.empty())
         member.name = ".";
     const int64_t size = member.stat.size;

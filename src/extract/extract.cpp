@@ -84,6 +84,9 @@ public:
     // Reads up to the member of listing line `index` and extracts it; false
     // when the run has ended.
     bool Take(int index);
+    // Names made empty for data that comes with a later, unchosen name
+    // (newc): the members after the chosen ones are read until it has come.
+    void TakeLateData();
     // The directories' modes and times, the links still waiting for their
     // data, and the report.
     void End();
@@ -94,6 +97,8 @@ private:
 
     bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
     void NoteLink(const ArchiveMember& member);
+    Step FillWaiting(const ArchiveMember& member);
+    bool WaitingForData() const;
     std::optional<MemberKind> Classify(const ArchiveMember& member, ReadOutcome outcome,
                                        const std::string& mappedName);
     Step TakeDirectory(const std::string& name, const ArchiveMember& member);
@@ -176,9 +181,16 @@ bool Extraction::Take(int index)
 }
 
 // The members before it are passed whole by the reader, which steps over
-// every member by one rule, as the listing did.
+// every member by one rule, as the listing did; where the listing knows
+// where the member begins, the stream goes there unread. A failure there
+// shows in the read of the member, which meets it again.
 bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
 {
+    if (index > m_doc.m_nNextMember)
+        if (const std::optional<int64_t> start = m_doc.MemberStart(index)) {
+            m_reader.PassTo(*start);
+            m_doc.m_nNextMember = index;
+        }
     do {
         outcome = m_reader.Next(member);
         const PassStep step = StepFor(ReadingPass::Extraction, outcome, m_reader.Cut(), m_archive, 0, {});
@@ -187,8 +199,58 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
             return false;
         }
         NoteLink(member);
+        if (m_doc.m_nNextMember < index && FillWaiting(member) == Step::EndRun)
+            return false;
     } while (m_doc.m_nNextMember++ < index);
     return true;
+}
+
+// A name passed over may carry the data of names of its file taken before
+// it: the first of them gets it, and the others become its links.
+Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
+{
+    if (m_format.tar || member.stat.nlink <= 1 || member.dataSize == 0)
+        return Step::Next;
+    const auto found = m_cpioLinks.find({member.stat.dev, member.stat.ino});
+    if (found == m_cpioLinks.end() || !found->second.holder.empty() || found->second.waiting.empty())
+        return Step::Next;
+    LinkGroup& group = found->second;
+    const std::string holder = group.waiting.front();
+    if (!SetParent(holder))
+        return Step::Next;  // its directory went; End tells the name
+    const int64_t madeBefore = m_report.ExtractedCount();
+    const Step step = MakeFile(holder, member);
+    if (m_report.ExtractedCount() == madeBefore)
+        return step;
+    m_report.Unmade();  // counted once, when it was made empty
+    group.waiting.erase(group.waiting.begin());
+    group.holder = holder;
+    return LinkWaiting(group) ? step : Step::EndRun;
+}
+
+bool Extraction::WaitingForData() const
+{
+    return std::any_of(m_cpioLinks.begin(), m_cpioLinks.end(), [](const auto& entry) {
+        const LinkGroup& group = entry.second;
+        return group.holder.empty() && !group.waiting.empty() && group.seen < group.links;
+    });
+}
+
+void Extraction::TakeLateData()
+{
+    while (WaitingForData()) {
+        ArchiveMember member;
+        if (m_reader.Next(member) != ReadOutcome::Member)
+            return;  // End tells the names still waiting
+        ++m_doc.m_nNextMember;
+        NoteLink(member);
+        if (FillWaiting(member) == Step::EndRun)
+            return;
+        if (ThePlatform().CancelRequested()) {
+            Stop(true);
+            return;
+        }
+    }
 }
 
 // Every name of a cpio link group is counted, taken or not: a group whose
@@ -632,9 +694,11 @@ void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream&
     const auto [done, total] = stream.Progress();
     ThePlatform().ShowProgress(done, total);  // and its Cancel button
     Extraction run(doc, *reader, archive, format);
-    for (int i = 0; i < count; ++i)
-        if (!run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(i)] : i))
-            break;
+    int taken = 0;
+    while (taken < count && run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(taken)] : taken))
+        ++taken;
+    if (taken == count)
+        run.TakeLateData();
     run.End();
 }
 

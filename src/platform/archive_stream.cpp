@@ -348,7 +348,30 @@ bool ArchiveStream::Flush()
     m_fdPosition = m_position;
     m_length = std::max(m_length, m_position);
     m_pending = 0;
+    WriteOut();
     return !m_failed;
+}
+
+bool ArchiveStream::MakeRoom(size_t count)
+{
+    if (m_failed || m_buffer.size() - m_pending < count)
+        return Flush();
+    return true;
+}
+
+void ArchiveStream::WriteOut()
+{
+    // Pieces this large keep the disk busy while the writing goes on, at
+    // few calls.
+    constexpr int64_t kWriteOutPiece = int64_t{1} << 20;
+    if (m_writeOutFrom < 0 || m_failed)
+        return;
+    m_writeOutFrom = std::min(m_writeOutFrom, m_position);
+    if (m_position - m_writeOutFrom < kWriteOutPiece)
+        return;
+    // Only a hint: the fsync that follows tells whether the bytes arrived.
+    ::sync_file_range(m_fd, m_writeOutFrom, m_position - m_writeOutFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeOutFrom = m_position;
 }
 
 // ---- writing an archive ----
@@ -407,6 +430,7 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
             if (put > 0) {
                 m_position += put;
                 copied += put;
+                WriteOut();
                 continue;
             }
             if (put == 0) {
@@ -443,6 +467,7 @@ ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& 
             m_position += put;
             copied += put;
         }
+        WriteOut();
     }
     m_length = std::max(m_length, m_position);
     return result;

@@ -120,6 +120,10 @@ public:
     bool Write(const void* data, size_t count);
     // Writes what is buffered; false when the file did not take it all.
     bool Flush();
+    // Writes what is buffered only when `count` more bytes would not fit
+    // behind it, so that a write of that many then stays in the buffer;
+    // false when the stream has failed.
+    bool MakeRoom(size_t count);
 
     // ---- writing an archive ----
     // Makes the file, new and empty, compressed data: what is written from
@@ -135,6 +139,10 @@ public:
     // allow and the count is large. `copied` tells how many arrived; the
     // result says which side ran short, and errno why.
     Copy CopyFrom(int source, int64_t count, int64_t& copied);
+    // From now on the bytes that reach the file are sent on to the disk as
+    // they come, without waiting for them, so that a later fsync of the
+    // file has little left to wait for.
+    void WriteOutAsWritten() { m_writeOutFrom = m_position; }
 
 private:
     ArchiveStream(int fd, size_t bufferSize, const FileIdentity& identity);
@@ -149,6 +157,9 @@ private:
     Copy ReadIntoBuffer(int source, int64_t count, int64_t& copied);
     // Reads at the position straight into `out`; what arrived.
     size_t ReadAt(unsigned char* out, size_t count);
+    // Starts the write-out of what reached the file since the last one,
+    // once there is enough of it.
+    void WriteOut();
 
     int m_fd;
     std::vector<unsigned char> m_buffer;
@@ -165,6 +176,7 @@ private:
     std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
     std::unique_ptr<Compressor> m_encoder;   // of an archive written compressed
+    int64_t m_writeOutFrom = -1;  // where the bytes not yet sent on begin; -1: not asked
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;

@@ -295,6 +295,10 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
         // status of entries that are not wanted.
         if (entry->d_type != DT_UNKNOWN && !(attributes & FindKindOf(entry->d_type)))
             continue;
+        if (entry->d_type != DT_UNKNOWN && (attributes & kFindNamesOnly)) {
+            found.push_back({name, entry->d_type == DT_DIR, entry->d_type == DT_REG});
+            continue;
+        }
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since readdir saw it
@@ -302,7 +306,7 @@ std::vector<DirEntry> FindFiles(const std::string& dir, const std::string& patte
                             : S_ISREG(st.st_mode) ? (attributes & kFindFiles) != 0
                                                   : (attributes & kFindOthers) != 0;
         if (wanted)
-            found.push_back({name, S_ISDIR(st.st_mode), st.st_size, st.st_mtim.tv_sec});
+            found.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_size, st.st_mtim.tv_sec});
     }
     std::sort(found.begin(), found.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -117,10 +117,14 @@ inline constexpr unsigned kFindFiles = 1;
 inline constexpr unsigned kFindDirectories = 2;
 inline constexpr unsigned kFindHidden = 4;
 inline constexpr unsigned kFindOthers = 8;
+// Names and kinds only: size and mtime stay 0 where readdir tells the kind,
+// which spares the status of each entry.
+inline constexpr unsigned kFindNamesOnly = 16;
 
 struct DirEntry {
     std::string name;  // bare name, no directory part
     bool isDirectory = false;
+    bool isRegular = false;
     int64_t size = 0;
     int64_t mtime = 0;
 };

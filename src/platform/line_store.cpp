@@ -1,6 +1,8 @@
 #include "platform/line_store.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace ostrel {
@@ -34,30 +36,47 @@ size_t GetLength(const char*& in)
 // A run of equal bytes shorter than this costs more as a run than as bytes.
 constexpr size_t kShortestRun = 3;
 
-size_t EqualRun(std::string_view before, std::string_view line, size_t at)
+// Where the bytes of `a` and `b` from `at` first differ, or `end`; eight
+// bytes at a time, as most of a line is the same as the line before.
+size_t SameUpTo(std::string_view a, std::string_view b, size_t at, size_t end)
 {
-    size_t run = 0;
-    while (at + run < before.size() && at + run < line.size() && line[at + run] == before[at + run])
-        ++run;
-    return run;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= end; at += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a.data() + at, 8);
+            std::memcpy(&y, b.data() + at, 8);
+            if (x != y)
+                return at + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+        }
+    }
+    while (at < end && a[at] == b[at])
+        ++at;
+    return at;
 }
 
 // A record: the line's length, then pairs of a run kept from the line before
-// at the same places and a run of new bytes, with those bytes.
+// at the same places and a run of new bytes, with those bytes. New bytes go
+// on up to the next run of kShortestRun kept ones; one pass finds both.
 void EncodeRecord(std::string_view before, std::string_view line, std::string& record)
 {
     char length[kMostLengthBytes];
     auto put = [&](size_t value) { record.append(length, PutLength(length, value)); };
     put(line.size());
+    const size_t shared = std::min(before.size(), line.size());
     size_t at = 0;
     while (at < line.size()) {
-        const size_t kept = EqualRun(before, line, at);
-        size_t end = at + kept;
-        while (end < line.size() && EqualRun(before, line, end) < kShortestRun)
+        const size_t kept = SameUpTo(before, line, at, shared);
+        size_t end = kept;
+        size_t equal = 0;
+        while (end < line.size() && equal < kShortestRun) {
+            equal = end < shared && line[end] == before[end] ? equal + 1 : 0;
             ++end;
-        put(kept);
-        put(end - at - kept);
-        record.append(line.data() + at + kept, end - at - kept);
+        }
+        if (equal == kShortestRun)
+            end -= kShortestRun;
+        put(kept - at);
+        put(end - kept);
+        record.append(line.data() + kept, end - kept);
         at = end;
     }
 }

@@ -5,6 +5,7 @@
 namespace ostrel {
 
 std::vector<std::string> g_fileNames;
+std::vector<bool> g_fileIsRegular;
 
 std::vector<std::string> SplitPatterns(const std::string& text)
 {
@@ -26,12 +27,16 @@ std::vector<std::string> SplitPatterns(const std::string& text)
 BOOL GatherFiles(const std::string& text)
 {
     g_fileNames.clear();
+    g_fileIsRegular.clear();
     for (const std::string& pattern : SplitPatterns(text)) {
         if (pattern.empty())
             continue;
         // The search sorts what it finds by name.
-        for (const DirEntry& entry : FindFiles("", pattern, kFindFiles | kFindOthers | kFindHidden))
+        for (const DirEntry& entry : FindFiles("", pattern, kFindFiles | kFindOthers | kFindHidden | kFindNamesOnly))
+        {
             g_fileNames.push_back(entry.name);
+            g_fileIsRegular.push_back(entry.isRegular);
+        }
     }
     return g_fileNames.empty() ? 0 : 1;
 }

@@ -12,6 +12,8 @@ namespace ostrel {
 // The names of the last gathering, refilled for each directory a writer
 // visits. A writer finishes with it before it descends.
 extern std::vector<std::string> g_fileNames;
+// Beside each name, whether the search saw a regular file there.
+extern std::vector<bool> g_fileIsRegular;
 
 // The patterns of a Files text: a space ends a pattern, and the spaces and
 // tabs after it are passed over. A leading space gives an empty first

@@ -104,6 +104,15 @@ std::string KindText(const MemberEntry& entry)
     return "";
 }
 
+// More than the header of any format takes: besides the names, which a pax
+// header holds in its records, those records' other fields and padding and
+// the two headers fit in four tar records.
+size_t HeaderRoom(const MemberEntry& entry)
+{
+    return 4 * kTarRecordSize + entry.name.size() + entry.link.size() + entry.uname.size() +
+           entry.gname.size();
+}
+
 class MemberWriter {
 public:
     MemberWriter(COstrelDoc& doc, ArchiveStream& stream, Format format, WriteSession& session)
@@ -112,17 +121,27 @@ public:
     }
 
     // A gathered name of the current directory: any kind but a directory.
-    Outcome WriteName(const std::string& name)
+    // What the search saw as a regular file is opened at once; the status
+    // of what was opened tells the rest.
+    Outcome WriteName(const std::string& name, bool regular)
     {
-        // Gone since the search found it: nothing to store.
+        if (regular) {
+            InputFile file;
+            if (file.Open(name))
+                return WriteOpenFile(file, m_session.m_prefix + name);
+            // Gone since the search found it: nothing to store.
+            if (errno == ENOENT)
+                return Outcome::LeftOut;
+        }
         const auto found = LStatPath(name);
         if (!found || m_session.IsArchive(*found) || !Passes(*found))
             return Outcome::LeftOut;
         const std::string member = m_session.m_prefix + name;
+        if (found->kind == FileKind::Regular)
+            return WriteFile(name, member);
         ThePlatform().SetMessageText(msg::kWriting + member);
         MemberEntry entry = EntryOf(member, *found);
         switch (found->mode & kModeTypeMask) {
-        case kModeRegular: return WriteFile(name, std::move(entry));
         case kModeSymlink: {
             const auto target = ReadLinkTarget(name);
             if (!target)
@@ -183,15 +202,22 @@ private:
         return entry;
     }
 
-    Outcome WriteFile(const std::string& name, MemberEntry entry)
+    Outcome WriteFile(const std::string& name, const std::string& member)
     {
         InputFile file;
         if (!file.Open(name))
-            return LeaveOut(m_doc, m_session, msg::kCantOpenFile + entry.name + ": " + Reason(errno));
-        if (m_session.IsArchive(file.Status()))
+            return LeaveOut(m_doc, m_session, msg::kCantOpenFile + member + ": " + Reason(errno));
+        return WriteOpenFile(file, member);
+    }
+
+    // The status is that of what was opened, in case the file changed
+    // since it was found.
+    Outcome WriteOpenFile(const InputFile& file, const std::string& member)
+    {
+        if (m_session.IsArchive(file.Status()) || !Passes(file.Status()))
             return Outcome::LeftOut;
-        // The status of what was opened, in case the file changed since.
-        entry = EntryOf(entry.name, file.Status());
+        ThePlatform().SetMessageText(msg::kWriting + member);
+        MemberEntry entry = EntryOf(member, file.Status());
         if (m_format == Format::Tar) {
             // Another name of a file already stored: the data is there once.
             if (const std::string* first = m_session.FirstLink(file.Status())) {
@@ -224,9 +250,9 @@ private:
     {
         if (m_format == Format::Cpio && entry.name == kCpioTrailerName)
             return LeaveOut(m_doc, m_session, msg::kTrailerNameLeftOut + entry.name);
-        // With nothing left in the buffer the header goes to the file whole
+        // With room for it in the buffer the header goes to the file whole
         // later, so an archive that stops taking bytes shows here.
-        if (!m_stream.Flush()) {
+        if (!m_stream.MakeRoom(HeaderRoom(entry))) {
             ReportWriteError(m_doc.m_strArchive);
             return Outcome::Failed;
         }
@@ -275,22 +301,26 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
     // matches at the top; below them every file is taken.
     const bool named = session.m_prefix.empty() && !doc.m_namedSources.empty();
     std::vector<std::string> names, directories;
+    std::vector<bool> regular;
     if (named) {
         for (const std::string& name : doc.m_namedSources) {
             const auto found = LStatPath(name);
             (found && found->kind == FileKind::Directory ? directories : names).push_back(name);
         }
+        regular.resize(names.size());
     } else if (GatherFiles(doc.m_strFilePattern)) {
         names = std::move(g_fileNames);
+        regular = std::move(g_fileIsRegular);
         g_fileNames.clear();
+        g_fileIsRegular.clear();
     }
-    for (const std::string& name : names)
-        if (writer.WriteName(name) == Outcome::Failed || StopAsked(session.m_members))
+    for (size_t i = 0; i < names.size(); ++i)
+        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session.m_members))
             return 0;
     if (!doc.m_bDescend)
         return 1;
     if (!named)
-        for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden))
+        for (const DirEntry& dir : FindFiles("", "*.*", kFindDirectories | kFindHidden | kFindNamesOnly))
             directories.push_back(dir.name);
     for (const std::string& name : directories) {
         const DirEntry dir{name};

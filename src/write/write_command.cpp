@@ -135,6 +135,9 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
             msg::WithPath(busy ? msg::kAppendInUse : msg::kAppendReadError, doc.m_strArchive));
         return nullptr;
     }
+    // The Append is complete only once its bytes are on the disk: they go
+    // there while it runs rather than all at its end.
+    stream->WriteOutAsWritten();
     NoteArchive(session, doc.m_strArchive);
     NoteArchive(session, undo.JournalFile());
     return stream;

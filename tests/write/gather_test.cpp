@@ -72,6 +72,8 @@ TEST_F(GatherIn, TakesEveryKindButDirectories)
     WriteFile(dir / "locked", "x");
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0444), 0);
     EXPECT_EQ(Gathered("*"), (Names{".hidden", "dirlink", "fifo", "link", "locked", "plain"}));
+    // Told apart as the search saw them: only the regular files.
+    EXPECT_EQ(g_fileIsRegular, (std::vector<bool>{true, false, false, false, true, true}));
     EXPECT_EQ(Gathered("*.*"), Gathered("*"));
     EXPECT_EQ(Gathered(".*"), Names{".hidden"});
     EXPECT_EQ(Gathered("*hidden"), Names{".hidden"});

@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "resources/read_resources.h"
@@ -474,6 +476,38 @@ TEST(Write, NamesKeepTheirCaseAndOnlyRealDirectoriesAreEntered)
     for (const char* name : {"Makefile", "makefile", "README.TXT", "Doc/Old/Note.Txt"})
         EXPECT_NE(bytes.find(name), std::string::npos) << name;
     EXPECT_EQ(bytes.substr(2 * 1024 + 512 + 100, 7), "000444 ") << "read-only mode";
+}
+
+// Files the search found regular and that change before their turn are
+// stored as they are by then: a link as a link, a FIFO as a FIFO, a removed
+// one not at all.
+TEST(Write, FilesChangedSinceTheSearchAreStoredAsTheyAreThen)
+{
+    TempDir src, out;
+    // The progress shown after sixteen members changes the files after them.
+    for (int i = 0; i < 16; ++i)
+        WriteFile(src / ("a" + std::to_string(10 + i)), "a");
+    for (const char* name : {"b_fifo", "b_gone", "b_link"})
+        WriteFile(src / name, name);
+    WriteHarness h;
+    h.Doc().m_bVerbose = 0;
+    bool changed = false;
+    h.platform.m_onProgress = [&](int64_t, int64_t) {
+        if (std::exchange(changed, true))
+            return;
+        for (const char* name : {"b_fifo", "b_gone", "b_link"})
+            ASSERT_EQ(::unlink((src / name).c_str()), 0);
+        ASSERT_EQ(::mkfifo((src / "b_fifo").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink("a10", (src / "b_link").c_str()), 0);
+    };
+    h.New(out / "a.tar", {.directory = src.Path()});
+    ASSERT_TRUE(changed);
+    const std::vector<std::string> lines = h.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"b_fifo", "b_link"}));
+    EXPECT_EQ(lines.size(), 18u);
+    EXPECT_EQ(RunIn(out.Path(), "tar -tvf a.tar b_fifo | grep -q '^p'"), 0);
+    EXPECT_EQ(RunIn(out.Path(), "tar -tvf a.tar b_link | grep -q '^l.* -> a10$'"), 0);
 }
 
 TEST(Write, TheArchiveIsNeverWrittenIntoItself)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "archive/tar_header.h"
+#include "platform/archive_stream.h"
 #include "support/scratch_disk.h"
 #include "write/write_harness.h"
 
@@ -20,6 +22,9 @@ struct Case {
     Action action;
     std::string message;  // with %s for the archive's path
     bool readOnly = false;
+    // Small files fill the disk in the buffer's writes, where one large file
+    // fills it in its own copy.
+    bool smallFiles = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
@@ -30,7 +35,14 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
 {
     const Case& c = GetParam();
     TempDir src;
-    WriteFile(src / "large", std::string(2 << 20, 'L'));
+    if (c.smallFiles) {
+        // Header and data of each fill the buffer: the disk is full when
+        // the next header comes.
+        for (int i = 0; i < 200; ++i)
+            WriteFile(src / ("s" + std::to_string(100 + i)), std::string(kTarBufferSize - kTarRecordSize, 's'));
+    } else {
+        WriteFile(src / "large", std::string(2 << 20, 'L'));
+    }
     ScratchDisk disk(c.disk);
     if (!disk.Mounted()) {
         GTEST_SKIP() << disk.Error();
@@ -71,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"CreateOnAFullDisk", "size=1m", Action::Create, kFull},
                       Case{"AppendOnAFullDisk", "size=1m", Action::Append, kFull},
                       Case{"NewOnAFullDisk", "size=1m", Action::New, kFull},
+                      Case{"CreateOnADiskThatSmallFilesFill", "size=1m", Action::Create, kFull, false, true},
+                      Case{"AppendOnADiskThatSmallFilesFill", "size=1m", Action::Append, kFull, false, true},
                       // The root and the old archive take two.
                       Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create,
                            "cant create %s: No space left on device"},
