@@ -59,6 +59,32 @@ std::string ParentOf(const std::string& name)
 
 std::string BaseOf(const std::string& name) { return name.substr(ParentOf(name).size()); }
 
+// The entries made, by their mapped member names, as written: tar hard
+// links name their earlier member. Most archives hold no link, and hashing
+// the names of many small files as they come costs more than making them,
+// so they are only noted, and taken in when a link looks for one.
+class MadeNames {
+public:
+    void Note(std::string mapped, std::string written)
+    {
+        m_noted.emplace_back(std::move(mapped), std::move(written));
+    }
+
+    // The name the entry was written under; nothing when none was made.
+    const std::string* Find(const std::string& mapped)
+    {
+        for (auto& [from, to] : m_noted)
+            m_index.insert_or_assign(std::move(from), std::move(to));
+        m_noted.clear();
+        const auto found = m_index.find(mapped);
+        return found == m_index.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_noted;  // since the last Find
+    std::unordered_map<std::string, std::string> m_index;
+};
+
 // The names of one cpio file with several links, in the order met. newc
 // gives the data with the last name only; the others come empty.
 struct LinkGroup {
@@ -139,10 +165,7 @@ private:
     // by directory.
     std::string m_parentPath;
     DirHandle m_parent;
-    // Each entry made, by its mapped member name, as written: tar hard
-    // links name their earlier member. Hashed: every member of a large
-    // archive goes in, and a tree of them cost more than making empty files.
-    std::unordered_map<std::string, std::string> m_made;
+    MadeNames m_made;
     std::map<std::pair<uint32_t, uint32_t>, LinkGroup> m_cpioLinks;
     // Directory members, given their modes and times once their contents
     // are in, so that a read-only one still takes them.
@@ -338,8 +361,8 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     if (kind == MemberKind::HardLink) {
         std::string target = member.linkName;
         m_doc.MapMemberPath(target);
-        auto made = m_made.find(target);
-        step = made != m_made.end() ? MakeHardLink(name, member, made->second)
+        const std::string* made = m_made.Find(target);
+        step = made ? MakeHardLink(name, member, *made)
                : member.dataSize > 0
                    ? MakeFile(name, member, !existing)
                    : (m_report.Skipped(name, msg::kReasonLinkTargetMissing), Step::Next);
@@ -353,7 +376,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         step = MakeFile(name, member, !existing);
     }
     if (m_report.ExtractedCount() > madeBefore)
-        m_made.insert_or_assign(std::move(mapped), std::move(name));
+        m_made.Note(std::move(mapped), std::move(name));
     return step;
 }
 
