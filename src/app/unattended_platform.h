@@ -4,6 +4,8 @@
 // standard error), answers every question itself with its safe answer, and
 // counts the faults that were reported.
 
+#include <signal.h>
+
 #include <functional>
 #include <utility>
 
@@ -14,7 +16,9 @@ namespace ostrel {
 class UnattendedPlatform : public WindowlessPlatform {
 public:
     // Installs itself in place of the platform in use, and puts that back
-    // when it goes.
+    // when it goes. Meanwhile an interrupt or a termination asks for a
+    // Cancel, so that what the action had begun is undone as a Cancel
+    // undoes it; a second one ends the program at once.
     explicit UnattendedPlatform(Platform& shown);
     ~UnattendedPlatform() override;
 
@@ -44,6 +48,8 @@ public:
 private:
     Platform& m_shown;
     Platform* m_previous;
+    struct sigaction m_interrupt {};
+    struct sigaction m_terminate {};
     int m_faults = 0;
     bool m_cancelled = false;
 };

@@ -314,6 +314,8 @@ ReadOutcome TarMemberReader::HeldWithinBound(const Extensions& extensions) const
 
 ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)
 {
+    if (!extensions.any && m_global.empty())
+        return ReadOutcome::Member;  // as most headers come
     if (extensions.longName)
         member.name = *extensions.longName;
     if (extensions.longLink)

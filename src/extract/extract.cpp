@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/archive_format.h"
@@ -139,8 +140,9 @@ private:
     std::string m_parentPath;
     DirHandle m_parent;
     // Each entry made, by its mapped member name, as written: tar hard
-    // links name their earlier member.
-    std::map<std::string, std::string> m_made;
+    // links name their earlier member. Hashed: every member of a large
+    // archive goes in, and a tree of them cost more than making empty files.
+    std::unordered_map<std::string, std::string> m_made;
     std::map<std::pair<uint32_t, uint32_t>, LinkGroup> m_cpioLinks;
     // Directory members, given their modes and times once their contents
     // are in, so that a read-only one still takes them.
@@ -299,7 +301,7 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
 Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
                                        MemberKind kind)
 {
-    const std::string mapped = name;
+    std::string mapped = name;
     if (m_doc.m_bRenameInteractively) {
         m_rename.m_strFrom = name;
         m_rename.m_strTo.clear();
@@ -351,7 +353,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         step = MakeFile(name, member, !existing);
     }
     if (m_report.ExtractedCount() > madeBefore)
-        m_made[mapped] = name;
+        m_made.insert_or_assign(std::move(mapped), std::move(name));
     return step;
 }
 
@@ -387,9 +389,10 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     const std::string base = BaseOf(name);
     // Where nothing is known to stand, the file is made at once, without
     // looking; what it meets is then replaced as it would have been.
+    const bool empty = member.dataSize == 0 && !member.sparse;
     const auto create = [&](NewFile::Existing existing) {
-        return NewFile::Create(m_parent, base, member.stat.mode & 0777, existing,
-                               &m_reader.Stream().Identity());
+        const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
+        return make(m_parent, base, member.stat.mode & 0777, existing, &m_reader.Stream().Identity());
     };
     std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
                                                                         : NewFile::Existing::Replace);

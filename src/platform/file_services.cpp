@@ -465,32 +465,65 @@ int RefusesReplacing(const struct stat& st, const FileIdentity* spared)
     return 0;
 }
 
+// Clears the way for a new file `name` of `dir`: false, with errno, where
+// the name may not be made afresh.
+bool ClearForNewFile(const DirHandle& dir, const std::string& name, NewFile::Existing existing,
+                     const FileIdentity* spared)
+{
+    if (!dir.Valid())
+        return false;
+    if (name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    if (existing == NewFile::Existing::Replace) {
+        struct stat st {};
+        if (::fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (const int error = RefusesReplacing(st, spared)) {
+                errno = error;
+                return false;
+            }
+            if (::unlinkat(dir.Fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+                return false;
+        }
+    }
+    return true;
+}
+
+int OpenNewFile(const DirHandle& dir, const std::string& name, uint32_t mode)
+{
+    return ::openat(dir.Fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode & 0777));
+}
+
 }  // namespace
 
 std::optional<NewFile> NewFile::Create(const DirHandle& dir, const std::string& name,
                                        uint32_t mode, Existing existing,
                                        const FileIdentity* spared)
 {
-    if (!dir.Valid())
+    if (!ClearForNewFile(dir, name, existing, spared))
         return std::nullopt;
-    if (name.empty()) {
-        errno = EISDIR;
+    const int fd = OpenNewFile(dir, name, mode);
+    if (fd < 0)
         return std::nullopt;
-    }
-    if (existing == Existing::Replace) {
-        struct stat st {};
-        if (::fstatat(dir.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (const int error = RefusesReplacing(st, spared)) {
-                errno = error;
-                return std::nullopt;
-            }
-            if (::unlinkat(dir.Fd(), name.c_str(), 0) != 0 && errno != ENOENT)
-                return std::nullopt;
-        }
-    }
-    const int fd = ::openat(dir.Fd(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            static_cast<mode_t>(mode & 0777));
+    return NewFile(fd);
+}
+
+std::optional<NewFile> NewFile::CreateEmpty(const DirHandle& dir, const std::string& name,
+                                            uint32_t mode, Existing existing,
+                                            const FileIdentity* spared)
+{
+    if (!ClearForNewFile(dir, name, existing, spared))
+        return std::nullopt;
+    // mknod, like an exclusive create, never follows a link and applies the
+    // umask. A file system without it (vfat, some FUSE ones) refuses
+    // otherwise than EEXIST, and the file is then opened.
+    if (::mknodat(dir.Fd(), name.c_str(), S_IFREG | static_cast<mode_t>(mode & 0777), 0) == 0)
+        return NewFile(dir, name);
+    if (errno == EEXIST)
+        return std::nullopt;
+    const int fd = OpenNewFile(dir, name, mode);
     if (fd < 0)
         return std::nullopt;
     return NewFile(fd);
@@ -502,7 +535,10 @@ NewFile::~NewFile()
         ::close(m_fd);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+NewFile::NewFile(NewFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_dirFd(other.m_dirFd), m_name(std::move(other.m_name))
+{
+}
 
 bool NewFile::Write(const void* data, size_t count)
 {
@@ -540,6 +576,8 @@ bool NewFile::SetTimes(int64_t atime, int64_t mtime)
 {
     const struct timespec times[2] = {{static_cast<time_t>(atime), 0},
                                       {static_cast<time_t>(mtime), 0}};
+    if (m_fd < 0)
+        return ::utimensat(m_dirFd, m_name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
     return ::futimens(m_fd, times) == 0;
 }
 
@@ -574,7 +612,7 @@ bool NewFile::CopyFrom(const DirHandle& dir, const std::string& name)
 bool NewFile::Close()
 {
     const int fd = std::exchange(m_fd, -1);
-    return ::close(fd) == 0;
+    return fd < 0 || ::close(fd) == 0;
 }
 
 // ---- reading source files and entering directories for a write ----

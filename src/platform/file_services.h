@@ -223,6 +223,13 @@ public:
     static std::optional<NewFile> Create(const DirHandle& dir, const std::string& name,
                                          uint32_t mode, Existing existing,
                                          const FileIdentity* spared = nullptr);
+    // Creates an empty file as Create does, which takes no writes: where the
+    // file system can, it is made without being opened (mknod), so that an
+    // archive of many empty files costs one call a file fewer. Its times are
+    // then set through `dir`, which must outlive it.
+    static std::optional<NewFile> CreateEmpty(const DirHandle& dir, const std::string& name,
+                                              uint32_t mode, Existing existing,
+                                              const FileIdentity* spared = nullptr);
 
     // False when not every byte was written (a full disk).
     bool Write(const void* data, size_t count);
@@ -240,7 +247,11 @@ public:
 
 private:
     explicit NewFile(int fd) : m_fd(fd) {}
+    // An empty file made without opening it: its times are set by name.
+    NewFile(const DirHandle& dir, const std::string& name) : m_fd(-1), m_dirFd(dir.Fd()), m_name(name) {}
     int m_fd;
+    int m_dirFd = -1;
+    std::string m_name;
 };
 
 // ---- reading source files and entering directories for a write ----

@@ -2,7 +2,10 @@
 // without a display, on archives that GNU tar and cpio make during the test.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -187,6 +190,47 @@ TEST_F(FileActions, UsageErrorsEndWithStatusTwo)
         EXPECT_EQ(Ostrel(args), 2) << args;
         EXPECT_NE(stderrText.find("usage: ostrel"), std::string::npos) << stderrText;
     }
+}
+
+// An interrupt (Ctrl+C in a terminal) stops an action as its Cancel does:
+// the hidden folder and the file half written in it go.
+TEST_F(FileActions, AnInterruptedExtractionLeavesNothingBehind)
+{
+    const std::string place = dir / "place";
+    // Zeros stored whole: writing them out takes a while.
+    ASSERT_EQ(RunIn(src.Path(), "truncate -s 256M big && tar --format=ustar --zstd -cf " +
+                                    Quote(place + "/big.tar.zst") + " big"),
+              0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        if (::chdir(place.c_str()) == 0)
+            ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "--extract-here", "big.tar.zst", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    const auto writing = [&] {
+        for (const auto& entry : fs::directory_iterator(place))
+            if (entry.path().filename().string().starts_with(".ostrel-") &&
+                fs::exists(entry.path() / "big"))
+                return true;
+        return false;
+    };
+    bool begun = false;
+    for (int tries = 0; tries < 10000 && !(begun = writing()); ++tries)
+        ::usleep(1000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(begun);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(place))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"big.tar.zst"});
 }
 
 TEST(FreeName, AddsANumberBeforeAFilesExtension)

@@ -185,6 +185,39 @@ TEST_F(Extract, RestoreTimesGivesTheMembersTime)
     EXPECT_EQ(StatPath(target + "/a")->atime, kTime);
 }
 
+// Empty files are made another way than files with data: they take their
+// mode and times all the same, replace what is in the way without writing
+// into it, and leave it with "Do not overwrite".
+TEST_F(Extract, EmptyFilesTakeModesTimesAndTheRulesOfReplacing)
+{
+    constexpr int64_t kTime = 1234567890;
+    const std::pair<const char*, mode_t> files[] = {{"private", 0600}, {"tool", 0755}, {"over", 0644}};
+    for (const auto& [name, mode] : files) {
+        WriteFile(source + "/" + name, "");
+        ASSERT_EQ(::chmod((source + "/" + name).c_str(), mode), 0);
+        SetMtime(source + "/" + name, kTime);
+    }
+    Open(Archive("a.tar", "tar --format=ustar -cf /dev/stdout private tool over >"));
+    WriteFile(target + "/over", "was here");
+    ASSERT_EQ(::link((target + "/over").c_str(), (target + "/twin").c_str()), 0);
+    Read(kDefaults);
+    for (const auto& [name, mode] : files) {
+        const std::optional<FileStatus> made = StatPath(target + "/" + name);
+        ASSERT_TRUE(made) << name;
+        EXPECT_EQ(made->kind, FileKind::Regular) << name;
+        EXPECT_EQ(made->size, 0) << name;
+        EXPECT_EQ(made->mode & 0777, mode & ~CurrentUmask()) << name;
+        EXPECT_EQ(made->mtime, kTime) << name;
+        EXPECT_EQ(made->atime, kTime) << name;
+    }
+    EXPECT_EQ(ReadFile(target + "/twin"), "was here");
+
+    WriteFile(target + "/private", "mine");
+    Read({.noOverwrite = true});
+    EXPECT_EQ(ReadFile(target + "/private"), "mine");
+    EXPECT_NE(StatPath(target + "/private")->mtime, kTime);
+}
+
 TEST_F(Extract, RenameKeepsSkipsRenamesAndCancels)
 {
     ASSERT_TRUE(MakeDir(source + "/dir"));

@@ -59,11 +59,21 @@ protected:
         ASSERT_TRUE(MakeDir(outside));
         ASSERT_TRUE(MakeDir(outside + "/sub"));
         WriteFile(outside + "/victim", "untouched");
+    }
+
+    // Empty files are made another way than files with data.
+    static std::string Data(size_t member, bool empty)
+    {
+        return empty ? "" : "member " + std::to_string(member);
+    }
+
+    void OpenHostile(bool empty)
+    {
         std::string cpio;
         // A directory member through the link comes first.
         cpio += Member("linkdir/newdir/", "", "040755");
         for (size_t i = 0; i < std::size(kHostile); ++i)
-            cpio += Member(kHostile[i].member, "member " + std::to_string(i), "100644");
+            cpio += Member(kHostile[i].member, Data(i, empty), "100644");
         WriteFile(dir / "hostile.cpio", cpio + kCpioTrailer);
         Open(dir / "hostile.cpio");
         before = Tree(outside);
@@ -92,8 +102,9 @@ protected:
         ASSERT_EQ(::chmod((into + "/ro").c_str(), 0444), 0);
     }
 
-    void ExtractAll(bool keepLongNames)
+    void ExtractAll(bool keepLongNames, bool empty = false)
     {
+        OpenHostile(empty);
         const std::string into = dir / (keepLongNames ? "long" : "short");
         PrepareTarget(into);
         std::vector<std::string> skipped = {"linkdir/newdir/: " + kNotDir};
@@ -108,7 +119,7 @@ protected:
             const Hostile& h = kHostile[i];
             if ((keepLongNames ? h.longWhy : h.shortWhy).empty()) {
                 EXPECT_EQ(ReadFile(into + "/" + (keepLongNames ? h.longName : h.shortName)),
-                          "member " + std::to_string(i))
+                          Data(i, empty))
                     << h.member;
             }
         }
@@ -125,6 +136,8 @@ protected:
 TEST_F(Safety, ShortNamesStayInsideTheTarget) { ExtractAll(false); }
 
 TEST_F(Safety, LongNamesStayInsideTheTarget) { ExtractAll(true); }
+
+TEST_F(Safety, EmptyFilesStayInsideTheTarget) { ExtractAll(true, true); }
 
 std::string TarLink(const std::string& name, const std::string& target, char type)
 {
