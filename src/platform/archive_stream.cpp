@@ -27,6 +27,14 @@ constexpr size_t kDecodedBuffer = 256 * 1024;
 // 10 KiB costs a listing of small members more than its own work.
 constexpr size_t kLeastBuffer = 64 * 1024;
 
+// A stream that writes takes as much in whole blockings, for the same
+// reason: a write a blocking costs an archive of small members more than
+// their copy.
+size_t WholeBlockings(size_t blocking)
+{
+    return (kLeastBuffer + blocking - 1) / blocking * blocking;
+}
+
 // Closes the descriptor of a file that is refused, keeping the reason.
 std::nullptr_t Refuse(int fd, int error)
 {
@@ -45,7 +53,7 @@ std::unique_ptr<ArchiveStream> ArchiveStream::Open(const std::string& path, Mode
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return nullptr;
-    return FromArchive(fd, mode == Mode::Read ? std::max(bufferSize, kLeastBuffer) : bufferSize);
+    return FromArchive(fd, mode == Mode::Read ? std::max(bufferSize, kLeastBuffer) : WholeBlockings(bufferSize));
 }
 
 std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferSize)

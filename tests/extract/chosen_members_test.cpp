@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "read_harness.h"
+#include "write/write_harness.h"
 
 namespace ostrel::test {
 namespace {
@@ -115,6 +116,28 @@ TEST_F(ChosenMembers, AGlobalRecordBearsOnTheChosenMember)
     options.selectedOnly = true;
     Read(options);
     EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"kept", "after big"}}));
+}
+
+// The lines of an archive written afresh, those an Append adds to it and
+// those of a listing afresh each lead to their own members.
+TEST_F(ChosenMembers, EveryListingOfTheArchiveFindsItsOwnMembers)
+{
+    Open(Archive("grown.tar", "tar --format=ustar -cf /dev/stdout a b >"));
+    TempDir more;
+    WriteFile(more / "x", std::string(2000, 'x'));
+    WriteFile(more / "y", "added y");
+    WriteFile(more / "z", "added z");
+    const WriteOptions writes[] = {{.directory = more.Path(), .files = "x y"},
+                                   {.directory = more.Path(), .files = "z", .append = true}};
+    for (const WriteOptions& write : writes) {
+        platform().ExpectDialog(IDD_WRITE, FillWriteDialog(write));
+        harness.app.DispatchCommand(ID_ACTIONS_WRITE);
+    }
+    harness.app.DispatchCommand(ID_VIEW_VERBOSE);
+    harness.app.DispatchCommand(ID_VIEW_VERBOSE);
+    ASSERT_EQ(harness.Lines().size(), 3u);
+    ReadChosen({" y", " z"}, target);
+    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"y", "added y"}, {"z", "added z"}}));
 }
 
 }  // namespace

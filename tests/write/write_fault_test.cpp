@@ -36,8 +36,8 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
     const Case& c = GetParam();
     TempDir src;
     if (c.smallFiles) {
-        // Header and data of each fill the buffer: the disk is full when
-        // the next header comes.
+        // Header and data of each fill a blocking, and the buffer holds
+        // whole blockings: the disk is full when a header comes.
         for (int i = 0; i < 200; ++i)
             WriteFile(src / ("s" + std::to_string(100 + i)), std::string(kTarBufferSize - kTarRecordSize, 's'));
     } else {
