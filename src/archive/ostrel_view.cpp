@@ -98,19 +98,19 @@ const std::string& ListingLineMaker::Make(const std::string& name, const MemberS
     return m_line;
 }
 
-const std::string& ListingLineMaker::Date(int64_t mtime)
+std::string_view ListingLineMaker::Date(int64_t mtime)
 {
-    if (!m_date.empty() && mtime == m_dateTime)
-        return m_date;
+    if (m_dateLength > 0 && mtime == m_dateTime)
+        return {m_date, m_dateLength};
     m_dateTime = mtime;
     const auto tm = LocalTime(mtime);
     if (!tm) {
         // A time the calendar cannot show keeps the column's width.
-        m_date = "\?\?-\?\?-\?\?\?\? \?\?:\?\?";
-        return m_date;
+        constexpr std::string_view kUnknown = "\?\?-\?\?-\?\?\?\? \?\?:\?\?";
+        m_dateLength = kUnknown.copy(m_date, kUnknown.size());
+        return {m_date, m_dateLength};
     }
-    char text[64];
-    char* out = PutDecimal(text, tm->tm_mday, 2, '0');
+    char* out = PutDecimal(m_date, tm->tm_mday, 2, '0');
     *out++ = '-';
     out = PutDecimal(out, tm->tm_mon + 1, 2, '0');
     *out++ = '-';
@@ -119,8 +119,8 @@ const std::string& ListingLineMaker::Date(int64_t mtime)
     out = PutDecimal(out, tm->tm_hour, 2, '0');
     *out++ = ':';
     out = PutDecimal(out, tm->tm_min, 2, '0');
-    m_date.assign(text, out);
-    return m_date;
+    m_dateLength = static_cast<size_t>(out - m_date);
+    return {m_date, m_dateLength};
 }
 
 COstrelView::COstrelView() : CFormView(ListingFormTemplate()) {}

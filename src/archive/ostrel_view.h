@@ -2,6 +2,7 @@
 // The only view: one list box filling the main window, one line a member.
 
 #include <string>
+#include <string_view>
 
 #include "platform/member_stat.h"
 #include "platform/framework.h"
@@ -24,11 +25,12 @@ public:
     const std::string& Make(const std::string& name, const MemberStat& st, bool verbose);
 
 private:
-    const std::string& Date(int64_t mtime);
+    std::string_view Date(int64_t mtime);
 
     std::string m_line;
     int64_t m_dateTime = 0;
-    std::string m_date;
+    char m_date[64] = {};  // room for five numbers of 20 digits and their marks
+    size_t m_dateLength = 0;  // none yet
 };
 
 class COstrelView : public CFormView {

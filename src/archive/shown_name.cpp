@@ -1,5 +1,8 @@
 #include "archive/shown_name.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ostrel {
 
 namespace {
@@ -54,10 +57,37 @@ void AppendEscape(std::string& out, unsigned char byte)
     }
 }
 
+// Whether every byte is printable ASCII, eight at a time: most names are.
+bool PlainAscii(std::string_view name)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + at, sizeof word);
+        // A byte from 0x80, one below 0x20 (exact once no byte is from
+        // 0x80), or 0x7F: a zero byte after the xor.
+        const uint64_t del = word ^ (0x7F * kOnes);
+        if ((word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kHigh)
+            break;
+    }
+    for (; at < name.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (byte >= 0x7F || byte < 0x20)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AppendShownName(std::string& out, std::string_view name)
 {
+    if (PlainAscii(name)) {
+        out.append(name);
+        return;
+    }
     // Runs that need no escape are appended whole: a listing makes a line
     // for each of a million members.
     size_t run = 0;

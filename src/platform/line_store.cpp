@@ -98,7 +98,9 @@ void LineStore::Append(std::string_view line)
         m_groupStarts.push_back({static_cast<uint32_t>(m_blocks.size() - 1), block.size});
     std::memcpy(block.bytes.get() + block.size, m_record.data(), m_record.size());
     block.size += m_record.size();
-    m_last.assign(line);
+    // Copied as bytes: the generic assign costs more than the copy itself.
+    m_last.resize(line.size());
+    std::memcpy(m_last.data(), line.data(), line.size());
     ++m_count;
 }
 

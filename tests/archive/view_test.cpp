@@ -1,4 +1,5 @@
 #include "archive/ostrel_view.h"
+#include "archive/shown_name.h"
 
 
 #include <gtest/gtest.h>
@@ -83,6 +84,26 @@ TEST(ListingLine, DatesAreLocalTime)
     TimeZone berlin("Europe/Berlin");
     EXPECT_EQ(ListingLine("x", Stat(0644, 0, 857570820), true),
               "000644 1     0     0         0  05-03-1997 15:07  x");
+}
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Names are looked at eight bytes at a time: a byte is shown as it is shown
+// alone wherever it stands in a longer name.
+TEST(ShownName, EveryByteAtEveryPlaceOfALongName)
+{
+    for (int byte = 0; byte < 256; ++byte)
+        for (size_t at = 0; at < 17; ++at) {
+            std::string name(17, 'a');
+            name[at] = static_cast<char>(byte);
+            const std::string alone = ShownName(std::string(1, static_cast<char>(byte)));
+            EXPECT_EQ(ShownName(name), std::string(at, 'a') + alone + std::string(16 - at, 'a'))
+                << byte << " at " << at;
+        }
 }
 
 }  // namespace
