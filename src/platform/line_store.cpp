@@ -57,11 +57,9 @@ size_t SameUpTo(std::string_view a, std::string_view b, size_t at, size_t end)
 // A record: the line's length, then pairs of a run kept from the line before
 // at the same places and a run of new bytes, with those bytes. New bytes go
 // on up to the next run of kShortestRun kept ones; one pass finds both.
-void EncodeRecord(std::string_view before, std::string_view line, std::string& record)
+void EncodeRecord(std::string_view before, std::string_view line, char*& out)
 {
-    char length[kMostLengthBytes];
-    auto put = [&](size_t value) { record.append(length, PutLength(length, value)); };
-    put(line.size());
+    out = PutLength(out, line.size());
     const size_t shared = std::min(before.size(), line.size());
     size_t at = 0;
     while (at < line.size()) {
@@ -74,11 +72,19 @@ void EncodeRecord(std::string_view before, std::string_view line, std::string& r
         }
         if (equal == kShortestRun)
             end -= kShortestRun;
-        put(kept - at);
-        put(end - kept);
-        record.append(line.data() + kept, end - kept);
+        out = PutLength(out, kept - at);
+        out = PutLength(out, end - kept);
+        std::memcpy(out, line.data() + kept, end - kept);
+        out += end - kept;
         at = end;
     }
+}
+
+// The most bytes a record of a line of `size` bytes takes: every pair
+// after the first follows a kept run of kShortestRun bytes or more.
+size_t MostRecordBytes(size_t size)
+{
+    return kMostLengthBytes * (3 + 2 * (size / kShortestRun)) + size;
 }
 
 }  // namespace
@@ -87,17 +93,22 @@ void LineStore::Append(std::string_view line)
 {
     const bool groupStart = m_count % kGroup == 0;
     const std::string_view before = groupStart ? std::string_view() : std::string_view(m_last);
-    m_record.clear();
-    EncodeRecord(before, line, m_record);
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < m_record.size()) {
-        const size_t capacity = std::max(kBlockSize, m_record.size());
+    if (const size_t most = MostRecordBytes(line.size()); most > m_recordRoom) {
+        m_record.reset(new char[most]);
+        m_recordRoom = most;
+    }
+    char* end = m_record.get();
+    EncodeRecord(before, line, end);
+    const auto size = static_cast<size_t>(end - m_record.get());
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().size < size) {
+        const size_t capacity = std::max(kBlockSize, size);
         m_blocks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
     }
     Block& block = m_blocks.back();
     if (groupStart)
         m_groupStarts.push_back({static_cast<uint32_t>(m_blocks.size() - 1), block.size});
-    std::memcpy(block.bytes.get() + block.size, m_record.data(), m_record.size());
-    block.size += m_record.size();
+    std::memcpy(block.bytes.get() + block.size, m_record.get(), size);
+    block.size += size;
     // Copied as bytes: the generic assign costs more than the copy itself.
     m_last.resize(line.size());
     std::memcpy(m_last.data(), line.data(), line.size());

@@ -53,7 +53,8 @@ private:
     std::vector<Block> m_blocks;
     std::vector<Place> m_groupStarts;  // where lines 0, kGroup, 2 kGroup, ... begin
     std::string m_last;                // the last line, whose bytes the next may share
-    std::string m_record;              // the record being made
+    std::unique_ptr<char[]> m_record;  // the record being made
+    size_t m_recordRoom = 0;
     size_t m_count = 0;
 
     // The line read last and where the one after it begins.
