@@ -10,6 +10,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +58,7 @@ std::string ParentOf(const std::string& name)
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string BaseOf(const std::string& name) { return name.substr(ParentOf(name).size()); }
+std::string BaseOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
 // The entries made, by their mapped member names, as written: tar hard
 // links name their earlier member. Most archives hold no link, and hashing
@@ -603,8 +604,10 @@ Extraction::Copy Extraction::CopyData(NewFile& file, const ArchiveMember& member
 {
     if (m_buffer.empty())
         m_buffer.resize(kCopyBlock);
-    const std::vector<SparseRegion> whole = {{0, member.dataSize}};
-    for (const SparseRegion& region : member.sparse ? member.sparseMap : whole) {
+    const SparseRegion whole{0, member.dataSize};
+    const std::span<const SparseRegion> regions =
+        member.sparse ? std::span<const SparseRegion>(member.sparseMap) : std::span(&whole, 1);
+    for (const SparseRegion& region : regions) {
         if (member.sparse && !file.SeekTo(region.offset))
             return Copy::WriteFailed;
         if (const Copy copied = CopyRegion(file, region.size); copied != Copy::Done)

@@ -109,6 +109,15 @@ void COstrelDoc::OnRead()
         ThePlatform().GetProfileInt(kSettingsRead, kSettingKeepLongNames, 1) ? 1 : 0;
     dialog.m_bRestoreTimes =
         ThePlatform().GetProfileInt(kSettingsRead, kSettingRestoreTimes, 1) ? 1 : 0;
+    // Each write of the settings is synced to the disk, which a Read of a
+    // few small files feels: an option is written only when it changed.
+    const auto remember = [](const std::string& key, int& stored, int value) {
+        if (value != stored)
+            ThePlatform().WriteProfileInt(kSettingsRead, key, value);
+        stored = value;
+    };
+    int keepLongNames = dialog.m_bKeepLongNames;
+    int restoreTimes = dialog.m_bRestoreTimes;
     // A target that cannot be entered brings the dialog back with the
     // options as the user left them; one the user would not have made,
     // with the text as typed.
@@ -126,8 +135,8 @@ void COstrelDoc::OnRead()
         m_bIgnoreOlder = dialog.m_bIgnoreOlder;
         m_bRestoreTimes = dialog.m_bRestoreTimes;
         m_bKeepLongNames = dialog.m_bKeepLongNames;
-        ThePlatform().WriteProfileInt(kSettingsRead, kSettingKeepLongNames, m_bKeepLongNames);
-        ThePlatform().WriteProfileInt(kSettingsRead, kSettingRestoreTimes, m_bRestoreTimes);
+        remember(kSettingKeepLongNames, keepLongNames, m_bKeepLongNames);
+        remember(kSettingRestoreTimes, restoreTimes, m_bRestoreTimes);
     } while (!EnterTarget(m_strDirectory, keepTyped));
 
     auto stream = OpenListedArchive(ArchiveStream::Mode::Read);
