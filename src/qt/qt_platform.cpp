@@ -553,9 +553,6 @@ void QtPlatform::WinHelp(int data, HelpCommand command)
 
 namespace {
 
-// ~/.config/ostrel/ostrel.conf
-QSettings ProgramSettings() { return QSettings(QSettings::UserScope, "ostrel", "ostrel"); }
-
 QString SettingKey(const std::string& section, const std::string& entry)
 {
     return ToQString(section) + QLatin1Char('/') + ToQString(entry);
@@ -563,25 +560,33 @@ QString SettingKey(const std::string& section, const std::string& entry)
 
 }  // namespace
 
+// ~/.config/ostrel/ostrel.conf
+QSettings& QtPlatform::Settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<QSettings>(QSettings::UserScope, "ostrel", "ostrel");
+    return *m_settings;
+}
+
 int QtPlatform::GetProfileInt(const std::string& section, const std::string& entry,
                               int defaultValue)
 {
     bool ok = false;
-    const int value = ProgramSettings().value(SettingKey(section, entry)).toInt(&ok);
+    const int value = Settings().value(SettingKey(section, entry)).toInt(&ok);
     return ok ? value : defaultValue;
 }
 
 void QtPlatform::WriteProfileInt(const std::string& section, const std::string& entry,
                                  int value)
 {
-    ProgramSettings().setValue(SettingKey(section, entry), value);
+    Settings().setValue(SettingKey(section, entry), value);
 }
 
 // Kept as bytes: a path need not be UTF-8.
 std::string QtPlatform::GetProfileString(const std::string& section, const std::string& entry,
                                          const std::string& defaultValue)
 {
-    const QVariant value = ProgramSettings().value(SettingKey(section, entry));
+    const QVariant value = Settings().value(SettingKey(section, entry));
     if (!value.isValid())
         return defaultValue;
     const QByteArray bytes = value.toByteArray();
@@ -592,9 +597,9 @@ void QtPlatform::WriteProfileString(const std::string& section, const std::strin
                                     const std::string& value)
 {
     if (value.empty())
-        ProgramSettings().remove(SettingKey(section, entry));
+        Settings().remove(SettingKey(section, entry));
     else
-        ProgramSettings().setValue(SettingKey(section, entry),
+        Settings().setValue(SettingKey(section, entry),
                                    QByteArray(value.data(), static_cast<qsizetype>(value.size())));
 }
 

@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "qt/main_frame.h"
 
+class QSettings;
+
 class QFileDialog;
 class QWidget;
 
@@ -81,6 +83,12 @@ private:
     void ShowMessageText();
     void ShowPendingProgress();
 
+    // One for the platform's life: each QSettings that goes writes its file
+    // out and syncs it to the disk, and opening an archive sets several
+    // values at once; this one writes them out together when events next
+    // run, and when the platform goes.
+    QSettings& Settings();
+
     QPointer<QtMainFrame> m_frame;
     CWinApp* m_app = nullptr;
     std::unique_ptr<QtHelpWindow> m_help;
@@ -94,6 +102,7 @@ private:
     std::pair<int64_t, int64_t> m_progress;  // the last done and total, shown or not yet
     bool m_progressPending = false;
     QElapsedTimer m_sinceProgress;
+    std::unique_ptr<QSettings> m_settings;
 };
 
 }  // namespace ostrel
