@@ -160,6 +160,7 @@ void COstrelDoc::ListFrom(int64_t at)
     }
     m_listedArchive = stream->Identity();
     m_restartPoints = stream->KeepRestartPoints();
+    stream->ReadAhead();
     CWaitCursor wait;
     (this->*format->list)(*stream);
     ThePlatform().EndProgress();

@@ -109,6 +109,7 @@ ArchiveStream::ArchiveStream(int fd, size_t bufferSize, const FileIdentity& iden
 ArchiveStream::~ArchiveStream()
 {
     m_decoder.reset();  // its thread reads the file
+    m_fileAhead.reset();
     if (m_fd >= 0) {
         Flush();
         ::close(m_fd);
@@ -121,6 +122,7 @@ bool ArchiveStream::Close()
         return false;
     const bool flushed = Flush() && (!m_encoder || m_encoder->Finish());
     m_decoder.reset();  // its thread reads the file
+    m_fileAhead.reset();
     m_ahead.reset();
     // The descriptor is gone after close whatever it answers.
     const bool closed = ::close(m_fd) == 0;
@@ -158,10 +160,24 @@ size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
+void ArchiveStream::ReadAhead()
+{
+    if (!Compressed() && m_fd >= 0 && !m_readFailed && !m_fileAhead)
+        m_fileAhead = std::make_unique<FileAhead>(m_fd);
+}
+
 bool ArchiveStream::Refill()
 {
     if (!Flush())
         return false;
+    if (m_fileAhead) {
+        bool failed = false;
+        const bool got = !m_readFailed && m_fileAhead->Take(m_position, m_buffer, m_begin, m_end, failed);
+        m_readFailed = m_readFailed || failed;
+        if (!got)
+            m_begin = m_end = 0;
+        return got;
+    }
     m_begin = 0;
     m_end = ReadAt(m_buffer.data(), m_buffer.size());
     return m_end > 0;

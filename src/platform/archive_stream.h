@@ -16,6 +16,7 @@
 #include "platform/compression.h"
 #include "platform/decode_ahead.h"
 #include "platform/decompression.h"
+#include "platform/file_ahead.h"
 #include "platform/segment_decode.h"
 
 namespace ostrel {
@@ -110,6 +111,9 @@ public:
     // Before the first read, such points also let the stream decode the
     // stretches between them side by side.
     void UseRestartPoints(std::shared_ptr<const RestartPoints> points);
+    // The stream is read forward from here on, header after header: a
+    // plain file is then read ahead on a thread of its own.
+    void ReadAhead();
     // Reads what is left of compressed data, so that the checks at its end
     // are made; false when the data is corrupt or cannot be read. Nothing to
     // do for a plain file.
@@ -172,6 +176,7 @@ private:
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
     std::unique_ptr<DecodedSource> m_decoder;  // stopped before the file is closed
+    std::unique_ptr<FileAhead> m_fileAhead;     // likewise
     std::shared_ptr<RestartPoints> m_keptPoints;
     std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt

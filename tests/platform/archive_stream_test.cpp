@@ -158,3 +158,52 @@ TEST(ArchiveStream, IdentityTellsAChangedOrReplacedFile)
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// A file read ahead gives the bytes, positions and ends a file read as it
+// is gives, whatever the skips between the reads: within a block, across
+// blocks, a little ahead, far ahead, to the end and past it.
+TEST(ArchiveStream, AFileReadAheadReadsAsOneReadAsItIs)
+{
+    TempDir dir;
+    std::string bytes(3 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    WriteFile(dir / "file", bytes);
+    struct Step {
+        int64_t skip;
+        size_t read;
+    };
+    const int64_t block = static_cast<int64_t>(FileAhead::kBlockSize);
+    // A skip of -1 goes to 100 bytes before the end of the file.
+    const Step steps[] = {{0, 512},      {100, 512},       {block - 1200, 1000}, {0, 70000},
+                          {block / 2, 1}, {3 * block, 512}, {0, 300000},         {1 << 20, 512},
+                          {0, 1},        {-1, 4096},       {10, 512},            {INT64_MAX, 512}};
+    auto plain = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    auto ahead = ArchiveStream::Open(dir / "file", ArchiveStream::Mode::Read, 512);
+    ASSERT_TRUE(plain && ahead);
+    ahead->ReadAhead();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(plain->Tell());
+        const int64_t skip = step.skip < 0 ? static_cast<int64_t>(bytes.size()) - 100 - plain->Tell() : step.skip;
+        EXPECT_EQ(ahead->Skip(skip), plain->Skip(skip));
+        std::string want(step.read, '\0'), got(step.read, '\0');
+        want.resize(plain->Read(want.data(), want.size()));
+        got.resize(ahead->Read(got.data(), got.size()));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(ahead->Tell(), plain->Tell());
+    }
+    EXPECT_FALSE(ahead->ReadFailed());
+
+    auto writeOnly = ArchiveStream::FromDescriptor(::open((dir / "file").c_str(), O_WRONLY), 512);
+    ASSERT_TRUE(writeOnly);
+    writeOnly->ReadAhead();
+    char buffer[10];
+    EXPECT_EQ(writeOnly->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(writeOnly->ReadFailed());
+}
+
+}  // namespace
+}  // namespace ostrel
