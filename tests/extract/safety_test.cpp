@@ -118,9 +118,11 @@ protected:
         for (size_t i = 0; i < std::size(kHostile); ++i) {
             const Hostile& h = kHostile[i];
             if ((keepLongNames ? h.longWhy : h.shortWhy).empty()) {
-                EXPECT_EQ(ReadFile(into + "/" + (keepLongNames ? h.longName : h.shortName)),
-                          Data(i, empty))
+                const std::string made = into + "/" + (keepLongNames ? h.longName : h.shortName);
+                // A FIFO left in the way would hold the read below for ever.
+                ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(made)))
                     << h.member;
+                EXPECT_EQ(ReadFile(made), Data(i, empty)) << h.member;
             }
         }
         EXPECT_EQ(Tree(outside), before);
