@@ -312,11 +312,6 @@ TEST(MemberReader, AReadThatFailsIsAReadError)
     }
 }
 
-}  // namespace
-}  // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // What a walk saw of each member.
 struct Seen {

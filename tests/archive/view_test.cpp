@@ -86,11 +86,6 @@ TEST(ListingLine, DatesAreLocalTime)
               "000644 1     0     0         0  05-03-1997 15:07  x");
 }
 
-}  // namespace
-}  // namespace ostrel
-
-namespace ostrel {
-namespace {
 
 // Names are looked at eight bytes at a time: a byte is shown as it is shown
 // alone wherever it stands in a longer name.

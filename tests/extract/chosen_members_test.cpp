@@ -79,11 +79,6 @@ TEST_F(ChosenMembers, EachArchiveGivesTheChosenMembersWhole)
     }
 }
 
-}  // namespace
-}  // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // newc gives a file of several names its data with the last name only: a
 // chosen name gets it from there, unchosen as that name is.

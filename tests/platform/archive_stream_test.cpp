@@ -156,11 +156,6 @@ TEST(ArchiveStream, IdentityTellsAChangedOrReplacedFile)
     EXPECT_NE(rewritten, touched);
 }
 
-}  // namespace
-}  // namespace ostrel
-
-namespace ostrel {
-namespace {
 
 // A file read ahead gives the bytes, positions and ends a file read as it
 // is gives, whatever the skips between the reads: within a block, across

@@ -589,11 +589,6 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
         EXPECT_EQ(ReadFile(into / name), data) << name;
 }
 
-}  // namespace
-}  // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // New starts the dialog with the compression the name asks for; a Create
 // writes it, and the archive lists as the members it holds.
@@ -633,11 +628,6 @@ TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
     }
 }
 
-}  // namespace
-}  // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // What no format holds, or a format's field cannot: a message each and a
 // line in the log, and the other files are written. An owner past six

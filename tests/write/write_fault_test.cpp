@@ -115,11 +115,6 @@ TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
     EXPECT_TRUE(Entries(out.Path()).empty());
 }
 
-}  // namespace
-}  // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // A failed Append whose undo fails too does not say the archive is as it
 // was: the archive's name is gone when the undo comes.
