@@ -140,13 +140,13 @@ private:
     Step MakeEntry(const std::string& name, const ArchiveMember& member, Make make);
     Step CpioFile(const std::string& name, const ArchiveMember& member);
     bool LinkWaiting(LinkGroup& group);
+    bool HoldFirstWaiting(LinkGroup& group);
     bool RemoveInTheWay(const std::string& name);
     bool SetParent(const std::string& name);
     Step Failed(const std::string& name, const std::string& what, int error);
     bool TargetRefuses(int error) const;
     Copy CopyData(NewFile& file, const ArchiveMember& member);
     Copy CopyRegion(NewFile& file, int64_t size);
-    void RestoreTimes(const std::string& name, const ArchiveMember& member);
     void ReportProgress();
     bool Stop(bool stopped);
 
@@ -247,9 +247,7 @@ Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     m_report.Unmade();  // counted once, when it was made empty
-    group.waiting.erase(group.waiting.begin());
-    group.holder = holder;
-    return LinkWaiting(group) ? step : Step::EndRun;
+    return HoldFirstWaiting(group) ? step : Step::EndRun;
 }
 
 bool Extraction::WaitingForData() const
@@ -571,6 +569,14 @@ bool Extraction::LinkWaiting(LinkGroup& group)
     return true;
 }
 
+// The first name made empty becomes the one that holds the data.
+bool Extraction::HoldFirstWaiting(LinkGroup& group)
+{
+    group.holder = group.waiting.front();
+    group.waiting.erase(group.waiting.begin());
+    return LinkWaiting(group);
+}
+
 // A failure of the member alone is listed at the end; one of the target
 // itself ends the run with its message, as no later member would fare better.
 Extraction::Step Extraction::Failed(const std::string& name, const std::string& what, int error)
@@ -668,9 +674,7 @@ void Extraction::End()
         if (!group.holder.empty() || group.waiting.empty())
             continue;
         if (group.seen >= group.links) {
-            group.holder = group.waiting.front();
-            group.waiting.erase(group.waiting.begin());
-            LinkWaiting(group);
+            HoldFirstWaiting(group);
             continue;
         }
         for (const std::string& waiting : group.waiting)
