@@ -20,7 +20,6 @@ public:
     void Skipped(const std::string& name, const std::string& reason);
 
     int64_t ExtractedCount() const { return m_extracted; }
-    int64_t SkippedCount() const { return m_skipped; }
 
     // "Finished: N extracted, M skipped", or "Stopped: N extracted" after
     // the user stopped the run.
