@@ -16,7 +16,7 @@
 #include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "extract/extract_into.h"
-#include "platform/compression.h"
+#include "stream/compression.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "platform/private_folder.h"

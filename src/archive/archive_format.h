@@ -15,7 +15,7 @@
 
 #include "archive/member_entry.h"
 #include "archive/member_reader.h"
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 #include "platform/framework.h"
 #include "platform/member_stat.h"
 

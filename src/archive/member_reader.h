@@ -14,7 +14,7 @@
 
 #include "archive/cpio_header.h"
 #include "archive/tar_extensions.h"
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 #include "platform/member_stat.h"
 
 namespace ostrel {

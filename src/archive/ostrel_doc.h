@@ -12,7 +12,7 @@
 #include "archive/archive_format.h"
 #include "archive/member_starts.h"
 #include "platform/member_stat.h"
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 #include "platform/framework.h"
 
 namespace ostrel {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/archive_stream.h"
 #include "platform/ascii.h"
 
 namespace ostrel {

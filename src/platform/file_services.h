@@ -13,7 +13,19 @@
 
 namespace ostrel {
 
-struct FileIdentity;
+// What tells one file from another, and a file from itself once it has
+// been written to or replaced. The change time tells a rewrite in place
+// whose writer put the modification time back.
+struct FileIdentity {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    int64_t size = 0;
+    int64_t mtimeSeconds = 0;
+    int64_t mtimeNanoseconds = 0;
+    int64_t ctimeSeconds = 0;
+    int64_t ctimeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // ---- current directory ----
 

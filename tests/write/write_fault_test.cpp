@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "archive/tar_header.h"
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 #include "support/scratch_disk.h"
 #include "write/write_harness.h"
 

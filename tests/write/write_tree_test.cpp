@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resources.h"
-#include "platform/decompression.h"
+#include "stream/decompression.h"
 #include "write/write_harness.h"
 #include "write/write_peers.h"
 #include "write/write_tree.h"

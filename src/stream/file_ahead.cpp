@@ -1,4 +1,4 @@
-#include "platform/file_ahead.h"
+#include "stream/file_ahead.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/segment_decode.h"
+#include "stream/segment_decode.h"
 
 #include <algorithm>
 #include <cstring>

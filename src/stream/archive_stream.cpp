@@ -1,4 +1,4 @@
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 
 #include <algorithm>
 #include <cerrno>

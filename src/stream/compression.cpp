@@ -1,4 +1,4 @@
-#include "platform/compression.h"
+#include "stream/compression.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <zstd.h>
 
 #include "platform/ascii.h"
-#include "platform/codec_step.h"
+#include "stream/codec_step.h"
 
 namespace ostrel {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/decompression.h"
+#include "stream/decompression.h"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 // and zstd tools make comes out whole, forward only, and broken or cut data
 // is told from the end of the data.
 
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 
 #include <random>
 #include <string>

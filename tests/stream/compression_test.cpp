@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/archive_stream.h"
-#include "platform/compression.h"
+#include "stream/archive_stream.h"
+#include "stream/compression.h"
 #include "support/fixtures.h"
 
 namespace ostrel::test {

@@ -13,30 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/compression.h"
-#include "platform/decode_ahead.h"
-#include "platform/decompression.h"
-#include "platform/file_ahead.h"
-#include "platform/segment_decode.h"
+#include "platform/file_services.h"
+#include "stream/compression.h"
+#include "stream/decode_ahead.h"
+#include "stream/decompression.h"
+#include "stream/file_ahead.h"
+#include "stream/segment_decode.h"
 
 namespace ostrel {
 
 inline constexpr size_t kCpioBufferSize = 5120;
 inline constexpr size_t kTarBufferSize = 10240;
-
-// What tells one file from another, and a file from itself once it has
-// been written to or replaced. The change time tells a rewrite in place
-// whose writer put the modification time back.
-struct FileIdentity {
-    uint64_t dev = 0;
-    uint64_t ino = 0;
-    int64_t size = 0;
-    int64_t mtimeSeconds = 0;
-    int64_t mtimeNanoseconds = 0;
-    int64_t ctimeSeconds = 0;
-    int64_t ctimeNanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 class ArchiveStream {
 public:

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/decode_ahead.h"
+#include "stream/decode_ahead.h"
 
 namespace ostrel {
 

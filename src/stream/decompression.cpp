@@ -1,4 +1,4 @@
-#include "platform/decompression.h"
+#include "stream/decompression.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "platform/codec_step.h"
+#include "stream/codec_step.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "platform/decode_ahead.h"
+#include "stream/decode_ahead.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // file skips by starting at one, and still gives every byte, every check
 // and every failure that decoding from the start would.
 
-#include "platform/archive_stream.h"
+#include "stream/archive_stream.h"
 
 #include <random>
 #include <string>

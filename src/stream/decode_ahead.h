@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/decompression.h"
+#include "stream/decompression.h"
 
 namespace ostrel {
 
