@@ -56,6 +56,13 @@ PassStep AppendStep(ReadOutcome outcome, const std::string& path)
 
 }  // namespace
 
+ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
+{
+    if (outcome != ReadOutcome::End || stream.VerifyToEnd())
+        return outcome;
+    return stream.ReadFailed() ? ReadOutcome::ReadError : ReadOutcome::Corrupt;
+}
+
 PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const ArchiveFormat& format,
                  int members, const std::string& path)
 {
