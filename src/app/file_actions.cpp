@@ -72,6 +72,7 @@ public:
     explicit FileActions(UnattendedPlatform& platform) : m_platform(platform)
     {
         m_app.View()->Attach(&m_form);
+        m_app.Doc()->m_bNoListing = 1;
         m_app.InitInstance("");
     }
     ~FileActions() { m_app.View()->Attach(nullptr); }
@@ -90,7 +91,7 @@ private:
     {
         COstrelDoc& doc = *m_app.Doc();
         std::optional<int64_t> extracted;
-        if (doc.OnOpenDocument(archive))
+        if (m_app.OpenDocumentFile(archive))
             extracted = ExtractArchiveInto(doc, into);
         doc.OnCloseArchive();
         return extracted;
