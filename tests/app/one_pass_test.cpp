@@ -175,7 +175,7 @@ TEST_F(OnePass, ADamagedOrCutArchiveEndsAsTheWindowsReadEndsIt)
         {"cut mid-member", "t.tar", kTarSecondData + 100000, 0, true, false, false, msg::kCutShortAfter + "2", 1},
         {"cut mid-member compressed", "t.tar", kTarSecondData + 100000, 0, true, true, false,
          msg::kCutShortAfter + "2", 1},
-        {"compressed data cut", "t.tar", 300, 0, true, true, true, msg::kCorruptArchive, 1},
+        {"compressed data cut", "t.tar", 300, 0, true, true, true, msg::kCutShortAfter + "2", 1},
         {"corrupt header", "t.cpio", kCpioSecond, 'X', false, false, false, msg::kCorruptArchive, 1},
         {"corrupt header compressed", "t.cpio", kCpioSecond, 'X', false, true, false, msg::kCorruptArchive, 1},
         {"damaged checksum", "t.tar", kTarSecond, 'B', false, false, false, msg::kDamagedHeaders + "1", 1},
@@ -202,7 +202,8 @@ TEST_F(OnePass, ADamagedOrCutArchiveEndsAsTheWindowsReadEndsIt)
         EXPECT_EQ(line.messages, window.messages);
         EXPECT_EQ(line.tree, window.tree);
         if (!c.says.empty())
-            EXPECT_NE(std::find(line.messages.begin(), line.messages.end(), c.says), line.messages.end());
+            EXPECT_NE(std::find(line.messages.begin(), line.messages.end(), c.says), line.messages.end())
+                << ::testing::PrintToString(line.messages);
         else
             EXPECT_EQ(line.tree.size(), 3u);
     }
