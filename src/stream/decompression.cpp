@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include <bzlib.h>
@@ -41,6 +42,20 @@ constexpr size_t kZstdSkippableHeader = 8;
 // of the end of an empty stream. Text that begins "BZh1" is no bzip2.
 constexpr std::array<unsigned char, 6> kBzip2Block = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
 constexpr std::array<unsigned char, 6> kBzip2End = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
+
+}  // namespace
+
+uint32_t DecodingThreads()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+uint64_t DecodingMemory(uint32_t threads)
+{
+    return (uint64_t{64} << 20) + (uint64_t{8} << 20) * threads;
+}
+
+namespace {
 
 template <size_t N>
 bool StartsWith(std::span<const unsigned char> bytes, const std::array<unsigned char, N>& magic,
@@ -422,10 +437,22 @@ public:
     // library's to pass.
     // Told of each stream's check type, that is of each stream's start, so
     // that the one before is known to have ended whole.
+    // The blocks of a stream that say their sizes (as threaded writers
+    // write them) are decoded side by side on the machine's cores, in no
+    // more memory than kMemoryFor(threads) allows; the library gives the
+    // same bytes, and the same error after them, as one thread would.
     bool Start()
     {
-        return lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK)
-            == LZMA_OK;
+        constexpr uint32_t kFlags = LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK;
+        const uint32_t threads = DecodingThreads();
+        if (threads < 2)
+            return lzma_stream_decoder(&m_lzma, UINT64_MAX, kFlags) == LZMA_OK;
+        lzma_mt options{};
+        options.flags = kFlags;
+        options.threads = threads;
+        options.memlimit_threading = DecodingMemory(threads);
+        options.memlimit_stop = UINT64_MAX;
+        return lzma_stream_decoder_mt(&m_lzma, &options) == LZMA_OK;
     }
 
 protected:

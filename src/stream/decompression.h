@@ -27,6 +27,11 @@ Compression DetectCompression(std::span<const unsigned char> head);
 // As the tools call it: "gzip", "bzip2", "xz", "zstd"; empty for None.
 std::string_view CompressionName(Compression compression);
 
+// Threads that decode one compressed file side by side: the machine's
+// cores. They and their buffers take at most DecodingMemory(threads).
+uint32_t DecodingThreads();
+uint64_t DecodingMemory(uint32_t threads);
+
 // A place where decoding can begin again without what lies before it, kept
 // while a pass decodes so that a later pass need not decode that part
 // again. gzip: a deflate block's start, with the 32 KiB that the block may
