@@ -44,6 +44,8 @@ inline const std::string kCantOpenFile = "cant open file ";        // + member n
 inline const std::string kIoErrorReadingInput = "I/O error reading input file";  // + ": ", name, reason
 inline const std::string kShorterThanItsSize = "the file is shorter than its size";
 inline const std::string kCantEnterDirectory = "cant enter directory %s: ";  // + reason
+// A Create over an open archive that has members; %d the count.
+inline const std::string kReplaceMembers = "Replace the %d members of %s with a new archive?";
 // The user stopped the Write: it was undone.
 inline const std::string kWriteStopped = "Stopped: the archive is as it was before the write";
 inline const std::string kCantReadLink = "cant read link ";        // + member name, ": ", reason
@@ -72,6 +74,11 @@ inline const std::string kAppendInUse = "Cant append to %s - another Write is ap
 // An Append that a killed or cut-off Write left half done.
 inline const std::string kUnfinishedAppend =
     "The last Append to %s did not finish. Put the archive back as it was before it?";
+// The file changed between the question and the putting back.
+inline const std::string kPutBackRefused =
+    "Cant put back %s - it has changed since the Append that did not finish; it is left as it is";
+// The archive went from its path while an Append wrote into it.
+inline const std::string kArchiveRemoved = "%s: the archive was removed during the write";
 // An Append that failed could not be undone.
 inline const std::string kCantRestore = "Cant restore %s as it was before the failed write";
 // A cpio member of this name would end the archive for every reader.
@@ -84,6 +91,7 @@ std::string WithPath(const std::string& format, const std::string& path);
 // when the archive was put back as it was.
 std::string ErrorWritingArchive(const std::string& path, const std::string& reason,
                                 bool asItWas = true);
+std::string ReplaceMembers(int members, const std::string& path);
 }  // namespace msg
 
 // The log's records.

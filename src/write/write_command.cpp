@@ -12,6 +12,7 @@
 #include "archive/cpio_header.h"
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
 #include "archive/tar_header.h"
 #include "platform/clock.h"
@@ -138,6 +139,7 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
     // The Append is complete only once its bytes are on the disk: they go
     // there while it runs rather than all at its end.
     stream->WriteOutAsWritten();
+    session.WatchArchive(doc.m_strArchive, {stream->Identity().dev, stream->Identity().ino});
     NoteArchive(session, doc.m_strArchive);
     NoteArchive(session, undo.JournalFile());
     return stream;
@@ -151,8 +153,22 @@ std::string NormalDirectory(std::string directory)
     return directory;
 }
 
+// A Create over the open archive puts a new one in its place: when the
+// listing shows members, the user says so first.
+bool ReplaceAgreed(COstrelDoc& doc)
+{
+    if (doc.m_bAppend || doc.m_newArchive != COstrelDoc::NewArchive::None)
+        return true;
+    const CListBox* listing = doc.View() ? doc.View()->m_listBox : nullptr;
+    const int members = listing ? listing->GetCount() : 0;
+    return members == 0 ||
+           ThePlatform().MessageBox(msg::ReplaceMembers(members, doc.m_strArchive),
+                                    MsgType::YesNoDefaultNo) == IDYES;
+}
+
 // Shows the dialog, with its defaults each time, until the source directory
-// it names is entered; false when it was cancelled.
+// it names is entered and a Create over members is agreed to; false when it
+// was cancelled.
 bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
 {
     for (;;) {
@@ -175,10 +191,13 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         doc.m_strMtime = dialog.m_strMtime;
         doc.m_strSize = dialog.m_strSize;
         doc.m_bWriteLog = dialog.m_bWriteLog;
-        if (ChangeDir(doc.m_strDirectory))
+        if (!ChangeDir(doc.m_strDirectory)) {
+            ThePlatform().MessageBox(
+                msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
+            continue;
+        }
+        if (ReplaceAgreed(doc))
             return true;
-        ThePlatform().MessageBox(
-            msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
     }
 }
 
@@ -251,7 +270,8 @@ private:
         const std::string records = m_end > 0 ? m_format->endRecords() : "";
         // An Append's journal goes once the archive is on the disk.
         m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
-                    (m_fresh ? m_end == 0 || m_replacement.Commit() : m_undo.Complete());
+                    (m_fresh ? m_end == 0 || m_replacement.Commit()
+                             : !m_session.ArchiveGone() && m_undo.Complete());
         return m_written;
     }
 
@@ -270,6 +290,13 @@ private:
     void Undo()
     {
         m_doc.m_nArchiveType = m_oldType;
+        // Nothing is left to put back, and what stands at the path now is
+        // not cut; the journal goes with the undo.
+        if (!m_fresh && m_session.ArchiveGone()) {
+            m_removed = true;
+            ThePlatform().MessageBox(msg::WithPath(msg::kArchiveRemoved, m_doc.m_strArchive));
+            return;
+        }
         const bool restored = m_fresh || m_undo.Restore();
         if (m_session.m_writeError)
             ThePlatform().MessageBox(
