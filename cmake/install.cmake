@@ -1,5 +1,6 @@
-# Install rules: the program, its desktop entry, icons, MIME additions and
-# AppStream metadata, in the places the freedesktop.org standards name.
+# Install rules: the program, its manual page, desktop entry, icons, MIME
+# additions and AppStream metadata, in the places the freedesktop.org
+# standards name.
 
 include(GNUInstallDirs)
 
@@ -8,6 +9,7 @@ set(OSTREL_ICON_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/resources/icons)
 set(OSTREL_HICOLOR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 install(TARGETS ostrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../doc/ostrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${OSTREL_DATA_DIR}/ostrel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

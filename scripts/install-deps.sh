@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   tar cpio libarchive-tools gzip bzip2 xz-utils zstd python3
   desktop-file-utils shared-mime-info appstream tzdata libglib2.0-bin
+  # renders the manual page in its test
+  groff-base
   "$@"
 )
 

@@ -107,6 +107,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return line;
 }
 
+std::vector<std::string> OptionNames()
+{
+    std::vector<std::string> names;
+    for (const Option& option : kOptions)
+        names.emplace_back(option.name);
+    return names;
+}
+
+std::vector<std::string> ActionNames()
+{
+    std::vector<std::string> names;
+    for (const Option& action : kActions)
+        names.emplace_back(action.name);
+    return names;
+}
+
 std::string IgnoredArgumentsLine(const std::vector<std::string>& ignored)
 {
     std::string line = msg::kIgnoredArguments;

@@ -28,6 +28,11 @@ struct CommandLine {
 // every argument is a path.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The names of the options and of the actions, in the program's order, for
+// the texts that list them.
+std::vector<std::string> OptionNames();
+std::vector<std::string> ActionNames();
+
 // The one line that names the ignored arguments.
 std::string IgnoredArgumentsLine(const std::vector<std::string>& ignored);
 

@@ -77,6 +77,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return ShownText(m_lines.LineStart(static_cast<size_t>(index.row()), kShownBytes));
 }
 
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
 void ListBoxModel::Widest::Measure(int lineRow, std::string_view line)
 {
     if (line.size() <= static_cast<size_t>(std::max(length, 0)))
@@ -311,6 +317,18 @@ void QtListBox::ApplyPendingSelection() const
     // quadratic in the selection model.
     selectionModel()->clearSelection();
     selectionModel()->select(runs, QItemSelectionModel::Select);
+}
+
+// The view would measure every row of a large change to repaint just those;
+// repainting what is in view costs the same whatever changed.
+void QtListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    constexpr qsizetype kRangesMeasured = 64;
+    if (selected.size() + deselected.size() <= kRangesMeasured) {
+        QListView::selectionChanged(selected, deselected);
+        return;
+    }
+    viewport()->update();
 }
 
 std::string QtListBox::GetText(int index) const
