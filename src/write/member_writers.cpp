@@ -43,8 +43,9 @@ Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string
     return Outcome::LeftOut;
 }
 
-// Copies the file's data; on failure the message has been shown.
-bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
+// Copies the file's data; on failure the message has been shown, unless
+// the user stopped the Write or its archive went.
+bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteSession& session,
               const std::string& archive, const std::string& member)
 {
     for (int64_t done = 0; done < size;) {
@@ -64,7 +65,7 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
         if (done < size) {
             ThePlatform().ShowProgress(done, size);
             // The Write stops; it is undone.
-            if (ThePlatform().CancelRequested())
+            if (ThePlatform().CancelRequested() || session.ArchiveGone())
                 return false;
         }
     }
@@ -73,7 +74,7 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
 
 // The data of a file with holes: the map, then each region's bytes.
 bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vector<SparseRegion>& regions,
-                    const std::string& archive, const std::string& member)
+                    WriteSession& session, const std::string& archive, const std::string& member)
 {
     const std::string map = SparseMapData(regions);
     if (!stream.Write(map.data(), map.size())) {
@@ -87,21 +88,22 @@ bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vec
             ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + Reason(errno));
             return false;
         }
-        if (!CopyData(stream, file, region.size, archive, member))
+        if (!CopyData(stream, file, region.size, session, archive, member))
             return false;
     }
     return true;
 }
 
 // Keeps the window answering, and its Cancel button, between small
-// members; true when the user has asked the Write to stop.
+// members; true when the user has asked the Write to stop, or its archive
+// has gone.
 constexpr int kProgressEvery = 16;
 
-bool StopAsked(int& members)
+bool StopAsked(WriteSession& session)
 {
-    if (++members % kProgressEvery == 0)
-        ThePlatform().ShowProgress(members, 0);
-    return ThePlatform().CancelRequested();
+    if (++session.m_members % kProgressEvery == 0)
+        ThePlatform().ShowProgress(session.m_members, 0);
+    return ThePlatform().CancelRequested() || session.ArchiveGone();
 }
 
 // Tar data ends with zeros up to the record's end.
@@ -258,8 +260,8 @@ private:
             return headed;
         const bool copied =
             entry.sparse.empty()
-                ? CopyData(m_stream, file, entry.stat.size, m_doc.m_strArchive, entry.name)
-                : CopySparseData(m_stream, file, entry.sparse, m_doc.m_strArchive, entry.name);
+                ? CopyData(m_stream, file, entry.stat.size, m_session, m_doc.m_strArchive, entry.name)
+                : CopySparseData(m_stream, file, entry.sparse, m_session, m_doc.m_strArchive, entry.name);
         if (!copied)
             return Outcome::Failed;
         const int64_t stored = entry.sparse.empty() ? entry.stat.size : SparseStoredSize(entry.sparse);
@@ -346,7 +348,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         g_fileIsRegular.clear();
     }
     for (size_t i = 0; i < names.size(); ++i)
-        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session))
             return 0;
     if (!doc.m_bDescend)
         return 1;
@@ -358,7 +360,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         CurrentDirSaver here;
         if (!here.Valid())
             continue;
-        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session))
             return 0;
         if (!EnterDirNoFollow(dir.name)) {
             LeaveOut(doc, session, msg::WithPath(msg::kCantEnterDirectory, session.m_prefix + dir.name) +
