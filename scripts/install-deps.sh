@@ -13,6 +13,10 @@ packages=(
   desktop-file-utils shared-mime-info appstream tzdata libglib2.0-bin
   # renders the manual page in its test
   groff-base
+  # lrelease and its CMake functions compile the window's translations
+  qt6-l10n-tools
+  qt6-tools-dev
+  qt6-tools-dev-tools
   "$@"
 )
 
