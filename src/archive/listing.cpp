@@ -38,7 +38,9 @@ ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
 {
     if (outcome != ReadOutcome::End || stream.VerifyToEnd())
         return outcome;
-    return stream.ReadFailed() ? ReadOutcome::ReadError : ReadOutcome::Corrupt;
+    if (stream.ReadFailed())
+        return ReadOutcome::ReadError;
+    return stream.DataCutShort() ? ReadOutcome::CutShort : ReadOutcome::Corrupt;
 }
 
 using ArchiveEnd = COstrelDoc::ArchiveEnd;

@@ -98,7 +98,9 @@ ReadOutcome MemberReader::ReadHeaderBytes(void* buffer, size_t count)
     if (got == count)
         return ReadOutcome::Member;
     const ReadOutcome why = ShortRead(CutPlace::Header);
-    return why == ReadOutcome::CutShort && got == 0 ? ReadOutcome::EndOfFile : why;
+    // Compressed data that ends before its end mark is cut, wherever.
+    const bool ended = got == 0 && !m_stream.DataCutShort();
+    return why == ReadOutcome::CutShort && ended ? ReadOutcome::EndOfFile : why;
 }
 
 ReadOutcome MemberReader::Pass(int64_t count, CutPlace place)
@@ -114,7 +116,8 @@ ReadOutcome MemberReader::ShortRead(CutPlace place)
 {
     if (m_stream.ReadFailed())
         return ReadOutcome::ReadError;
-    if (m_stream.DataCorrupt())
+    // A compressed file cut short is cut short as a plain one is.
+    if (m_stream.DataCorrupt() && !m_stream.DataCutShort())
         return ReadOutcome::Corrupt;
     return CutAt(place);
 }

@@ -60,37 +60,67 @@ std::string ParentOf(const std::string& name)
 
 std::string BaseOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
-// The entries made, by their mapped member names, as written: tar hard
-// links name their earlier member. Most archives hold no link, and hashing
-// the names of many small files as they come costs more than making them,
-// so they are only noted, and taken in when a link looks for one.
+// The entries made, for tar hard links that name an earlier member: a
+// hash of each mapped name, so that a million of them take a few megabytes,
+// and the name written only where the user typed another. Most archives
+// hold no link, so the hashes are only appended as they come and sorted
+// when a link looks for one.
 class MadeNames {
 public:
-    void Note(std::string mapped, std::string written)
+    void Note(const std::string& mapped, const std::string& written)
     {
-        m_noted.emplace_back(std::move(mapped), std::move(written));
+        m_fresh.push_back(Hash(mapped));
+        if (written != mapped)
+            m_renamed.insert_or_assign(mapped, written);
+        else if (!m_renamed.empty())
+            m_renamed.erase(mapped);
     }
 
     // The name the entry was written under; nothing when none was made.
-    const std::string* Find(const std::string& mapped)
+    std::optional<std::string> Find(const std::string& mapped)
     {
-        for (auto& [from, to] : m_noted)
-            m_index.insert_or_assign(std::move(from), std::move(to));
-        m_noted.clear();
-        const auto found = m_index.find(mapped);
-        return found == m_index.end() ? nullptr : &found->second;
+        if (const auto renamed = m_renamed.find(mapped); renamed != m_renamed.end())
+            return renamed->second;
+        if (m_fresh.size() > kUnsortedTail) {
+            std::sort(m_fresh.begin(), m_fresh.end());
+            const auto middle = static_cast<std::ptrdiff_t>(m_sorted.size());
+            m_sorted.insert(m_sorted.end(), m_fresh.begin(), m_fresh.end());
+            std::inplace_merge(m_sorted.begin(), m_sorted.begin() + middle, m_sorted.end());
+            m_fresh.clear();
+        }
+        const uint64_t hash = Hash(mapped);
+        if (std::binary_search(m_sorted.begin(), m_sorted.end(), hash) ||
+            std::find(m_fresh.begin(), m_fresh.end(), hash) != m_fresh.end())
+            return mapped;
+        return std::nullopt;
     }
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_noted;  // since the last Find
-    std::unordered_map<std::string, std::string> m_index;
+    // Links that each follow their file are looked for among the few made
+    // since the last sort, not by sorting everything again.
+    static constexpr size_t kUnsortedTail = 4096;
+
+    static uint64_t Hash(const std::string& name) { return std::hash<std::string>{}(name); }
+
+    std::vector<uint64_t> m_sorted;
+    std::vector<uint64_t> m_fresh;  // since the last sort
+    std::unordered_map<std::string, std::string> m_renamed;
+};
+
+// A name of a cpio link group made empty, with what it was made as: a later
+// member may take the name, and what it made is then left alone.
+struct WaitingName {
+    std::string name;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
 };
 
 // The names of one cpio file with several links, in the order met. newc
-// gives the data with the last name only; the others come empty.
+// gives the data with the last name only; the others come empty. A group
+// is forgotten once all its names have come and its data is placed.
 struct LinkGroup {
     std::string holder;                // the name made with the data
-    std::vector<std::string> waiting;  // names made empty, for the data to come
+    std::vector<WaitingName> waiting;  // names made empty, for the data to come
     int32_t seen = 0;                  // names of the group read so far
     int32_t links = 0;                 // names the group has in all
 };
@@ -103,7 +133,7 @@ public:
           m_reader(reader),
           m_archive(archive),
           m_format(format),
-          m_target(DirHandle::Current()),
+          m_dirs(DirHandle::Current()),
           m_umask(CurrentUmask())
     {
     }
@@ -141,8 +171,11 @@ private:
     Step CpioFile(const std::string& name, const ArchiveMember& member);
     bool LinkWaiting(LinkGroup& group);
     bool HoldFirstWaiting(LinkGroup& group);
+    void DropTakenNames(LinkGroup& group);
+    void ForgetIfPlaced(const ArchiveMember& member);
     bool RemoveInTheWay(const std::string& name);
-    bool SetParent(const std::string& name);
+    bool SetParent(const std::string& name, bool make = false);
+    DirHandle DirectoryOf(const std::string& name);
     Step Failed(const std::string& name, const std::string& what, int error);
     bool TargetRefuses(int error) const;
     Copy CopyData(NewFile& file, const ArchiveMember& member);
@@ -154,7 +187,7 @@ private:
     MemberReader& m_reader;
     const ArchiveFormat& m_archive;
     const Format& m_format;
-    DirHandle m_target;
+    DirCache m_dirs;  // below the target
     uint32_t m_umask;
     CRenameDlg m_rename;
     std::vector<unsigned char> m_buffer;
@@ -162,19 +195,19 @@ private:
     int64_t m_writtenSinceProgress = 0;
     ExtractReport m_report;
     bool m_stopped = false;
-    // The directory of the entry in hand, held open: members come grouped
-    // by directory.
-    std::string m_parentPath;
-    DirHandle m_parent;
+    // The directory of the entry in hand, as the cache last reached it;
+    // nothing after it could not be reached.
+    const DirHandle* m_parent = nullptr;
     MadeNames m_made;
     std::map<std::pair<uint32_t, uint32_t>, LinkGroup> m_cpioLinks;
     // Directory members, given their modes and times once their contents
     // are in, so that a read-only one still takes them.
     struct DirectoryState {
+        std::string path;
         uint32_t mode;
         int64_t mtime;
     };
-    std::map<std::string, DirectoryState> m_directories;
+    std::vector<DirectoryState> m_directories;
 };
 
 bool Extraction::Take(int index)
@@ -194,7 +227,13 @@ bool Extraction::Take(int index)
     case MemberKind::Device: m_report.Skipped(name, msg::kReasonDevice); break;
     case MemberKind::Socket: m_report.Skipped(name, msg::kReasonSocket); break;
     case MemberKind::Directory: step = TakeDirectory(name, member); break;
-    default: step = TakeEntry(std::move(name), member, *kind); break;
+    default:
+        // A file whose name ends in "/" is made under the name without it,
+        // as other tools make it.
+        while (!name.empty() && name.back() == '/')
+            name.pop_back();
+        step = TakeEntry(std::move(name), member, *kind);
+        break;
     }
     ReportProgress();
     if (step == Step::EndRun)
@@ -239,7 +278,10 @@ Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
     if (found == m_cpioLinks.end() || !found->second.holder.empty() || found->second.waiting.empty())
         return Step::Next;
     LinkGroup& group = found->second;
-    const std::string holder = group.waiting.front();
+    DropTakenNames(group);
+    if (group.waiting.empty())
+        return Step::Next;
+    const std::string holder = group.waiting.front().name;
     if (!SetParent(holder))
         return Step::Next;  // its directory went; End tells the name
     const int64_t madeBefore = m_report.ExtractedCount();
@@ -247,7 +289,10 @@ Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     m_report.Unmade();  // counted once, when it was made empty
-    return HoldFirstWaiting(group) ? step : Step::EndRun;
+    if (!HoldFirstWaiting(group))
+        return Step::EndRun;
+    ForgetIfPlaced(member);
+    return step;
 }
 
 bool Extraction::WaitingForData() const
@@ -311,10 +356,10 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
         path.pop_back();
     if (path.empty())
         return Step::Next;  // the target itself
-    m_doc.MakeMemberDirectories(name);
-    if (!m_target.Walk(path).Valid())
+    // A link in the way is not gone through: the member is not made.
+    if (!m_dirs.Reach(path, true))
         return Failed(name, msg::kReasonCreateFailed, errno);
-    m_directories[path] = {member.stat.mode, member.stat.mtime};
+    m_directories.push_back({std::move(path), member.stat.mode, member.stat.mtime});
     m_report.Extracted();
     return Step::Next;
 }
@@ -338,18 +383,12 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     }
     if (BaseOf(name).empty())
         return Step::Next;
-    // The directory held open was made and entered for an entry before
-    // this one: looking for it again for every file of a directory of many
-    // small ones costs more than writing them.
-    if (const std::string parent = ParentOf(name);
-        !parent.empty() && !(m_parent.Valid() && parent == m_parentPath))
-        m_doc.MakeMemberDirectories(parent.substr(0, parent.size() - 1));
-    if (!SetParent(name))
+    if (!SetParent(name, true))
         return Failed(name, msg::kReasonCreateFailed, errno);
     // Only the options ask what stands at the name; a file is otherwise
     // made as if nothing did, and replaces what it meets.
     const bool look = m_doc.m_bNoOverwrite || m_doc.m_bIgnoreOlder;
-    const std::optional<FileStatus> existing = look ? m_parent.Status(BaseOf(name)) : std::nullopt;
+    const std::optional<FileStatus> existing = look ? m_parent->Status(BaseOf(name)) : std::nullopt;
     if (existing && m_doc.m_bNoOverwrite)
         return Step::Next;
     if (existing && m_doc.m_bIgnoreOlder && member.stat.mtime < existing->mtime)
@@ -360,7 +399,9 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     if (kind == MemberKind::HardLink) {
         std::string target = member.linkName;
         m_doc.MapMemberPath(target);
-        const std::string* made = m_made.Find(target);
+        while (!target.empty() && target.back() == '/')
+            target.pop_back();
+        const std::optional<std::string> made = m_made.Find(target);
         step = made ? MakeHardLink(name, member, *made)
                : member.dataSize > 0
                    ? MakeFile(name, member, !existing)
@@ -375,34 +416,39 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         step = MakeFile(name, member, !existing);
     }
     if (m_report.ExtractedCount() > madeBefore)
-        m_made.Note(std::move(mapped), std::move(name));
+        m_made.Note(mapped, name);
     return step;
 }
 
 // The directory the entry goes in, entered from the target one real
-// directory at a time, so that no link leads a member out of it.
-bool Extraction::SetParent(const std::string& name)
+// directory at a time, so that no link leads a member out of it; with
+// `make`, the missing ones are made.
+bool Extraction::SetParent(const std::string& name, bool make)
 {
-    const std::string parent = ParentOf(name);
-    if (!m_parent.Valid() || parent != m_parentPath) {
-        m_parent = m_target.Walk(parent);
-        m_parentPath = parent;
-    }
-    return m_parent.Valid();
+    m_parent = m_dirs.Reach(ParentOf(name), make);
+    return m_parent != nullptr;
+}
+
+// The directory of an entry made before, held apart from the cache.
+DirHandle Extraction::DirectoryOf(const std::string& name)
+{
+    const DirHandle* dir = m_dirs.Reach(ParentOf(name), false);
+    m_parent = nullptr;  // the cache has moved
+    return dir ? dir->Duplicate() : DirHandle();
 }
 
 // Replaces what stands at the name, never a directory.
 bool Extraction::RemoveInTheWay(const std::string& name)
 {
     const std::string base = BaseOf(name);
-    const std::optional<FileStatus> existing = m_parent.Status(base);
+    const std::optional<FileStatus> existing = m_parent->Status(base);
     if (!existing)
         return true;
     if (existing->kind == FileKind::Directory) {
         errno = EISDIR;
         return false;
     }
-    return m_parent.Remove(base) || errno == ENOENT;
+    return m_parent->Remove(base) || errno == ENOENT;
 }
 
 Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member,
@@ -414,7 +460,7 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     const bool empty = member.dataSize == 0 && !member.sparse;
     const auto create = [&](NewFile::Existing existing) {
         const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
-        return make(m_parent, base, member.stat.mode & 0777, existing, &m_reader.Stream().Identity());
+        return make(*m_parent, base, member.stat.mode & 0777, existing, &m_reader.Stream().Identity());
     };
     std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
                                                                         : NewFile::Existing::Replace);
@@ -441,7 +487,7 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     }
     // A file cut short is never left as if it were whole.
     file.reset();
-    m_parent.Remove(base);
+    m_parent->Remove(base);
     switch (copied) {
     case Copy::Stopped: Stop(true); break;
     case Copy::ReadFailed:
@@ -463,8 +509,10 @@ Extraction::Step Extraction::MakeHardLink(const std::string& name, const Archive
         m_report.Extracted();
         return Step::Next;
     }
-    const DirHandle from = m_target.Walk(ParentOf(existing));
-    if (RemoveInTheWay(name) && m_parent.MakeHardLink(BaseOf(name), from, BaseOf(existing))) {
+    const DirHandle from = DirectoryOf(existing);
+    if (!SetParent(name))
+        return Failed(name, msg::kReasonCreateFailed, errno);
+    if (RemoveInTheWay(name) && m_parent->MakeHardLink(BaseOf(name), from, BaseOf(existing))) {
         m_report.Extracted();
         return Step::Next;
     }
@@ -497,14 +545,14 @@ Extraction::Step Extraction::MakeSymlink(const std::string& name, const ArchiveM
         }
     }
     return MakeEntry(name, member, [&](const std::string& base) {
-        return m_parent.MakeSymlink(base, target);
+        return m_parent->MakeSymlink(base, target);
     });
 }
 
 Extraction::Step Extraction::MakeFifo(const std::string& name, const ArchiveMember& member)
 {
     return MakeEntry(name, member, [&](const std::string& base) {
-        return m_parent.MakeFifo(base, member.stat.mode & 0777);
+        return m_parent->MakeFifo(base, member.stat.mode & 0777);
     });
 }
 
@@ -521,7 +569,7 @@ Extraction::Step Extraction::MakeEntry(const std::string& name, const ArchiveMem
         return Failed(name, msg::kReasonCreateFailed, errno);
     }
     if (m_doc.m_bRestoreTimes)
-        m_parent.SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
+        m_parent->SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
     m_report.Extracted();
     return Step::Next;
 }
@@ -532,36 +580,45 @@ Extraction::Step Extraction::MakeEntry(const std::string& name, const ArchiveMem
 Extraction::Step Extraction::CpioFile(const std::string& name, const ArchiveMember& member)
 {
     LinkGroup& group = m_cpioLinks[{member.stat.dev, member.stat.ino}];
-    if (!group.holder.empty())
-        return MakeHardLink(name, member, group.holder);
+    if (!group.holder.empty()) {
+        const Step step = MakeHardLink(name, member, group.holder);
+        ForgetIfPlaced(member);
+        return step;
+    }
     const int64_t madeBefore = m_report.ExtractedCount();
     const Step step = MakeFile(name, member);
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     if (member.dataSize == 0) {
-        group.waiting.push_back(name);
+        if (SetParent(name))
+            if (const std::optional<FileStatus> made = m_parent->Status(BaseOf(name)))
+                group.waiting.push_back({name, made->dev, made->ino});
         return step;
     }
     group.holder = name;
-    return LinkWaiting(group) ? step : Step::EndRun;
+    if (!LinkWaiting(group))
+        return Step::EndRun;
+    ForgetIfPlaced(member);
+    return step;
 }
 
 // The names that came before the data become links to its holder, or
 // copies of it where a link cannot be made.
 bool Extraction::LinkWaiting(LinkGroup& group)
 {
-    const DirHandle from = m_target.Walk(ParentOf(group.holder));
-    for (const std::string& waiting : group.waiting) {
-        if (!SetParent(waiting))
+    DropTakenNames(group);
+    const DirHandle from = DirectoryOf(group.holder);
+    for (const WaitingName& waiting : group.waiting) {
+        if (!SetParent(waiting.name))
             continue;
-        const std::string base = BaseOf(waiting);
-        m_parent.Remove(base);
-        if (m_parent.MakeHardLink(base, from, BaseOf(group.holder)))
+        const std::string base = BaseOf(waiting.name);
+        m_parent->Remove(base);
+        if (m_parent->MakeHardLink(base, from, BaseOf(group.holder)))
             continue;
         std::optional<NewFile> copy =
-            NewFile::Create(m_parent, base, 0600, NewFile::Existing::Replace);
+            NewFile::Create(*m_parent, base, 0600, NewFile::Existing::Replace);
         if (!copy || !copy->CopyFrom(from, BaseOf(group.holder)) || !copy->Close()) {
-            if (Failed(waiting, msg::kReasonLinkFailed, errno) == Step::EndRun)
+            if (Failed(waiting.name, msg::kReasonLinkFailed, errno) == Step::EndRun)
                 return false;
         }
     }
@@ -572,9 +629,30 @@ bool Extraction::LinkWaiting(LinkGroup& group)
 // The first name made empty becomes the one that holds the data.
 bool Extraction::HoldFirstWaiting(LinkGroup& group)
 {
-    group.holder = group.waiting.front();
+    group.holder = group.waiting.front().name;
     group.waiting.erase(group.waiting.begin());
     return LinkWaiting(group);
+}
+
+// A name made empty that a later member has taken is that member's now.
+void Extraction::DropTakenNames(LinkGroup& group)
+{
+    std::erase_if(group.waiting, [this](const WaitingName& waiting) {
+        if (!SetParent(waiting.name))
+            return true;
+        const std::optional<FileStatus> now = m_parent->Status(BaseOf(waiting.name));
+        return !now || now->dev != waiting.dev || now->ino != waiting.ino;
+    });
+}
+
+// Nothing later needs a group whose names have all come with its data
+// placed.
+void Extraction::ForgetIfPlaced(const ArchiveMember& member)
+{
+    const auto found = m_cpioLinks.find({member.stat.dev, member.stat.ino});
+    if (found != m_cpioLinks.end() && !found->second.holder.empty() &&
+        found->second.waiting.empty() && found->second.seen >= found->second.links)
+        m_cpioLinks.erase(found);
 }
 
 // A failure of the member alone is listed at the end; one of the target
@@ -583,7 +661,7 @@ Extraction::Step Extraction::Failed(const std::string& name, const std::string& 
 {
     if (TargetRefuses(error)) {
         // A directory that could not be made tells no reason of its own.
-        if (m_target.OnReadOnlyFileSystem())
+        if (m_dirs.Top().OnReadOnlyFileSystem())
             error = EROFS;
         ThePlatform().MessageBox(name + msg::kCreateFileFails + ": " + Reason(error));
         Stop(false);
@@ -597,10 +675,11 @@ bool Extraction::TargetRefuses(int error) const
 {
     if (error == ENOSPC || error == EDQUOT || error == EROFS)
         return true;
-    if (m_target.Removed() || m_target.OnReadOnlyFileSystem())
+    const DirHandle& target = m_dirs.Top();
+    if (target.Removed() || target.OnReadOnlyFileSystem())
         return true;
     if (error == EACCES || error == EPERM || error == ENOENT)
-        return !m_target.Writable() || (m_parent.Valid() && !m_parent.Writable());
+        return !target.Writable() || (m_parent && !m_parent->Writable());
     return false;
 }
 
@@ -671,31 +750,31 @@ void Extraction::End()
     // A link group whose names all came empty is an empty file; names
     // whose data was not taken are no copies of anything, and go.
     for (auto& [key, group] : m_cpioLinks) {
-        if (!group.holder.empty() || group.waiting.empty())
+        if (!group.holder.empty())
+            continue;
+        DropTakenNames(group);
+        if (group.waiting.empty())
             continue;
         if (group.seen >= group.links) {
             HoldFirstWaiting(group);
             continue;
         }
-        for (const std::string& waiting : group.waiting)
-            if (SetParent(waiting) && m_parent.Remove(BaseOf(waiting))) {
+        for (const WaitingName& waiting : group.waiting)
+            if (SetParent(waiting.name) && m_parent->Remove(BaseOf(waiting.name))) {
                 m_report.Unmade();
-                m_report.Skipped(waiting, msg::kReasonLinkTargetMissing);
+                m_report.Skipped(waiting.name, msg::kReasonLinkTargetMissing);
             }
     }
-    // Deepest first: a parent's mode may close it to what comes below.
-    std::vector<std::pair<std::string, DirectoryState>> directories(m_directories.begin(),
-                                                                     m_directories.end());
-    std::stable_sort(directories.begin(), directories.end(), [](const auto& a, const auto& b) {
-        return std::count(a.first.begin(), a.first.end(), '/') >
-               std::count(b.first.begin(), b.first.end(), '/');
-    });
-    for (const auto& [path, state] : directories) {
-        const DirHandle parent = m_target.Walk(ParentOf(path));
-        parent.SetDirectory(BaseOf(path), state.mode & 0777 & ~m_umask,
-                            m_doc.m_bRestoreTimes ? std::optional<int64_t>(state.mtime)
-                                                  : std::nullopt);
-    }
+    // Each directory after everything below it, since a parent's mode may
+    // close it to what comes below: a path sorts after every path it begins.
+    // Of two members of one name, the later one is set last.
+    std::stable_sort(m_directories.begin(), m_directories.end(),
+                     [](const DirectoryState& a, const DirectoryState& b) { return a.path > b.path; });
+    for (const DirectoryState& state : m_directories)
+        if (const DirHandle* parent = m_dirs.Reach(ParentOf(state.path), false))
+            parent->SetDirectory(BaseOf(state.path), state.mode & 0777 & ~m_umask,
+                                 m_doc.m_bRestoreTimes ? std::optional<int64_t>(state.mtime)
+                                                       : std::nullopt);
     ThePlatform().SetMessageText(m_report.StatusText(m_stopped));
     if (const std::string summary = m_report.Summary(); !summary.empty())
         ThePlatform().MessageBox(summary);

@@ -127,29 +127,11 @@ void COstrelDoc::MapNameComponent(std::string& component) { component = ShortCom
 
 void COstrelDoc::MakeMemberDirectories(std::string path)
 {
-    const ArchiveFormat* format = FindFormat(m_nArchiveType);
-    if (format && format->directoryByName && !path.empty() && path.back() == '/')
-        path.pop_back();
-    if (PathExists(path))
-        return;
-    const size_t start = path.find_first_not_of('.');
-    path.erase(0, start == std::string::npos ? path.size() : start);
-    if (!path.empty() && path[0] == '/')
-        path.erase(0, 1);
-    // Each component is made and entered as a real directory, never through
-    // a link; one that can be neither leaves the walk where it stands.
-    DirHandle at = DirHandle::Current();
-    size_t begin = 0;
-    while (begin < path.size()) {
-        size_t slash = path.find('/', begin);
-        if (slash == std::string::npos)
-            slash = path.size();
-        const std::string component = path.substr(begin, slash - begin);
-        at.MakeDir(component);
-        if (DirHandle entered = at.Enter(component); entered.Valid())
-            at = std::move(entered);
-        begin = slash + 1;
-    }
+    // The mapped name says where each directory goes, a hidden one too:
+    // nothing of it is dropped again here. Each one is made and entered as
+    // a real directory, never through a link, and the walk ends at one
+    // that cannot be entered.
+    DirCache(DirHandle::Current()).Reach(path, true);
 }
 
 }  // namespace ostrel

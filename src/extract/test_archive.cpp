@@ -37,7 +37,9 @@ public:
 private:
     // False when nothing after the member can be read.
     bool ReadData(const std::string& name);
-    void AtEnd(ReadOutcome outcome);
+    // After the last member; `headerAt` is where the next header begins.
+    void AtEnd(ReadOutcome outcome, int64_t headerAt);
+    void CompressedFault(int64_t headerAt, const std::string& pastIt);
     void Fault(const std::string& where, const std::string& what)
     {
         m_report.faults.push_back(where + ": " + what);
@@ -60,9 +62,12 @@ TestReport TestPass::Run()
 {
     for (;;) {
         ArchiveMember member;
-        const ReadOutcome outcome = m_reader.Next(member);
+        ReadOutcome outcome = m_reader.SkipRest();
+        const int64_t headerAt = m_reader.Stream().Tell();
+        if (outcome == ReadOutcome::Member)
+            outcome = m_reader.Next(member);
         if (outcome != ReadOutcome::Member && outcome != ReadOutcome::BadChecksum) {
-            AtEnd(outcome);
+            AtEnd(outcome, headerAt);
             return m_report;
         }
         ++m_report.members;
@@ -104,14 +109,28 @@ bool TestPass::ReadData(const std::string& name)
     }
 }
 
-void TestPass::AtEnd(ReadOutcome outcome)
+// A compressed stream's check covers everything it decoded: a fault that
+// shows at a header, or after the end records, lies in the data of the
+// member before unless the data was checked up to the header.
+void TestPass::CompressedFault(int64_t headerAt, const std::string& pastIt)
+{
+    if (m_last.empty() || m_reader.Stream().CheckedUpTo() >= headerAt)
+        Fault(Between(), pastIt);
+    else
+        Fault(m_last, msg::kTestCompressed);
+}
+
+void TestPass::AtEnd(ReadOutcome outcome, int64_t headerAt)
 {
     switch (outcome) {
     case ReadOutcome::End:
         // Compressed data is checked at its end, after the archive's.
-        if (!m_reader.Stream().VerifyToEnd())
-            Fault(Between(), m_reader.Stream().ReadFailed() ? msg::kTestReadError
-                                                            : msg::kTestAfterEnd);
+        if (m_reader.Stream().VerifyToEnd())
+            return;
+        if (m_reader.Stream().ReadFailed())
+            Fault(Between(), msg::kTestReadError);
+        else
+            CompressedFault(headerAt, msg::kTestAfterEnd);
         return;
     case ReadOutcome::CutShort:
         switch (m_reader.Cut()) {
@@ -122,8 +141,10 @@ void TestPass::AtEnd(ReadOutcome outcome)
         }
         return;
     case ReadOutcome::Corrupt:
-        Fault(Between(), m_reader.Stream().DataCorrupt() ? msg::kTestCompressed
-                                                         : msg::kTestCorruptHeader);
+        if (m_reader.Stream().DataCorrupt())
+            CompressedFault(headerAt, msg::kTestCompressed);
+        else
+            Fault(Between(), msg::kTestCorruptHeader);
         return;
     case ReadOutcome::ReadError: Fault(Between(), msg::kTestReadError); return;
     default: return;  // a file that ends where a header would begin is whole

@@ -452,6 +452,91 @@ DirHandle DirHandle::Walk(const std::string& path) const
 
 namespace {
 
+// Directories held open along the last path: deep enough for the members
+// of one folder and its neighbours, far below the limit of descriptors.
+constexpr size_t kLevelsKeptOpen = 256;
+
+// The next component of `path` from `at`, empty and "." ones passed.
+std::string_view NextComponent(std::string_view path, size_t& at)
+{
+    while (at < path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        const std::string_view component = path.substr(at, slash - at);
+        at = slash + 1;
+        if (!component.empty() && component != ".")
+            return component;
+    }
+    return {};
+}
+
+}  // namespace
+
+const DirHandle* DirCache::Reach(std::string_view path, bool make)
+{
+    size_t at = 0;
+    size_t depth = 0;
+    std::string_view component = NextComponent(path, at);
+    while (!component.empty() && depth < m_levels.size() && m_levels[depth].name == component) {
+        ++depth;
+        component = NextComponent(path, at);
+    }
+    m_levels.resize(depth);
+    if (!Reopen(depth))
+        return nullptr;
+    for (; !component.empty(); component = NextComponent(path, at)) {
+        if (component == "..") {
+            errno = EINVAL;
+            return nullptr;
+        }
+        const DirHandle& here = m_levels.empty() ? m_top : m_levels.back().dir;
+        const std::string name(component);
+        if (make)
+            here.MakeDir(name);
+        DirHandle entered = here.Enter(name);
+        if (!entered.Valid()) {
+            if (errno == ELOOP)
+                errno = ENOTDIR;
+            return nullptr;
+        }
+        m_levels.push_back({name, std::move(entered)});
+        CloseShallowLevels();
+    }
+    return m_levels.empty() ? &m_top : &m_levels.back().dir;
+}
+
+// Opens again the levels above `depth` that were closed, from the deepest
+// one still open.
+bool DirCache::Reopen(size_t depth)
+{
+    size_t open = depth;
+    while (open > 0 && !m_levels[open - 1].dir.Valid())
+        --open;
+    for (; open < depth; ++open) {
+        const DirHandle& above = open == 0 ? m_top : m_levels[open - 1].dir;
+        m_levels[open].dir = above.Enter(m_levels[open].name);
+        if (!m_levels[open].dir.Valid()) {
+            m_levels.resize(open);
+            if (errno == ELOOP)
+                errno = ENOTDIR;
+            return false;
+        }
+    }
+    CloseShallowLevels();
+    return true;
+}
+
+void DirCache::CloseShallowLevels()
+{
+    if (m_levels.size() <= kLevelsKeptOpen)
+        return;
+    for (size_t level = m_levels.size() - kLevelsKeptOpen; level-- > 0 && m_levels[level].dir.Valid();)
+        m_levels[level].dir = DirHandle();
+}
+
+namespace {
+
 // Why what stands at `name` may not be replaced; 0 when it may.
 int RefusesReplacing(const struct stat& st, const FileIdentity* spared)
 {

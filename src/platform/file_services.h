@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/member_stat.h"
@@ -212,6 +213,35 @@ public:
 private:
     explicit DirHandle(int fd) : m_fd(fd) {}
     int m_fd = -1;
+};
+
+// The directories along the path last reached below a top one, held open,
+// so that members grouped by directory, or each inside the last, are made
+// from where the last one stands rather than walked to from the top. Only
+// the deepest levels stay open; a path that leaves them is walked again
+// from the deepest one still held. No symbolic link is ever followed.
+class DirCache {
+public:
+    explicit DirCache(DirHandle top) : m_top(std::move(top)) {}
+
+    // The directory at the end of `path` ("/" between components; empty
+    // and "." components pass), entered one real directory at a time; with
+    // `make`, a missing one is made (0777 less the umask). Nothing, with
+    // errno, when a component is missing, not a directory, a symbolic link
+    // (ENOTDIR) or ".." (EINVAL).
+    const DirHandle* Reach(std::string_view path, bool make);
+    const DirHandle& Top() const { return m_top; }
+
+private:
+    struct Level {
+        std::string name;
+        DirHandle dir;  // closed once it left the deepest levels
+    };
+    bool Reopen(size_t depth);
+    void CloseShallowLevels();
+
+    DirHandle m_top;
+    std::vector<Level> m_levels;
 };
 
 // A file that extraction writes. Every failure leaves errno set.

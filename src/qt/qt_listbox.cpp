@@ -77,6 +77,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     return ShownText(m_lines.LineStart(static_cast<size_t>(index.row()), kShownBytes));
 }
 
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
 void ListBoxModel::Widest::Measure(int lineRow, std::string_view line)
 {
     if (line.size() <= static_cast<size_t>(std::max(length, 0)))

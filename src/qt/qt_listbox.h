@@ -36,6 +36,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Every line may be dragged; only a view that drags out starts one.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int Count() const { return static_cast<int>(m_lines.Count()); }
     std::string Line(int row) const { return m_lines.Line(static_cast<size_t>(row)); }

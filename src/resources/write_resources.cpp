@@ -65,6 +65,12 @@ std::string ErrorWritingArchive(const std::string& path, const std::string& reas
     return WithPath(kErrorWritingArchive, path) + reason + (asItWas ? kArchiveLeftAsItWas : "");
 }
 
+std::string ReplaceMembers(int members, const std::string& path)
+{
+    std::string text = kReplaceMembers;
+    return WithPath(text.replace(text.find("%d"), 2, std::to_string(members)), path);
+}
+
 }  // namespace msg
 
 }  // namespace ostrel

@@ -44,6 +44,8 @@ inline const std::string kCantOpenFile = "cant open file ";        // + member n
 inline const std::string kIoErrorReadingInput = "I/O error reading input file";  // + ": ", name, reason
 inline const std::string kShorterThanItsSize = "the file is shorter than its size";
 inline const std::string kCantEnterDirectory = "cant enter directory %s: ";  // + reason
+// A Create over an open archive that has members; %d the count.
+inline const std::string kReplaceMembers = "Replace the %d members of %s with a new archive?";
 // The user stopped the Write: it was undone.
 inline const std::string kWriteStopped = "Stopped: the archive is as it was before the write";
 inline const std::string kCantReadLink = "cant read link ";        // + member name, ": ", reason
@@ -84,6 +86,7 @@ std::string WithPath(const std::string& format, const std::string& path);
 // when the archive was put back as it was.
 std::string ErrorWritingArchive(const std::string& path, const std::string& reason,
                                 bool asItWas = true);
+std::string ReplaceMembers(int members, const std::string& path);
 }  // namespace msg
 
 // The log's records.

@@ -143,6 +143,7 @@ size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
         case Decompressor::Status::Ok:
         case Decompressor::Status::End: break;
         case Decompressor::Status::Corrupt: m_dataCorrupt = true; break;
+        case Decompressor::Status::Cut: m_dataCorrupt = m_dataCutShort = true; break;
         case Decompressor::Status::ReadFailed: m_readFailed = true; break;
         }
         return got;
@@ -311,6 +312,13 @@ std::pair<int64_t, int64_t> ArchiveStream::Progress() const
     if (Compressed())
         return {m_decoder ? m_decoder->Consumed() : m_identity.size, m_identity.size};
     return {m_position, m_length};
+}
+
+int64_t ArchiveStream::CheckedUpTo() const
+{
+    if (!Compressed())
+        return m_length;
+    return m_decoder ? m_decoder->CheckedUpTo() : 0;
 }
 
 bool ArchiveStream::VerifyToEnd()

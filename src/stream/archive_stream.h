@@ -69,6 +69,13 @@ public:
     // Whether the compressed data is broken, fails its check or ends before
     // its end mark; reads stop there.
     bool DataCorrupt() const { return m_dataCorrupt; }
+    // Whether that is because the file ends inside the compressed data.
+    bool DataCutShort() const { return m_dataCutShort; }
+    // The offset in the archive up to which compressed data has passed its
+    // checks (the end of the last gzip member, bzip2 or xz stream, or zstd
+    // frame that ended whole); the check that failed covers what follows.
+    // The file's length for a plain file, which has no checks.
+    int64_t CheckedUpTo() const;
     // Moves forward, by the count or to the end of the data, whichever comes
     // first, and tells how far. A plain file is not read: a position past
     // its end is allowed and makes the next read come up short, and the
@@ -172,6 +179,7 @@ private:
     bool m_failed = false;
     bool m_readFailed = false;
     bool m_dataCorrupt = false;
+    bool m_dataCutShort = false;
 };
 
 }  // namespace ostrel

@@ -47,6 +47,7 @@ void DecodeAhead::Run()
         block->size = got;
         block->taken = 0;
         block->consumed = m_decoder->Consumed();
+        block->checkedUpTo = m_decoder->CheckedUpTo();
         // A block without bytes carries the outcome that ends the data.
         const bool last = got == 0;
         {
@@ -87,6 +88,7 @@ Decompressor::Status DecodeAhead::Decode(unsigned char* out, size_t count, size_
         m_changed.wait(lock, [this] { return !m_ready.empty(); });
         m_current = std::move(m_ready.front());
         m_ready.pop_front();
+        m_checkedUpTo = m_current->checkedUpTo;
         if (m_current->size == 0)
             m_final = m_current->status;
     }

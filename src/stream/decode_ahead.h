@@ -25,6 +25,8 @@ public:
     virtual Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) = 0;
     // Bytes of the file read and decoded for what Decode has given so far.
     virtual int64_t Consumed() const = 0;
+    // As Decompressor::CheckedUpTo, as far as the decoding has come.
+    virtual int64_t CheckedUpTo() const = 0;
 };
 
 class DecodeAhead : public DecodedSource {
@@ -40,6 +42,7 @@ public:
 
     Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
     int64_t Consumed() const override { return m_consumed; }
+    int64_t CheckedUpTo() const override { return m_checkedUpTo; }
 
 private:
     struct Block {
@@ -47,6 +50,7 @@ private:
         size_t size = 0;
         size_t taken = 0;
         int64_t consumed = 0;
+        int64_t checkedUpTo = 0;
         Decompressor::Status status = Decompressor::Status::Ok;
     };
     void Run();
@@ -60,6 +64,7 @@ private:
     bool m_stop = false;
     Decompressor::Status m_final = Decompressor::Status::Ok;  // once the reader met it
     int64_t m_consumed = 0;
+    int64_t m_checkedUpTo = 0;
     std::thread m_thread;
 };
 

@@ -175,7 +175,7 @@ private:
             --w.inLeft;
         }
         if (m_trailerHave < 0)
-            return w.inputEnds ? Step::Broken : Step::Going;
+            return w.inputEnds ? Step::Cut : Step::Going;
         m_trailerHave = 0;
         auto word = [this](size_t at) {
             return uint32_t{m_trailer[at]} | uint32_t{m_trailer[at + 1]} << 8 |
@@ -236,7 +236,13 @@ public:
 
     // Streams one after another, and the padding between them, are the
     // library's to pass.
-    bool Start() { return lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK; }
+    // Told of each stream's check type, that is of each stream's start, so
+    // that the one before is known to have ended whole.
+    bool Start()
+    {
+        return lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK)
+            == LZMA_OK;
+    }
 
 protected:
     Step Run(Window& w) override
@@ -253,6 +259,7 @@ protected:
         switch (result) {
         case LZMA_OK:
         case LZMA_BUF_ERROR: return Step::Going;
+        case LZMA_GET_CHECK: return Step::Checked;
         case LZMA_STREAM_END: return Step::StreamEnd;
         default: return Step::Broken;
         }
@@ -282,7 +289,11 @@ protected:
     {
         if (w.inLeft == 0 && w.inputEnds && m_frameEnded)
             return Step::StreamEnd;
-        ZSTD_inBuffer in{w.in, w.inLeft, 0};
+        // A call that fails reports none of the output it wrote: given the
+        // input a piece at a time, a check that fails at a frame's end keeps
+        // back little of the data before it.
+        constexpr size_t kPiece = 16 * 1024;
+        ZSTD_inBuffer in{w.in, std::min(w.inLeft, kPiece), 0};
         ZSTD_outBuffer out{w.out, w.outLeft, 0};
         const size_t result = ZSTD_decompressStream(m_zstd, &out, &in);
         w.in += in.pos;
@@ -292,7 +303,7 @@ protected:
         if (ZSTD_isError(result))
             return Step::Broken;
         m_frameEnded = result == 0;
-        return Step::Going;
+        return m_frameEnded ? Step::Checked : Step::Going;
     }
 
     bool Restart() override { return false; }
@@ -486,14 +497,20 @@ Decompressor::Status Decompressor::Decode(unsigned char* out, size_t count, size
         m_consumed += static_cast<int64_t>(used);
         m_produced += static_cast<int64_t>(made);
         got += made;
+        if (step == Step::StreamEnd || step == Step::Checked)
+            m_checkedUpTo = m_produced;
         if (step == Step::Broken) {
             Fail(Status::Corrupt);
+        } else if (step == Step::Cut) {
+            Fail(Status::Cut);
         } else if (step == Step::StreamEnd) {
             m_betweenStreams = true;
         } else if (used == 0 && made == 0) {
             // Nothing moves: the file ended inside the data, or the library
             // wants more than the block holds.
-            if (m_fileEnded || m_inEnd - m_inBegin == kInputBlock)
+            if (m_fileEnded)
+                Fail(Status::Cut);
+            else if (m_inEnd - m_inBegin == kInputBlock)
                 Fail(Status::Corrupt);
             else if (!ReadMore())
                 Fail(Status::ReadFailed);

@@ -70,7 +70,8 @@ public:
     enum class Status {
         Ok,          // bytes arrived
         End,         // the compressed data ended whole; nothing more comes
-        Corrupt,     // the data is broken, fails its check, or the file ends inside it
+        Corrupt,     // the data is broken or fails its check
+        Cut,         // the file ends inside the data
         ReadFailed,  // the file could not be read
     };
 
@@ -92,6 +93,10 @@ public:
 
     // Bytes of the file read and decoded so far.
     int64_t Consumed() const { return m_consumed; }
+    // The decoded offset up to which the data has passed its checks: where
+    // the last compressed stream (or frame) that ended whole ends. A check
+    // that fails covers what lies after it.
+    int64_t CheckedUpTo() const { return m_checkedUpTo; }
 
     // Keeps restart points there as the data is decoded, where the format
     // has them (gzip); before the first Decode.
@@ -108,7 +113,9 @@ protected:
     // One step of the library over the input and output it is given.
     enum class Step {
         Going,      // moved on, or needs more input
+        Checked,    // moved on, and what came before has passed its checks
         StreamEnd,  // a compressed stream ended
+        Cut,        // the file ends inside the data
         Broken,     // the data cannot be decoded
     };
     struct Window {
@@ -154,6 +161,7 @@ private:
     int64_t m_fileOffset = 0;
     int64_t m_consumed = 0;
     int64_t m_produced = 0;
+    int64_t m_checkedUpTo = 0;
     RestartPoints* m_points = nullptr;
     bool m_fileEnded = false;
     bool m_betweenStreams = false;

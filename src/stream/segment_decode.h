@@ -33,6 +33,8 @@ public:
 
     Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
     int64_t Consumed() const override { return m_consumed; }
+    // The stretches are checked only against the points of an earlier pass.
+    int64_t CheckedUpTo() const override { return m_tail ? m_tail->CheckedUpTo() : 0; }
 
 private:
     // One stretch: from a point (or the file's start) to the next point.

@@ -12,6 +12,7 @@
 #include "archive/cpio_header.h"
 #include "archive/member_reader.h"
 #include "archive/ostrel_doc.h"
+#include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
 #include "archive/tar_header.h"
 #include "platform/clock.h"
@@ -151,8 +152,22 @@ std::string NormalDirectory(std::string directory)
     return directory;
 }
 
+// A Create over the open archive puts a new one in its place: when the
+// listing shows members, the user says so first.
+bool ReplaceAgreed(COstrelDoc& doc)
+{
+    if (doc.m_bAppend || doc.m_newArchive != COstrelDoc::NewArchive::None)
+        return true;
+    const CListBox* listing = doc.View() ? doc.View()->m_listBox : nullptr;
+    const int members = listing ? listing->GetCount() : 0;
+    return members == 0 ||
+           ThePlatform().MessageBox(msg::ReplaceMembers(members, doc.m_strArchive),
+                                    MsgType::YesNoDefaultNo) == IDYES;
+}
+
 // Shows the dialog, with its defaults each time, until the source directory
-// it names is entered; false when it was cancelled.
+// it names is entered and a Create over members is agreed to; false when it
+// was cancelled.
 bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
 {
     for (;;) {
@@ -175,10 +190,13 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
         doc.m_strMtime = dialog.m_strMtime;
         doc.m_strSize = dialog.m_strSize;
         doc.m_bWriteLog = dialog.m_bWriteLog;
-        if (ChangeDir(doc.m_strDirectory))
+        if (!ChangeDir(doc.m_strDirectory)) {
+            ThePlatform().MessageBox(
+                msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
+            continue;
+        }
+        if (ReplaceAgreed(doc))
             return true;
-        ThePlatform().MessageBox(
-            msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
     }
 }
 

@@ -2,6 +2,8 @@
 // double-click or Enter opens a line, a drag carries the selected members'
 // extracted files as URLs.
 
+#include <QApplication>
+#include <QDrag>
 #include <QListView>
 #include <QMimeData>
 #include <QTest>
@@ -73,6 +75,52 @@ TEST_F(DragOut, TheMimeDataCarriesTheExtractedFilesWithTheirWholeNames)
     EXPECT_EQ(urls[1].fileName(), "second file.txt");
     EXPECT_EQ(ReadFile(urls[0].toLocalFile().toStdString()), "numbers");
     EXPECT_EQ(urls[0].toLocalFile().toStdString().rfind(runtime.Path() + "/ostrel-", 0), 0u);
+}
+
+// A press on a line and a move as the desktop sends them start the drag
+// through the view; on the offscreen platform it ends at once, its QDrag
+// left to be deleted. A press on a selected line keeps the selection whole.
+TEST_F(DragOut, PressAndMoveOnALineStartsTheDrag)
+{
+    struct Case {
+        std::vector<std::string> selected;
+        std::string pressed;
+        std::vector<std::string> dragged;
+    };
+    const Case cases[] = {
+        {{"t (final).txt", "second file.txt"}, "second file.txt",
+         {"Quarterly Report (final).txt", "second file.txt"}},
+        {{"t (final).txt"}, "second file.txt", {"second file.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressed + " of " + std::to_string(c.selected.size()));
+        Listing().SetSel(-1, false);
+        for (const std::string& line : c.selected)
+            Listing().SetSel(Line(line), true);
+        Listing().Sync();
+        Listing().doItemsLayout();
+        const QPoint press = Listing().visualRect(Listing().model()->index(Line(c.pressed), 0)).center();
+        ASSERT_TRUE(Listing().viewport()->rect().contains(press));
+        QTest::mousePress(Listing().viewport(), Qt::LeftButton, {}, press);
+        const QPoint step(0, QApplication::startDragDistance() + 1);
+        QTest::mouseMove(Listing().viewport(), press + step);
+        QTest::mouseMove(Listing().viewport(), press + 2 * step);
+        QTest::mouseRelease(Listing().viewport(), Qt::LeftButton, {}, press + 2 * step);
+
+        const QList<QDrag*> drags = Listing().findChildren<QDrag*>();
+        ASSERT_EQ(drags.size(), 1) << "no drag started";
+        const QMimeData* data = drags[0]->mimeData();
+        ASSERT_TRUE(data && data->hasFormat("text/uri-list"));
+        std::vector<std::string> names;
+        for (const QUrl& url : data->urls()) {
+            EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+            EXPECT_TRUE(fs::is_regular_file(url.toLocalFile().toStdString()));
+            names.push_back(url.fileName().toStdString());
+        }
+        EXPECT_EQ(names, c.dragged);
+        EXPECT_EQ(drags[0]->supportedActions(), Qt::CopyAction);
+        delete drags[0];
+    }
 }
 
 TEST_F(DragOut, NothingSelectedDragsNothing)

@@ -133,6 +133,50 @@ struct CutArchive {
     size_t nameSize;  // 0 for tar, whose names are inside the header
 };
 
+// A compressed archive cut short is told as a plain one is, wherever the
+// decoded data stops: inside a header, inside a member's data, at a
+// member's end, or in the compressed data's own trailer after the end
+// records. The archive is compressed in two streams split where the
+// decoded data is to stop, and cut a few bytes into the second.
+TEST(Listing, CompressedArchivesCutShortAreToldAsPlainOnesAre)
+{
+    TempDir dir;
+    WriteFile(dir / "m0", std::string(3000, 'x'));
+    WriteFile(dir / "m1", std::string(100, 'y'));
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf plain.tar m0 m1"), 0);
+    const std::string plain = ReadFile(dir / "plain.tar");
+    // m0's header at 0 and its data from 512; m1's header at 3584.
+    const struct {
+        const char* what;
+        size_t split;  // 0: one stream, its last two bytes cut
+        std::string message;
+    } cases[] = {
+        {"inside a header", 3584 + 200, msg::kCutShortAfter + "1"},
+        {"inside data", 1512, msg::kCutShortAfter + "1"},
+        {"at a member's end", 3584, msg::kCutShortAfter + "1"},
+        {"inside the compressed trailer", 0, msg::kCutShortAfter + "2"},
+    };
+    const auto compressed = [&](const char* compress, const std::string& bytes) {
+        WriteFile(dir / "piece", bytes);
+        EXPECT_EQ(RunIn(dir.Path(), std::string(compress) + " < piece > piece.z"), 0);
+        return ReadFile(dir / "piece.z");
+    };
+    for (const char* compress : {"gzip -c", "bzip2 -c", "xz -c", "zstd -q -c"}) {
+        SCOPED_TRACE(compress);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string bytes = compressed(compress, plain.substr(0, c.split ? c.split : plain.size()));
+            if (c.split)
+                bytes += compressed(compress, plain.substr(c.split)).substr(0, 8);
+            else
+                bytes.resize(bytes.size() - 2);
+            AppHarness h;
+            h.platform.ExpectMessage(c.message);
+            ListBytes(h, dir, bytes, ARCHIVE_USTAR);
+        }
+    }
+}
+
 TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
 {
     TempDir dir;

@@ -279,9 +279,10 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
         {"a newc name size of 0",
          bytesFile("namesize0", NewcMember("a", "", "070701", "", "00000000") + kNewcTrailer),
          msg::kCorruptArchive, true},
+        // Cut inside c.txt's data, as a plain archive cut there is told.
         {"a gzip stream cut in the middle",
          "tar -cf - a.txt b.txt c.txt | gzip -c > whole && head -c $(($(stat -c %s whole) / 2)) whole > archive",
-         msg::kCorruptArchive, true},
+         msg::kCutShortAfter + "3", true},
         // Blocks of 1 MiB put the frame's end, and its checksum, far past
         // the archive's end records.
         {"a zstd frame with a wrong checksum",

@@ -125,6 +125,8 @@ TEST_F(ChosenMembers, EveryListingOfTheArchiveFindsItsOwnMembers)
     const WriteOptions writes[] = {{.directory = more.Path(), .files = "x y"},
                                    {.directory = more.Path(), .files = "z", .append = true}};
     for (const WriteOptions& write : writes) {
+        if (!write.append)
+            ExpectReplaceQuestion(harness);
         platform().ExpectDialog(IDD_WRITE, FillWriteDialog(write));
         harness.app.DispatchCommand(ID_ACTIONS_WRITE);
     }

@@ -150,8 +150,20 @@ TEST_F(MakeMemberDirectories, MakesEveryMissingDirectory)
 TEST_F(MakeMemberDirectories, AnEmptyPathMakesNothing)
 {
     Make("");
-    Make("...");
+    Make("./");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// The dots are the names' own: the mapping has already made the path safe.
+TEST_F(MakeMemberDirectories, DotsBeginningANameStay)
+{
+    Make(".config/app");
+    EXPECT_TRUE(IsDir(".config/app"));
+    Make("...");
+    EXPECT_TRUE(IsDir("..."));
+    Make("..x/.y.");
+    EXPECT_TRUE(IsDir("..x/.y."));
+    EXPECT_FALSE(IsDir("config") || IsDir("x"));
 }
 
 TEST_F(MakeMemberDirectories, AComponentThatIsAFileMakesNothingBelowIt)

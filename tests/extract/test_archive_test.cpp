@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "extract/test_archive.h"
 #include "resources/resources.h"
@@ -16,15 +18,24 @@ namespace ostrel::test {
 namespace {
 
 // A file of `size` bytes that no compressor shrinks much.
-std::string Noise(size_t size)
+std::string Noise(size_t size, uint32_t seed = 2463534242u)
 {
     std::string bytes(size, '\0');
-    uint32_t state = 2463534242u;
+    uint32_t state = seed;
     for (char& byte : bytes) {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
         byte = static_cast<char>(state);
     }
     return bytes;
+}
+
+// Changes the byte at `offset` of a file.
+void Poke(const std::string& path, size_t offset, char byte)
+{
+    std::string bytes = ReadFile(path);
+    ASSERT_LT(offset, bytes.size());
+    bytes[offset] = byte;
+    WriteFile(path, bytes);
 }
 
 class TestCommand : public ::testing::Test {
@@ -50,15 +61,6 @@ protected:
         ASSERT_TRUE(harness.app.OpenDocumentFile(path));
         harness.platform.ExpectMessage(message);
         EXPECT_TRUE(harness.app.DispatchCommand(ID_ACTIONS_TEST));
-    }
-
-    // Changes the byte at `offset` of a file.
-    static void Poke(const std::string& path, size_t offset, char byte)
-    {
-        std::string bytes = ReadFile(path);
-        ASSERT_LT(offset, bytes.size());
-        bytes[offset] = byte;
-        WriteFile(path, bytes);
     }
 
     TempDir dir;
@@ -107,46 +109,141 @@ INSTANTIATE_TEST_SUITE_P(EachForm, SoundArchive, testing::ValuesIn(kSoundCases),
                              return name;
                          });
 
-TEST_F(TestCommand, NamesTheMemberWhoseHeaderChecksumFails)
-{
-    const std::string path = Make("bad.tar", "tar --format=ustar -cf bad.tar a.txt sub/big.bin");
+// A peer's archive damaged in one place: what the listing says on open (if
+// anything) and where Test puts the fault.
+struct DamageCase {
+    const char* name;
+    const char* command;
+    std::function<void(const std::string& path)> damage;
+    std::string listing;
+    std::string fault;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+const DamageCase kDamageCases[] = {
     // The second header's owner name; its checksum no longer matches.
-    Poke(path, 1024 + 265, 'X');
-    harness.platform.ExpectMessage(msg::kDamagedHeaders + "1");  // from the listing
-    ExpectTest(path, "Errors found in bad.tar:\nsub/big.bin: header checksum error");
-}
-
-TEST_F(TestCommand, NamesTheMemberWhoseDataFailsItsCrc)
-{
-    const std::string path = Make("bad.cpio", "echo a.txt | cpio --quiet -o -H crc > bad.cpio");
+    {"bad.tar", "tar --format=ustar -cf bad.tar a.txt sub/big.bin",
+     [](const std::string& path) { Poke(path, 1024 + 265, 'X'); }, msg::kDamagedHeaders + "1",
+     "sub/big.bin: header checksum error"},
     // newc: a 110-byte header, the name "a.txt" and its NUL padded to 4, then the data.
-    Poke(path, 112 + 4, 'b');
-    ExpectTest(path, "Errors found in bad.cpio:\na.txt: data checksum error");
-}
-
-TEST_F(TestCommand, NamesTheMemberWhereACutGzipEnds)
-{
-    const std::string path = Make("cut.tar.gz", "tar --format=ustar -czf cut.tar.gz a.txt sub");
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    harness.platform.ExpectMessage(msg::kCorruptArchive);  // from the listing
-    ExpectTest(path, "Errors found in cut.tar.gz:\nsub/big.bin: the compressed data is damaged");
-}
-
-TEST_F(TestCommand, NamesTheMemberWhoseDataIsCutShort)
-{
-    const std::string path = Make("cut.tar", "tar --format=ustar -cf cut.tar a.txt sub/big.bin");
-    std::filesystem::resize_file(path, 3 * 512 + 100);
-    harness.platform.ExpectMessage(msg::kCutShortAfter + "2");  // from the listing
-    ExpectTest(path, "Errors found in cut.tar:\nsub/big.bin: the archive ends inside its data");
-}
-
-TEST_F(TestCommand, NamesAHeaderCutShortAfterItsMember)
-{
-    const std::string path = Make("cut.cpio", "echo a.txt | cpio --quiet -o -H odc > cut.cpio");
+    {"bad.cpio", "echo a.txt | cpio --quiet -o -H crc > bad.cpio",
+     [](const std::string& path) { Poke(path, 112 + 4, 'b'); }, "", "a.txt: data checksum error"},
+    // Cut inside the compressed data of the last member, as a plain one is.
+    {"cut.tar.gz", "tar --format=ustar -czf cut.tar.gz a.txt sub",
+     [](const std::string& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+     },
+     msg::kCutShortAfter + "3", "sub/big.bin: the archive ends inside its data"},
+    {"cut.tar", "tar --format=ustar -cf cut.tar a.txt sub/big.bin",
+     [](const std::string& path) { std::filesystem::resize_file(path, 3 * 512 + 100); },
+     msg::kCutShortAfter + "2", "sub/big.bin: the archive ends inside its data"},
     // odc: 76 + 6 ("a.txt" and NUL) + 5 bytes, then the trailer's header cut.
-    std::filesystem::resize_file(path, 76 + 6 + 5 + 30);
-    harness.platform.ExpectMessage(msg::kCutShortAfter + "1");  // from the listing
-    ExpectTest(path, "Errors found in cut.cpio:\nafter a.txt: the archive ends inside a header");
+    {"cut.cpio", "echo a.txt | cpio --quiet -o -H odc > cut.cpio",
+     [](const std::string& path) { std::filesystem::resize_file(path, 76 + 6 + 5 + 30); },
+     msg::kCutShortAfter + "1", "after a.txt: the archive ends inside a header"},
+};
+
+class DamagedArchive : public TestCommand, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedArchive, NamesTheMemberWhereTheFaultLies)
+{
+    const DamageCase& c = GetParam();
+    const std::string path = Make(c.name, c.command);
+    c.damage(path);
+    if (!c.listing.empty())
+        harness.platform.ExpectMessage(c.listing);
+    ExpectTest(path, std::string("Errors found in ") + c.name + ":\n" + c.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, DamagedArchive, testing::ValuesIn(kDamageCases),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+// Four members of noise in a ustar archive, each member's records (and
+// then the end records, and the blocking after them) compressed as a
+// stream of its own and the streams put one after another: a check that
+// fails belongs to one member. Each member spans several of the
+// compressor's blocks, so that a byte changed in the middle leaves its
+// header whole (bzip2 and zstd lose a whole block).
+class CompressedFaults : public TestCommand {
+protected:
+    static constexpr int kMembers = 4;
+    static constexpr size_t kMemberBytes = 512 + 256 * 1024;
+
+    // The compressed streams, in order.
+    std::vector<std::string> Streams(const std::string& compress)
+    {
+        for (int i = 0; i < kMembers; ++i)
+            WriteFile(dir / ("m" + std::to_string(i)), Noise(256 * 1024, 7 + i));
+        EXPECT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf plain.tar m0 m1 m2 m3"), 0);
+        const std::string plain = ReadFile(dir / "plain.tar");
+        std::vector<std::string> pieces;
+        for (int i = 0; i < kMembers; ++i)
+            pieces.push_back(plain.substr(i * kMemberBytes, kMemberBytes));
+        pieces.push_back(plain.substr(kMembers * kMemberBytes, 1024));  // the end records
+        pieces.push_back(plain.substr(kMembers * kMemberBytes + 1024));
+        std::vector<std::string> streams;
+        for (const std::string& piece : pieces) {
+            WriteFile(dir / "piece", piece);
+            EXPECT_EQ(RunIn(dir.Path(), compress + " < piece > piece.z"), 0) << compress;
+            streams.push_back(ReadFile(dir / "piece.z"));
+        }
+        return streams;
+    }
+
+    // Writes the streams with a byte in the middle of stream `damaged` changed.
+    std::string Joined(const std::vector<std::string>& streams, size_t damaged)
+    {
+        std::string bytes;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            if (i == damaged)
+                bytes += Flipped(streams[i], streams[i].size() / 2);
+            else
+                bytes += streams[i];
+        }
+        WriteFile(dir / "joined", bytes);
+        return dir / "joined";
+    }
+
+    static std::string Flipped(std::string bytes, size_t at)
+    {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        return bytes;
+    }
+};
+
+TEST_F(CompressedFaults, AreNamedForTheMemberWhoseStreamFails)
+{
+    const std::string pastTheEnd = "after m3: the compressed data after the archive's end is damaged";
+    for (const char* compress : {"gzip -c", "bzip2 -1 -c", "xz -c", "zstd -q -c"}) {
+        SCOPED_TRACE(compress);
+        const std::vector<std::string> streams = Streams(compress);
+        for (const auto& [damaged, fault] : {std::pair<size_t, std::string>{0, "m0: the compressed data is damaged"},
+                                             {2, "m2: the compressed data is damaged"},
+                                             {3, "m3: the compressed data is damaged"},
+                                             {5, pastTheEnd}}) {
+            SCOPED_TRACE(fault);
+            harness.platform.ExpectMessage(msg::kCorruptArchive);  // from the listing
+            ExpectTest(Joined(streams, damaged), "Errors found in joined:\n" + fault);
+            harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+        }
+        // One stream for the whole archive, damaged in the last member's
+        // data: its check at the end covers every member, so the fault is
+        // that member's, not one past the end.
+        WriteFile(dir / "one", ReadFile(dir / "plain.tar"));
+        ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < one > one.z"), 0);
+        const std::string one = ReadFile(dir / "one.z");
+        WriteFile(dir / "one.z", Flipped(one, one.size() / 20 * 19));
+        harness.platform.ExpectMessage(msg::kCorruptArchive);
+        ExpectTest(dir / "one.z", "Errors found in one.z:\nm3: the compressed data is damaged");
+        harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    }
 }
 
 TEST_F(TestCommand, CancelStopsItWithoutAVerdict)

@@ -90,6 +90,7 @@ TEST_F(LogOfAWrite, RecordsTheArchiveTheTimeAndEachMemberAdded)
     EXPECT_EQ(log.substr(log.size() - added.size()), added);
 
     // The next Write appends its record, also when it adds nothing.
+    ExpectReplaceQuestion(h);
     h.platform.ExpectMessage("No files written to archive");
     h.Write({.directory = src.Path(), .files = "*.none", .log = true});
     const std::string more = ReadFile(h.state.LogPath());

@@ -28,6 +28,8 @@ TEST(WriteCancel, LeavesTheArchiveAsItWas)
                 if (++shown == 2)
                     h.platform.PressCancel();
             };
+            if (!append)
+                ExpectReplaceQuestion(h);
             h.Write({.directory = src.Path(), .append = append, .compression = compression});
             EXPECT_EQ(h.platform.m_statusTexts.back(), msg::kWriteStopped);
             EXPECT_EQ(ReadFile(archive), before);

@@ -248,11 +248,48 @@ TEST_F(SmallTree, CreateOfNothingOverMembersLeavesThemAlone)
 {
     const std::string archive = out / "a.tar";
     h.New(archive, {.directory = src.Path(), .format = IDC_WRITE_USTAR});
+    ExpectReplaceQuestion(h);
     h.platform.ExpectMessage("No files written to archive");
     h.Write({.directory = src.Path(), .files = "*.none", .format = IDC_WRITE_CPIO});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_USTAR);
     EXPECT_EQ(h.Names().size(), 4u);
+}
+
+// A Create over the open archive's members asks first, No being the safe
+// answer: No shows the dialog again, where Cancel leaves the archive byte
+// for byte and Append asks nothing; Yes puts the new archive in its place.
+TEST_F(SmallTree, CreateOverMembersAsksBeforeReplacingThem)
+{
+    const std::string archive = out / "a.tar";
+    h.New(archive, {.directory = src.Path(), .format = IDC_WRITE_USTAR});
+    const std::string written = ReadFile(archive);
+    const WriteOptions createA{.directory = src.Path(), .files = "a.txt"};
+
+    h.platform.ExpectMessage("Replace the 4 members of " + archive + " with a new archive?", IDNO);
+    h.platform.ExpectDialog(IDD_WRITE, FillWriteDialog(createA));
+    h.platform.ExpectDialog(IDD_WRITE, [](ScriptedDialog& d) { d.Press(IDCANCEL); });
+    h.app.DispatchCommand(ID_ACTIONS_WRITE);
+    ASSERT_EQ(h.platform.m_messageTypes.size(), 1u);
+    EXPECT_EQ(h.platform.m_messageTypes.back(), MsgType::YesNoDefaultNo);
+    EXPECT_EQ(ReadFile(archive), written);
+    EXPECT_EQ(h.Names().size(), 4u);
+
+    h.platform.ExpectMessage("Replace the 4 members of " + archive + " with a new archive?", IDNO);
+    h.platform.ExpectDialog(IDD_WRITE, FillWriteDialog(createA));
+    h.platform.ExpectDialog(IDD_WRITE, FillWriteDialog({.directory = src.Path(), .files = "a.txt",
+                                                        .append = true}));
+    h.app.DispatchCommand(ID_ACTIONS_WRITE);
+    const std::string appended = written.substr(0, written.size() - kTarEndRecords.size()) + A(true) +
+                                 kTarEndRecords;
+    EXPECT_EQ(HexDiff(ReadFile(archive), appended), "");
+    EXPECT_EQ(h.Names().size(), 5u);
+
+    h.platform.ExpectMessage("Replace the 5 members of " + archive + " with a new archive?", IDYES);
+    h.Write(createA);
+    EXPECT_EQ(HexDiff(ReadFile(archive), A(true) + kTarEndRecords), "");
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(h.platform.m_messages.size(), 3u);
 }
 
 TEST_F(SmallTree, WriteOfNothingRemovesAnArchiveWithoutMembers)
@@ -343,6 +380,7 @@ TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
     ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
     h.platform.ExpectMessage("cant open " + archive);
     h.Write({.directory = src.Path(), .append = true});
+    ExpectReplaceQuestion(h);
     h.platform.ExpectMessage("cant create " + archive + ": Permission denied");
     h.Write({.directory = src.Path()});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
@@ -520,6 +558,7 @@ TEST(Write, TheArchiveIsNeverWrittenIntoItself)
     EXPECT_EQ(h.Lines(), std::vector<std::string>{"a"});
     h.Write({.directory = src.Path(), .append = true});
     EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a", "a"}));
+    ExpectReplaceQuestion(h);
     h.Write({.directory = src.Path()});
     EXPECT_EQ(h.Lines(), std::vector<std::string>{"a"});
 }

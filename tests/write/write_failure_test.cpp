@@ -52,6 +52,8 @@ TEST_F(Failure, SourceFileShorterThanItsSize)
         WriteHarness h;
         h.Open(archive);
         h.platform.m_onProgress = [&](int64_t, int64_t) { ::truncate(big.c_str(), 66 << 20); };
+        if (!append)
+            ExpectReplaceQuestion(h);
         h.platform.ExpectMessage(kShortInput);
         h.Write({.directory = src.Path(), .append = append});
         EXPECT_EQ(ReadFile(archive), before);
@@ -116,11 +118,14 @@ TEST_F(Failure, DiskFull)
         const std::string shown = InChildWithFileLimit(64 << 10, [&] {
             WriteHarness h;
             h.Open(archive);
+            if (!append)
+                ExpectReplaceQuestion(h);
             h.platform.ExpectMessage(full);
             h.Write({.directory = src.Path(), .append = append});
             return h.platform.m_messages;
         });
-        EXPECT_EQ(shown, full + "\n");
+        const std::string asked = append ? "" : msg::ReplaceMembers(1, archive) + "\n";
+        EXPECT_EQ(shown, asked + full + "\n");
         EXPECT_EQ(ReadFile(archive), before);
     }
 }

@@ -60,13 +60,16 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
     }
 
     WriteHarness h;
-    h.platform.ExpectMessage(msg::WithPath(c.message, archive));
     if (c.action == Action::New) {
+        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
         h.New(archive, {.directory = src.Path()});
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
         EXPECT_TRUE(h.Lines().empty());
     } else {
         h.Open(archive);
+        if (c.action == Action::Create)
+            ExpectReplaceQuestion(h);
+        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
         h.Write({.directory = src.Path(), .append = c.action == Action::Append});
         EXPECT_EQ(h.Names(), std::vector<std::string>{"old"});
     }

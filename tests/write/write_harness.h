@@ -31,6 +31,10 @@ struct WriteOptions {
 
 ScriptedPlatform::DialogScript FillWriteDialog(const WriteOptions& options);
 
+// The question a Create over the open archive asks when the listing shows
+// members, answered so.
+void ExpectReplaceQuestion(AppHarness& h, int answer = IDYES);
+
 // Sets $XDG_STATE_HOME to a folder of its own for as long as it lives.
 class StateHome {
 public:
@@ -80,6 +84,12 @@ inline ScriptedPlatform::DialogScript FillWriteDialog(const WriteOptions& option
             dialog.Check(options.compression);
         dialog.Press(IDOK);
     };
+}
+
+inline void ExpectReplaceQuestion(AppHarness& h, int answer)
+{
+    h.platform.ExpectMessage(
+        msg::ReplaceMembers(static_cast<int>(h.Lines().size()), h.Doc().m_strArchive), answer);
 }
 
 inline StateHome::StateHome() { ::setenv("XDG_STATE_HOME", m_dir.Path().c_str(), 1); }

@@ -67,6 +67,7 @@ TEST(WriteReadOnlyForms, CreateWritesAPlainFormatOverThem)
         ASSERT_EQ(RunIn(dir.Path(), c.command), 0);
         WriteHarness h;
         h.Open(dir / "archive");
+        ExpectReplaceQuestion(h);
         h.Write({.directory = dir / "src"});
         EXPECT_EQ(h.Doc().m_nArchiveType, c.written);
         EXPECT_EQ(ReadFile(dir / "archive").substr(c.magicAt, c.magic.size()), c.magic);
