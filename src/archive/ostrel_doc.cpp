@@ -19,7 +19,8 @@ COstrelDoc::COstrelDoc()
         ui.SetCheck(m_bVerbose ? 1 : 0);
     });
     for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
-                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER})
+                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
+                   ID_ACTIONS_FIND})
         OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
 }
 
