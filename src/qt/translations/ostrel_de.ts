@@ -64,6 +64,10 @@
         <translation>A&amp;uswählen</translation>
     </message>
     <message>
+        <source>&amp;Find...&#9;Ctrl+F</source>
+        <translation>&amp;Finden...&#9;Strg+F</translation>
+    </message>
+    <message>
         <source>Select &amp;All</source>
         <translation>&amp;Alle auswählen</translation>
     </message>
@@ -209,6 +213,10 @@
     <message>
         <source>Select files in archive</source>
         <translation>Dateien im Archiv auswählen</translation>
+    </message>
+    <message>
+        <source>Select the lines that match a text as it is typed</source>
+        <translation>Die Zeilen auswählen, die zum getippten Text passen</translation>
     </message>
     <message>
         <source>Read every member and report any damage</source>
