@@ -14,6 +14,7 @@
 #include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
+#include "qt/help_window.h"
 #include "qt/main_frame.h"
 #include "qt/qt_dialog.h"
 
@@ -57,23 +58,24 @@ TEST_F(Translation, TheLocaleChoosesTheLanguageOfMenusHintsAndDialogs)
         std::vector<std::string> menus;
         std::string readHint, ready;
         QStringList readDialog;  // some of its texts
+        QString helpContents;    // the Help window's button
     } cases[] = {
         {QLocale(QLocale::German, QLocale::Germany), true,
          {"&Datei", "&Aktionen", "E&xtras", "A&nsicht", "&Hilfe"},
          "Dateien aus dem offenen Archiv entpacken", "Bereit",
-         {"Archiv lesen", "&Zielverzeichnis:", "Lange &Namen behalten", "Abbre&chen"}},
+         {"Archiv lesen", "&Zielverzeichnis:", "Lange &Namen behalten", "Abbre&chen"}, "&Inhalt"},
         // Austrian German takes the German of Germany.
         {QLocale(QLocale::German, QLocale::Austria), true,
          {"&Datei", "&Aktionen", "E&xtras", "A&nsicht", "&Hilfe"},
-         "Dateien aus dem offenen Archiv entpacken", "Bereit", {"Archiv lesen"}},
+         "Dateien aus dem offenen Archiv entpacken", "Bereit", {"Archiv lesen"}, "&Inhalt"},
         {QLocale(QLocale::English, QLocale::UnitedStates), false,
          {"&File", "&Actions", "&Tools", "&View", "&Help"},
          LoadString(ID_ACTIONS_READ), "Ready",
-         {"Read Archive", "&Target directory:", "Keep &long names", "&Cancel"}},
+         {"Read Archive", "&Target directory:", "Keep &long names", "&Cancel"}, "&Contents"},
         // A language the program does not speak: English.
         {QLocale(QLocale::Finnish, QLocale::Finland), false,
          {"&File", "&Actions", "&Tools", "&View", "&Help"},
-         LoadString(ID_ACTIONS_READ), "Ready", {"Read Archive"}},
+         LoadString(ID_ACTIONS_READ), "Ready", {"Read Archive"}, "&Contents"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -93,6 +95,9 @@ TEST_F(Translation, TheLocaleChoosesTheLanguageOfMenusHintsAndDialogs)
         const QStringList shown = Texts(window);
         for (const QString& text : c.readDialog)
             EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+
+        QtHelpWindow help;
+        EXPECT_TRUE(Texts(help).contains(c.helpContents)) << c.helpContents.toStdString();
     }
 }
 

@@ -464,24 +464,24 @@
 <context>
     <name>ostrel::QtHelpWindow</name>
     <message>
-        <source>Contents</source>
-        <translation>Inhalt</translation>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation>Zurück</translation>
+        <source>&amp;Back</source>
+        <translation>&amp;Zurück</translation>
     </message>
     <message>
-        <source>Previous</source>
-        <translation>Vorige</translation>
+        <source>&amp;Previous</source>
+        <translation>&amp;Vorige</translation>
     </message>
     <message>
-        <source>Next</source>
-        <translation>Nächste</translation>
+        <source>&amp;Next</source>
+        <translation>&amp;Nächste</translation>
     </message>
     <message>
-        <source>Search</source>
-        <translation>Suchen</translation>
+        <source>&amp;Search:</source>
+        <translation>&amp;Suchen:</translation>
     </message>
 </context>
 </TS>
