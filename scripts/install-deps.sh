@@ -17,6 +17,10 @@ packages=(
   isal pigz
   # renders the manual page in its test
   groff-base
+  # lrelease and its CMake functions compile the window's translations
+  qt6-l10n-tools
+  qt6-tools-dev
+  qt6-tools-dev-tools
   # the parallel bzip2, a peer of the compressed Create benchmark
   pbzip2
   "$@"
