@@ -68,6 +68,8 @@ BOOL COstrelDoc::OnNewDocument()
     bool usable = false;
     if (existing) {
         usable = existing->kind == FileKind::Regular && !IsReadOnly(m_strArchive);
+    } else if (m_bNoListing) {
+        usable = true;  // the Write says why, when it cannot make the file
     } else {
         auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
         usable = file && file->Close();
@@ -136,8 +138,8 @@ void COstrelDoc::OnCloseArchive()
 
 void COstrelDoc::ListArchive()
 {
-    if (m_newArchive == NewArchive::OverExisting)
-        return;  // what lies at the path is not the new archive
+    if (m_newArchive == NewArchive::OverExisting || m_bNoListing)
+        return;  // what lies at the path is not the new archive, or no listing is wanted
     m_listedEnd.reset();
     ListFrom(0);
 }

@@ -41,8 +41,9 @@ Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string
     return Outcome::LeftOut;
 }
 
-// Copies the file's data; on failure the message has been shown.
-bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
+// Copies the file's data; on failure the message has been shown, unless
+// the user stopped the Write or its archive went.
+bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteSession& session,
               const std::string& archive, const std::string& member)
 {
     for (int64_t done = 0; done < size;) {
@@ -62,7 +63,7 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
         if (done < size) {
             ThePlatform().ShowProgress(done, size);
             // The Write stops; it is undone.
-            if (ThePlatform().CancelRequested())
+            if (ThePlatform().CancelRequested() || session.ArchiveGone())
                 return false;
         }
     }
@@ -70,14 +71,15 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
 }
 
 // Keeps the window answering, and its Cancel button, between small
-// members; true when the user has asked the Write to stop.
+// members; true when the user has asked the Write to stop, or its archive
+// has gone.
 constexpr int kProgressEvery = 16;
 
-bool StopAsked(int& members)
+bool StopAsked(WriteSession& session)
 {
-    if (++members % kProgressEvery == 0)
-        ThePlatform().ShowProgress(members, 0);
-    return ThePlatform().CancelRequested();
+    if (++session.m_members % kProgressEvery == 0)
+        ThePlatform().ShowProgress(session.m_members, 0);
+    return ThePlatform().CancelRequested() || session.ArchiveGone();
 }
 
 // Tar data ends with zeros up to the record's end.
@@ -230,7 +232,7 @@ private:
         if (headed != Outcome::Written)
             return headed;
         const int64_t size = entry.stat.size;
-        if (!CopyData(m_stream, file, size, m_doc.m_strArchive, entry.name))
+        if (!CopyData(m_stream, file, size, m_session, m_doc.m_strArchive, entry.name))
             return Outcome::Failed;
         if (m_format == Format::Tar && !PadRecord(m_stream, size, m_doc.m_strArchive))
             return Outcome::Failed;
@@ -315,7 +317,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         g_fileIsRegular.clear();
     }
     for (size_t i = 0; i < names.size(); ++i)
-        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session))
             return 0;
     if (!doc.m_bDescend)
         return 1;
@@ -327,7 +329,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         CurrentDirSaver here;
         if (!here.Valid())
             continue;
-        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session))
             return 0;
         if (!EnterDirNoFollow(dir.name)) {
             LeaveOut(doc, session, msg::WithPath(msg::kCantEnterDirectory, session.m_prefix + dir.name) +
