@@ -180,6 +180,9 @@ void COstrelDoc::ListFrom(int64_t at)
     ThePlatform().EndProgress();
     if (!stopped)
         ThePlatform().SetMessageText(LoadString(AFX_IDS_IDLEMESSAGE));
+    // An Append goes on in the format the members so far were written in.
+    if (m_listedEnd && m_listedEnd->paxHeaders && m_nArchiveType == ARCHIVE_USTAR)
+        m_nArchiveType = ARCHIVE_PAX;
 }
 
 std::optional<int64_t> COstrelDoc::MemberStart(int line) const

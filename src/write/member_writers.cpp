@@ -12,10 +12,12 @@
 #include "resources/write_resources.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
+#include "archive/pax_header.h"
 #include "archive/tar_header.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "write/gather.h"
+#include "write/sparse_data.h"
 #include "write/write_session.h"
 
 namespace ostrel {
@@ -66,6 +68,28 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteS
             if (ThePlatform().CancelRequested() || session.ArchiveGone())
                 return false;
         }
+    }
+    return true;
+}
+
+// The data of a file with holes: the map, then each region's bytes.
+bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vector<SparseRegion>& regions,
+                    WriteSession& session, const std::string& archive, const std::string& member)
+{
+    const std::string map = SparseMapData(regions);
+    if (!stream.Write(map.data(), map.size())) {
+        ReportWriteError(archive);
+        return false;
+    }
+    for (const SparseRegion& region : regions) {
+        if (region.size == 0)
+            continue;
+        if (!SeekInput(file.Fd(), region.offset)) {
+            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + Reason(errno));
+            return false;
+        }
+        if (!CopyData(stream, file, region.size, session, archive, member))
+            return false;
     }
     return true;
 }
@@ -228,13 +252,20 @@ private:
                 return WriteHeaderOnly(entry, file.Status());
             }
         }
+        // Pax holds a file's holes; the other formats store them as zeros.
+        if (m_doc.m_nArchiveType == ARCHIVE_PAX)
+            entry.sparse = DataRegions(file.Fd(), entry.stat.size);
         const Outcome headed = WriteHeader(entry);
         if (headed != Outcome::Written)
             return headed;
-        const int64_t size = entry.stat.size;
-        if (!CopyData(m_stream, file, size, m_session, m_doc.m_strArchive, entry.name))
+        const bool copied =
+            entry.sparse.empty()
+                ? CopyData(m_stream, file, entry.stat.size, m_session, m_doc.m_strArchive, entry.name)
+                : CopySparseData(m_stream, file, entry.sparse, m_session, m_doc.m_strArchive, entry.name);
+        if (!copied)
             return Outcome::Failed;
-        if (m_format == Format::Tar && !PadRecord(m_stream, size, m_doc.m_strArchive))
+        const int64_t stored = entry.sparse.empty() ? entry.stat.size : SparseStoredSize(entry.sparse);
+        if (m_format == Format::Tar && !PadRecord(m_stream, stored, m_doc.m_strArchive))
             return Outcome::Failed;
         Logged(entry, file.Status());
         return Outcome::Written;
