@@ -167,6 +167,9 @@ void COstrelDoc::ListFrom(int64_t at)
     CWaitCursor wait;
     (this->*format->list)(*stream);
     ThePlatform().EndProgress();
+    // An Append goes on in the format the members so far were written in.
+    if (m_listedEnd && m_listedEnd->paxHeaders && m_nArchiveType == ARCHIVE_USTAR)
+        m_nArchiveType = ARCHIVE_PAX;
 }
 
 std::optional<int64_t> COstrelDoc::MemberStart(int line) const

@@ -78,6 +78,9 @@ public:
         // A cpio file of several names: a pass must meet every name to know
         // which of them holds the data.
         bool sharedCpioData = false;
+        // A member came with a pax extended header: the archive is pax,
+        // whatever its first header said.
+        bool paxHeaders = false;
     };
     const std::optional<ArchiveEnd>& ListedEnd() const { return m_listedEnd; }
     // Where the member of listing line `line` begins, its extension records

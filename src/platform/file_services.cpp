@@ -103,6 +103,8 @@ FileStatus FromStat(const struct stat& st)
     status.size = st.st_size;
     status.atime = st.st_atim.tv_sec;
     status.mtime = st.st_mtim.tv_sec;
+    status.atimeNsec = static_cast<uint32_t>(st.st_atim.tv_nsec);
+    status.mtimeNsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     status.ctime = st.st_ctim.tv_sec;
     return status;
 }
@@ -145,6 +147,8 @@ MemberStat ToMemberStat(const FileStatus& status)
     st.atime = status.atime;
     st.mtime = status.mtime;
     st.ctime = status.ctime;
+    st.atimeNsec = status.atimeNsec;
+    st.mtimeNsec = status.mtimeNsec;
     return st;
 }
 

@@ -86,6 +86,8 @@ struct FileStatus {
     int64_t atime = 0;  // seconds since 1970-01-01 00:00 UTC
     int64_t mtime = 0;
     int64_t ctime = 0;
+    uint32_t atimeNsec = 0;  // the nanoseconds within those seconds
+    uint32_t mtimeNsec = 0;
 };
 
 // Follows a final symbolic link: the status of what the path names.
