@@ -222,8 +222,8 @@ pid_t StartOstrel(const std::string& place, const std::vector<std::string>& args
 TEST_F(FileActions, AnInterruptedActionLeavesNothingBehind)
 {
     const std::string place = dir / "place";
-    // Zeros stored whole: writing them out, or compressing them, takes a while.
-    ASSERT_EQ(RunIn(src.Path(), "truncate -s 256M big && tar --format=ustar --zstd -cf " +
+    // Zeros written out, not a hole: storing or compressing them takes a while.
+    ASSERT_EQ(RunIn(src.Path(), "head -c 256M /dev/zero > big && tar --format=ustar --zstd -cf " +
                                     Quote(place + "/big.tar.zst") + " big && mv big " + Quote(place)),
               0);
     const auto begun = [&](const std::string& prefix, const std::string& inside) {
