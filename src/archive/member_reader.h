@@ -49,6 +49,10 @@ struct ArchiveMember {
     std::vector<SparseRegion> sparseMap;
     // The sum of the data bytes that its header holds (newc "070702").
     std::optional<uint32_t> dataChecksum;
+    // The owner's and the group's names of a tar member; empty where none.
+    std::string uname, gname;
+    // A pax extended header came before it.
+    bool paxHeader = false;
 };
 
 // Once a reader has met CutShort, Corrupt or ReadError, every later call

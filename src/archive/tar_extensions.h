@@ -42,13 +42,6 @@ using PaxRecords = std::vector<std::pair<std::string, std::string>>;
 // data, or a record has no "="; NUL bytes after the last record are padding.
 std::optional<PaxRecords> ParsePaxRecords(std::span<const unsigned char> data);
 
-// The bytes of a member that lie in the file, and where.
-struct SparseRegion {
-    int64_t offset = 0;
-    int64_t size = 0;
-    bool operator==(const SparseRegion&) const = default;
-};
-
 // "offset,size,offset,size..." of GNU.sparse.map (format 0.1).
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text);
 

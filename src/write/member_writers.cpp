@@ -6,25 +6,32 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "resources/write_resources.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
+#include "archive/pax_header.h"
 #include "archive/tar_header.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "write/gather.h"
+#include "write/sparse_data.h"
 #include "write/write_session.h"
 
 namespace ostrel {
 
 namespace {
 
-// Data is copied in pieces of this size, so that a long file keeps the
-// window painted and its progress shown.
-constexpr int64_t kCopyPiece = int64_t{64} << 20;
+// Data is copied in pieces that take about kPieceTime each, so that a long
+// file keeps the window painted, its progress shown and Cancel taken: a
+// piece takes far longer into compressed data than into a plain file.
+constexpr auto kPieceTime = std::chrono::milliseconds(50);
+constexpr int64_t kLeastPiece = int64_t{64} << 10;
+constexpr int64_t kFirstPiece = int64_t{1} << 20;
+constexpr int64_t kLargestPiece = int64_t{64} << 20;
 
 enum class Format { Cpio, Tar };
 
@@ -46,9 +53,16 @@ Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string
 bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteSession& session,
               const std::string& archive, const std::string& member)
 {
+    int64_t piece = kFirstPiece;
     for (int64_t done = 0; done < size;) {
         int64_t copied = 0;
-        const auto result = stream.CopyFrom(file.Fd(), std::min(size - done, kCopyPiece), copied);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = stream.CopyFrom(file.Fd(), std::min(size - done, piece), copied);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took > kPieceTime)
+            piece = std::max(piece / 2, kLeastPiece);
+        else if (took < kPieceTime / 4)
+            piece = std::min(piece * 2, kLargestPiece);
         done += copied;
         if (result == ArchiveStream::Copy::WriteFailed) {
             ReportWriteError(archive);
@@ -66,6 +80,28 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteS
             if (ThePlatform().CancelRequested() || session.ArchiveGone())
                 return false;
         }
+    }
+    return true;
+}
+
+// The data of a file with holes: the map, then each region's bytes.
+bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vector<SparseRegion>& regions,
+                    WriteSession& session, const std::string& archive, const std::string& member)
+{
+    const std::string map = SparseMapData(regions);
+    if (!stream.Write(map.data(), map.size())) {
+        ReportWriteError(archive);
+        return false;
+    }
+    for (const SparseRegion& region : regions) {
+        if (region.size == 0)
+            continue;
+        if (!SeekInput(file.Fd(), region.offset)) {
+            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + Reason(errno));
+            return false;
+        }
+        if (!CopyData(stream, file, region.size, session, archive, member))
+            return false;
     }
     return true;
 }
@@ -228,13 +264,20 @@ private:
                 return WriteHeaderOnly(entry, file.Status());
             }
         }
+        // Pax holds a file's holes; the other formats store them as zeros.
+        if (m_doc.m_nArchiveType == ARCHIVE_PAX)
+            entry.sparse = DataRegions(file.Fd(), entry.stat.size);
         const Outcome headed = WriteHeader(entry);
         if (headed != Outcome::Written)
             return headed;
-        const int64_t size = entry.stat.size;
-        if (!CopyData(m_stream, file, size, m_session, m_doc.m_strArchive, entry.name))
+        const bool copied =
+            entry.sparse.empty()
+                ? CopyData(m_stream, file, entry.stat.size, m_session, m_doc.m_strArchive, entry.name)
+                : CopySparseData(m_stream, file, entry.sparse, m_session, m_doc.m_strArchive, entry.name);
+        if (!copied)
             return Outcome::Failed;
-        if (m_format == Format::Tar && !PadRecord(m_stream, size, m_doc.m_strArchive))
+        const int64_t stored = entry.sparse.empty() ? entry.stat.size : SparseStoredSize(entry.sparse);
+        if (m_format == Format::Tar && !PadRecord(m_stream, stored, m_doc.m_strArchive))
             return Outcome::Failed;
         Logged(entry, file.Status());
         return Outcome::Written;
