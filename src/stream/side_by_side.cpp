@@ -54,7 +54,7 @@ void SideBySide::Work()
         m_finding = true;
         const int64_t start = m_nextStart;
         lock.unlock();
-        const std::optional<int64_t> end = m_starts.After(start);
+        const std::optional<int64_t> end = start == 0 ? m_secondStart : m_starts.After(start);
         lock.lock();
         m_finding = false;
         m_changed.notify_all();
@@ -154,10 +154,18 @@ bool SideBySide::DecodeInOrder()
 Decompressor::Status SideBySide::Decode(unsigned char* out, size_t count, size_t& got)
 {
     got = 0;
-    // Made only now: a stream that is replaced before it is read needs none.
-    if (m_workers.empty() && !m_rest && m_final == Decompressor::Status::Ok)
-        for (size_t i = 0; i < m_threads; ++i)
-            m_workers.emplace_back([this] { Work(); });
+    // Made only now, and only for a file of several streams: a stream that
+    // is replaced before it is read needs no threads, and a file of one
+    // stream only the one that decodes it ahead.
+    if (!m_started) {
+        m_started = true;
+        m_secondStart = m_starts.After(0);
+        if (!m_secondStart)
+            DecodeInOrder();
+        else
+            for (size_t i = 0; i < m_threads; ++i)
+                m_workers.emplace_back([this] { Work(); });
+    }
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_rest) {
             // What a unit gave before it failed comes again first.

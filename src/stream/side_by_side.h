@@ -57,6 +57,9 @@ private:
     const size_t m_threads;
     StreamStarts m_starts;
 
+    bool m_started = false;                // the reader's first Decode came
+    std::optional<int64_t> m_secondStart;  // found then, before any thread
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<Unit>> m_units;  // in the file's order; the first is read
