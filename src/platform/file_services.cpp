@@ -705,6 +705,14 @@ bool NewFile::Close()
 
 // ---- reading source files and entering directories for a write ----
 
+std::optional<std::string> ResolvedPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
 std::optional<std::string> ReadLinkTarget(const std::string& path)
 {
     // A target can be as long as a path; the buffer grows until it holds it.

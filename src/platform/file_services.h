@@ -304,6 +304,10 @@ private:
 // directory: a symbolic link put in its place is not followed.
 bool EnterDirNoFollow(const std::string& name);
 
+// The path with every symbolic link in it followed, absolute, without "."
+// or ".." components; nothing when some part of it does not exist.
+std::optional<std::string> ResolvedPath(const std::string& path);
+
 // The target a symbolic link holds, as it stands; nothing when the path is
 // no link or cannot be read (errno tells why).
 std::optional<std::string> ReadLinkTarget(const std::string& path);
