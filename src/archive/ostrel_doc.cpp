@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "archive/ostrel_view.h"
@@ -46,8 +47,12 @@ void COstrelDoc::NoArchive()
 
 BOOL COstrelDoc::OnNewDocument()
 {
-    if (!m_bStartupNew)
+    // The open archive stays in view while the new one is named.
+    std::optional<FileChoice> choice;
+    if (!m_bStartupNew) {
+        choice = ThePlatform().ChooseNewArchive();
         OnCloseArchive();
+    }
     if (!CDocument::OnNewDocument())
         return 0;
     if (m_bStartupNew) {
@@ -55,7 +60,6 @@ BOOL COstrelDoc::OnNewDocument()
         NoArchive();
         return 1;
     }
-    auto choice = ThePlatform().ChooseNewArchive();
     if (!choice) {
         NoArchive();
         return 1;
@@ -113,6 +117,11 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     return 0;
 }
 
+bool COstrelDoc::ChangedOnDisk() const
+{
+    return m_listedArchive && IdentityOfPath(m_strArchive) != m_listedArchive;
+}
+
 void COstrelDoc::OnCloseArchive()
 {
     SetModifiedFlag(false);
@@ -126,6 +135,8 @@ void COstrelDoc::OnCloseArchive()
     m_newArchive = NewArchive::None;
     SetPathName("NULL");
     SetTitle("[No Archive]");
+    // What a pass over the archive left there said nothing of another one.
+    ThePlatform().SetMessageText(LoadString(AFX_IDS_IDLEMESSAGE));
 }
 
 void COstrelDoc::ListArchive()
@@ -165,8 +176,13 @@ void COstrelDoc::ListFrom(int64_t at)
     m_restartPoints = stream->KeepRestartPoints();
     stream->ReadAhead();
     CWaitCursor wait;
+    ThePlatform().SetMessageText(msg::kReading + m_strArchive.substr(m_strArchive.rfind('/') + 1));
     (this->*format->list)(*stream);
+    // A stopped listing says so until the user does something else.
+    const bool stopped = ThePlatform().CancelRequested();
     ThePlatform().EndProgress();
+    if (!stopped)
+        ThePlatform().SetMessageText(LoadString(AFX_IDS_IDLEMESSAGE));
     // An Append goes on in the format the members so far were written in.
     if (m_listedEnd && m_listedEnd->paxHeaders && m_nArchiveType == ARCHIVE_USTAR)
         m_nArchiveType = ARCHIVE_PAX;

@@ -58,6 +58,7 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;
+    bool ChangedOnDisk() const override;
     // Deals with what a Write that was killed left beside the archive at
     // `path`: asks whether to undo an unfinished Append.
     void RecoverUnfinishedWrite(const std::string& path);

@@ -759,4 +759,18 @@ bool InputFile::Open(const std::string& path)
     return true;
 }
 
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {st.st_dev,         st.st_ino,        st.st_size, st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
 }  // namespace ostrel

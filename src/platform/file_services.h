@@ -4,6 +4,8 @@
 // search. Plain POSIX. Nothing here throws or shows a message: a function
 // says whether it worked (errno tells why not) and the caller reports.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ struct FileIdentity {
     int64_t ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+FileIdentity IdentityOf(const struct stat& st);
+// Of the file a path names, links followed; nothing when there is none.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 // ---- current directory ----
 

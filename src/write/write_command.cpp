@@ -351,7 +351,12 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         CWaitCursor wait;
         run.Write();
     }
-    ThePlatform().SetMessageText(run.Stopped() ? msg::kWriteStopped : msg::kFinished);
+    // The listing that follows, or the New given up, show texts of their
+    // own; the Write's end is what stays.
+    struct ShowAtEnd {
+        const std::string& text;
+        ~ShowAtEnd() { ThePlatform().SetMessageText(text); }
+    } ending{run.Stopped() ? msg::kWriteStopped : msg::kFinished};
     if (saved)
         ChangeDir(*saved);
     if (fromListedEnd && run.Made()) {
