@@ -24,6 +24,8 @@ packages=(
   # a Wayland compositor and Qt's wayland platform, for the window's test under Weston
   weston
   qt6-wayland
+  # the parallel bzip2, a peer of the compressed Create benchmark
+  pbzip2
   "$@"
 )
 
