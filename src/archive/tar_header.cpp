@@ -134,11 +134,6 @@ namespace {
 
 // A user or group number: base-256 can hold more than Linux ids can, and
 // a number outside them says nothing.
-uint32_t IdOf(int64_t value)
-{
-    return value >= 0 && value <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(value) : 0;
-}
-
 }  // namespace
 
 std::string TarMemberName(const TarRecord& record)
@@ -175,8 +170,8 @@ MemberStat TarMemberStat(const TarRecord& record)
     const auto gid = WideNumberAt(record, kTarGidOffset, kTarGidWidth);
     const auto size = WideNumberAt(record, kTarSizeOffset, kTarSizeWidth);
     const auto mtime = WideNumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
-    st.uid = IdOf(uid.value_or(0));
-    st.gid = IdOf(gid.value_or(0));
+    st.uid = ClampedId(uid.value_or(0));
+    st.gid = ClampedId(gid.value_or(0));
     st.size = uid && gid && size && mtime ? *size : -1;
     st.mtime = mtime.value_or(0);
     st.atime = st.mtime;

@@ -81,8 +81,6 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
     const auto number = ReadDecimal(value, key == "mtime");
     if (!number)
         return std::nullopt;
-    if (key == "uid" || key == "gid")
-        return *number >= 0 && *number <= std::numeric_limits<uint32_t>::max() ? number : std::nullopt;
     if (key == "size")
         return *number >= 0 ? number : std::nullopt;
     return number;
@@ -114,15 +112,33 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
         } else if (key == "mtime") {
             member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
         } else if (key == "uid") {
-            member.stat.uid = static_cast<uint32_t>(*number);
+            member.stat.uid = ClampedId(*number);
+            member.uidOutOfRange = !IdInRange(*number);
         } else if (key == "gid") {
-            member.stat.gid = static_cast<uint32_t>(*number);
+            member.stat.gid = ClampedId(*number);
+            member.gidOutOfRange = !IdInRange(*number);
         } else {
             sparse.realSize = *number;
         }
     }
     // Other keywords say nothing this program uses.
     return true;
+}
+
+// Whether a header's id field holds what no id can be; only a field that
+// reads as the clamped id can.
+bool IdFieldOutOfRange(const TarRecord& record, size_t offset, uint32_t id)
+{
+    if (id != kIdOutOfRange)
+        return false;
+    const auto value = ReadTarNumber(std::span<const unsigned char>(record).subspan(offset, kTarUidWidth));
+    return value && !IdInRange(*value);
+}
+
+void MarkOwnerRange(const TarRecord& record, ArchiveMember& member)
+{
+    member.uidOutOfRange = IdFieldOutOfRange(record, kTarUidOffset, member.stat.uid);
+    member.gidOutOfRange = IdFieldOutOfRange(record, kTarGidOffset, member.stat.gid);
 }
 
 // Only links use the field; for the others no string is made.
@@ -150,6 +166,7 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         if (!TarChecksumOk(record))
             return ReadDamaged(record, member, padding);
         member.stat = TarMemberStat(record);
+        MarkOwnerRange(record, member);
         // A negative size would step backwards and never end.
         if (member.stat.size < 0)
             return ReadOutcome::Corrupt;
@@ -197,6 +214,7 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
                                          int64_t& padding)
 {
     member.stat = TarMemberStat(record);
+    MarkOwnerRange(record, member);
     member.typeFlag = TarTypeFlag(record);
     TarMemberName(record, member.name);
     member.linkName = LinkNameOf(record, member.typeFlag);

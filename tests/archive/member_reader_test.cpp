@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/member_reader.h"
+#include "archive/number_field.h"
 #include "support/archive_bytes.h"
 #include "support/extension_bytes.h"
 #include "support/fixtures.h"
@@ -489,6 +490,51 @@ TEST(TarMemberStat, ReadsBase256Owners)
     const MemberStat st = TarMemberStat(record);
     EXPECT_EQ(static_cast<uint32_t>(st.uid), 3000000000u);
     EXPECT_EQ(st.gid, 2097152);
+}
+
+// An owner or group that no id can hold reads as the largest id, never as
+// root, and the member says so for extraction; in range they stand as given.
+TEST(TarMemberReader, OwnersOutOfRangeAreClampedAndMarked)
+{
+    const auto withIds = [](const std::string& uid, const std::string& gid,
+                            const std::string& records = "") {
+        std::string member = TarMember("m", "");
+        member.replace(108, 8, uid);
+        member.replace(116, 8, gid);
+        return records + SealTar(member.substr(0, 512)) + kTarEnd;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint32_t uid, gid;
+        bool uidOut, gidOut;
+    } cases[] = {
+        {"2^40 in base 256", withIds(Base256(int64_t{1} << 40, 8), Base256(5, 8)), kIdOutOfRange, 5, true, false},
+        {"largest id in base 256", withIds(Base256(UINT32_MAX, 8), Base256(int64_t{1} << 32, 8)),
+         kIdOutOfRange, kIdOutOfRange, false, true},
+        {"negative in base 256", withIds(Base256(-1, 8), Base256(0, 8)), kIdOutOfRange, 0, true, false},
+        {"negative octal", withIds(std::string("-000001\0", 8), std::string("0000007\0", 8)),
+         kIdOutOfRange, 7, true, false},
+        {"pax past 2^32", withIds(Base256(1, 8), Base256(2, 8), TarExtension('x', PaxRecord("gid", "4294967296"))),
+         1, kIdOutOfRange, false, true},
+        {"pax in range over a header out of it",
+         withIds(Base256(int64_t{1} << 40, 8), Base256(2, 8), TarExtension('x', PaxRecord("uid", "3000000"))),
+         3000000, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "archive", c.bytes);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember m;
+        ASSERT_EQ(reader.Next(m), ReadOutcome::Member);
+        EXPECT_EQ(m.stat.uid, c.uid);
+        EXPECT_EQ(m.stat.gid, c.gid);
+        EXPECT_EQ(m.uidOutOfRange, c.uidOut);
+        EXPECT_EQ(m.gidOutOfRange, c.gidOut);
+        EXPECT_EQ(m.OwnerOutOfRange(), c.uidOut || c.gidOut);
+    }
 }
 
 // Sparse members in each form that GNU tar and bsdtar write: the listing
