@@ -5,18 +5,25 @@
 // and shown, the CPU time, the memory the lines hold, the peak memory and
 // the time one paint of the rows in view takes. With --copy-all it then runs
 // Copy All and prints the size of the text and the memory the copy took at
-// its peak beyond what the process held before it.
+// its peak beyond what the process held before it. With --find TEXT it then
+// types TEXT into the find bar, a key at a time as a user does, and prints
+// how long until the matches were selected, the longest the window went
+// without answering, and how many lines matched.
 //
-//   ostrel_list_bench ARCHIVE [--short] [--copy-all]
+//   ostrel_list_bench ARCHIVE [--short] [--copy-all] [--find TEXT]
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 
 #include "archive/ostrel_doc.h"
 #include "bench_window.h"
+#include "qt/find_bar.h"
 #include "qt/qt_form_view.h"
 #include "qt/qt_listbox.h"
 #include "resources/resources.h"
@@ -45,6 +52,41 @@ void CopyAll(ostrel::COstrelApp& app)
     const double text = data ? data->data(QStringLiteral("text/plain;charset=utf-8")).size() : 0;
     std::printf("copy_seconds %.3f\ncopy_text_mib %.1f\ncopy_peak_mib %.1f\ncopy_peak_per_text %.2f\n",
                 seconds, text / (1 << 20), peak / 1024.0, text > 0 ? peak * 1024.0 / text : 0);
+}
+
+const char* OptionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+// Each key as the window gets it; a pause is one turn of the event loop.
+void Find(ostrel::QtMainFrame& frame, const QString& text)
+{
+    using namespace ostrel::bench;
+    ostrel::FindBar& bar = *frame.Form()->Find();
+    const auto start = Clock::now();
+    double longest = 0;
+    auto turn = [&](auto&& step) {
+        const auto at = Clock::now();
+        step();
+        longest = std::max(longest, SecondsSince(at));
+    };
+    turn([&] { frame.Action(ostrel::ID_ACTIONS_FIND)->trigger(); });
+    for (const QChar c : text) {
+        turn([&] {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(bar.Edit(), &press);
+        });
+        turn([] { QCoreApplication::processEvents(); });
+    }
+    while (!bar.Done())
+        turn([] { QCoreApplication::processEvents(); });
+    const double seconds = SecondsSince(start);
+    std::printf("find_seconds %.3f\nfind_longest_pause_ms %.1f\nfind_matches %zu\n", seconds,
+                longest * 1000, bar.Matches().size());
 }
 
 }  // namespace
@@ -89,5 +131,9 @@ int main(int argc, char** argv)
                 paintMs);
     if (HasOption(argc, argv, "--copy-all"))
         CopyAll(app);
+    if (const char* text = OptionValue(argc, argv, "--find")) {
+        frame.UpdateIdle();
+        Find(frame, QString::fromUtf8(text));
+    }
     return 0;
 }

@@ -72,6 +72,7 @@ public:
     explicit FileActions(UnattendedPlatform& platform) : m_platform(platform)
     {
         m_app.View()->Attach(&m_form);
+        m_app.Doc()->m_bNoListing = 1;
         m_app.InitInstance("");
     }
     ~FileActions() { m_app.View()->Attach(nullptr); }
@@ -84,9 +85,16 @@ public:
     bool Compress(const std::string& name, const std::vector<std::string>& files);
 
 private:
-    bool Extract(const std::string& archive, const std::string& into)
+    // In one walk over the archive, which lists nothing; the entries
+    // extracted, nothing when the archive could not be read at all.
+    std::optional<int64_t> Extract(const std::string& archive, const std::string& into)
     {
-        return m_app.OpenDocumentFile(archive) && ExtractAllInto(*m_app.Doc(), into);
+        COstrelDoc& doc = *m_app.Doc();
+        std::optional<int64_t> extracted;
+        if (m_app.OpenDocumentFile(archive))
+            extracted = ExtractArchiveInto(doc, into);
+        doc.OnCloseArchive();
+        return extracted;
     }
 
     UnattendedPlatform& m_platform;
@@ -106,7 +114,7 @@ bool FileActions::ExtractHere(const std::string& archive)
         return false;
     }
     const std::string scratch = pattern;
-    const bool extracted = Extract(path.string(), scratch);
+    const std::optional<int64_t> extracted = Extract(path.string(), scratch);
     if (m_platform.Cancelled()) {
         RemoveTree(scratch);
         return false;
@@ -130,7 +138,7 @@ bool FileActions::ExtractHere(const std::string& archive)
         if (!placed)
             RemoveTree(scratch);
     }
-    if (!moved.empty() && placed)
+    if (!moved.empty() && placed && extracted.value_or(0) > 0)
         ThePlatform().SetMessageText(msg::ExtractedInto(archive, moved));
     return extracted && placed;
 }
@@ -143,10 +151,10 @@ bool FileActions::ExtractTo(const std::string& dir, const std::string& archive)
         ThePlatform().MessageBox(msg::kCantCreate + dir + ": " + error.message());
         return false;
     }
-    const bool extracted = Extract(fs::absolute(archive).string(), dir);
-    if (extracted && !m_platform.Cancelled())
+    const std::optional<int64_t> extracted = Extract(fs::absolute(archive).lexically_normal().string(), dir);
+    if (extracted.value_or(0) > 0 && !m_platform.Cancelled())
         ThePlatform().SetMessageText(msg::ExtractedInto(archive, dir));
-    return extracted;
+    return extracted.has_value();
 }
 
 bool FileActions::Compress(const std::string& name, const std::vector<std::string>& files)

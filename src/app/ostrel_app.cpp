@@ -7,6 +7,7 @@
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
 #include "extract/open_member.h"
+#include "extract/selection.h"
 #include "extract/test_archive.h"
 #include "platform/platform.h"
 
@@ -45,6 +46,12 @@ COstrelApp::COstrelApp()
         if (!InCommand() && IsEnabled(ID_OPEN_MEMBER))
             RunCommand([&] { paths = ExtractForDrag(doc, m_privateFolder); });
         return paths;
+    };
+    View()->m_onFindLines = [&doc](const std::string& text, int first, int count) {
+        COstrelView* view = doc.View();
+        if (!view || !view->m_listBox)
+            return std::vector<int>();
+        return MatchingLines(*view->m_listBox, LineMatcher(text, doc.m_bVerbose), first, count);
     };
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });

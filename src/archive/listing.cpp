@@ -33,16 +33,6 @@ void ReportProgress(int members, const ArchiveStream& stream)
     }
 }
 
-// Compressed data is checked at its end, after the archive's.
-ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
-{
-    if (outcome != ReadOutcome::End || stream.VerifyToEnd())
-        return outcome;
-    if (stream.ReadFailed())
-        return ReadOutcome::ReadError;
-    return stream.DataCutShort() ? ReadOutcome::CutShort : ReadOutcome::Corrupt;
-}
-
 using ArchiveEnd = COstrelDoc::ArchiveEnd;
 
 // Lists the members after those `end` counts, and notes where each begins;

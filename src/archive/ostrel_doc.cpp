@@ -19,7 +19,8 @@ COstrelDoc::COstrelDoc()
         ui.SetCheck(m_bVerbose ? 1 : 0);
     });
     for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
-                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER})
+                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
+                   ID_ACTIONS_FIND})
         OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
 }
 
@@ -66,6 +67,8 @@ BOOL COstrelDoc::OnNewDocument()
     bool usable = false;
     if (existing) {
         usable = existing->kind == FileKind::Regular && !IsReadOnly(m_strArchive);
+    } else if (m_bNoListing) {
+        usable = true;  // the Write says why, when it cannot make the file
     } else {
         auto file = ArchiveStream::Create(m_strArchive, kTarBufferSize);
         usable = file && file->Close();
@@ -127,8 +130,8 @@ void COstrelDoc::OnCloseArchive()
 
 void COstrelDoc::ListArchive()
 {
-    if (m_newArchive == NewArchive::OverExisting)
-        return;  // what lies at the path is not the new archive
+    if (m_newArchive == NewArchive::OverExisting || m_bNoListing)
+        return;  // what lies at the path is not the new archive, or no listing is wanted
     m_listedEnd.reset();
     ListFrom(0);
 }

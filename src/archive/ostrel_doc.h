@@ -50,6 +50,11 @@ public:
     // there is not listed.
     enum class NewArchive { None, MadeEmpty, OverExisting };
     NewArchive m_newArchive = NewArchive::None;
+    // No archive opened or written is listed (the command line's actions
+    // walk archives whole). New then makes no file either, which it makes
+    // for the listing of an empty archive: until the Write renames the new
+    // archive into place, nothing but its temporary stands beside the path.
+    BOOL m_bNoListing = 0;
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;

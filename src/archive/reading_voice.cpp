@@ -56,6 +56,15 @@ PassStep AppendStep(ReadOutcome outcome, const std::string& path)
 
 }  // namespace
 
+ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
+{
+    if (outcome != ReadOutcome::End || stream.VerifyToEnd())
+        return outcome;
+    if (stream.ReadFailed())
+        return ReadOutcome::ReadError;
+    return stream.DataCutShort() ? ReadOutcome::CutShort : ReadOutcome::Corrupt;
+}
+
 PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const ArchiveFormat& format,
                  int members, const std::string& path)
 {

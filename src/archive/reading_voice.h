@@ -22,4 +22,8 @@ struct PassStep {
 PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const ArchiveFormat& format,
                  int members, const std::string& path);
 
+// The end record's outcome once the compressed data after it has been
+// checked to its end: a fault there is the archive's.
+ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream);
+
 }  // namespace ostrel

@@ -21,6 +21,7 @@
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
 #include "extract/extract_report.h"
+#include "extract/extract_walk.h"
 #include "extract/member_kind.h"
 #include "extract/read_command.h"
 #include "extract/selection.h"
@@ -141,6 +142,13 @@ public:
     // Reads up to the member of listing line `index` and extracts it; false
     // when the run has ended.
     bool Take(int index);
+    // Reads the next member as the listing reads it, and extracts it; false
+    // when the run has ended. A walk needs no listing.
+    bool TakeNext();
+    // What a listing would have said of the archive the walk read: where the
+    // reading stopped, and the damaged headers.
+    void EndWalk();
+    int64_t ExtractedCount() const { return m_report.ExtractedCount(); }
     // Names made empty for data that comes with a later, unchosen name
     // (newc): the members after the chosen ones are read until it has come.
     void TakeLateData();
@@ -153,6 +161,8 @@ private:
     enum class Copy { Done, ReadFailed, WriteFailed, BadChecksum, Stopped };
 
     bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
+    bool TakeMember(const ArchiveMember& member, ReadOutcome outcome);
+    Step DataFailed(const std::string& name);
     void NoteLink(const ArchiveMember& member);
     Step FillWaiting(const ArchiveMember& member);
     bool WaitingForData() const;
@@ -195,6 +205,12 @@ private:
     int64_t m_writtenSinceProgress = 0;
     ExtractReport m_report;
     bool m_stopped = false;
+    // A walk's members read, those whose headers were damaged, and whether
+    // the reader's outcome that ended it was said.
+    int m_walked = 0;
+    int m_damaged = 0;
+    bool m_walkEndSaid = false;
+    bool m_dataFailed = false;
     // The directory of the entry in hand, as the cache last reached it;
     // nothing after it could not be reached.
     const DirHandle* m_parent = nullptr;
@@ -216,6 +232,43 @@ bool Extraction::Take(int index)
     ReadOutcome outcome;
     if (!Reach(index, member, outcome))
         return false;
+    return TakeMember(member, outcome);
+}
+
+bool Extraction::TakeNext()
+{
+    ArchiveMember member;
+    const ReadOutcome outcome = CheckedEnd(m_reader.Next(member), m_reader.Stream());
+    const PassStep step = StepFor(ReadingPass::Listing, outcome, m_reader.Cut(), m_archive, m_walked, {});
+    if (!step.takesMember) {
+        if (!step.message.empty())
+            ThePlatform().MessageBox(step.message);
+        m_walkEndSaid = true;
+        return false;
+    }
+    ++m_walked;
+    m_damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
+    NoteLink(member);
+    return TakeMember(member, outcome);
+}
+
+void Extraction::EndWalk()
+{
+    // The data that could not be read left the reader at its fault, which
+    // the next read gives again.
+    if (!m_walkEndSaid && m_dataFailed) {
+        ArchiveMember member;
+        const PassStep step =
+            StepFor(ReadingPass::Listing, m_reader.Next(member), m_reader.Cut(), m_archive, m_walked, {});
+        if (!step.message.empty())
+            ThePlatform().MessageBox(step.message);
+    }
+    if (m_damaged > 0)
+        ThePlatform().MessageBox(msg::kDamagedHeaders + std::to_string(m_damaged));
+}
+
+bool Extraction::TakeMember(const ArchiveMember& member, ReadOutcome outcome)
+{
     std::string name = member.name;
     m_doc.MapMemberPath(name);
     const std::optional<MemberKind> kind = Classify(member, outcome, name);
@@ -490,10 +543,7 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     m_parent->Remove(base);
     switch (copied) {
     case Copy::Stopped: Stop(true); break;
-    case Copy::ReadFailed:
-        ThePlatform().MessageBox(name + ": " + m_format.dataError);
-        Stop(false);
-        break;
+    case Copy::ReadFailed: return DataFailed(name);
     default:
         ThePlatform().MessageBox(name + msg::kWriteFileFails + ": " + Reason(error));
         Stop(false);
@@ -536,11 +586,8 @@ Extraction::Step Extraction::MakeSymlink(const std::string& name, const ArchiveM
         while (at < target.size()) {
             size_t got = 0;
             if (m_reader.ReadData(target.data() + at, target.size() - at, got) != ReadOutcome::Member ||
-                got == 0) {
-                ThePlatform().MessageBox(name + ": " + m_format.dataError);
-                Stop(false);
-                return Step::EndRun;
-            }
+                got == 0)
+                return DataFailed(name);
             at += got;
         }
     }
@@ -632,6 +679,14 @@ bool Extraction::HoldFirstWaiting(LinkGroup& group)
     group.holder = group.waiting.front().name;
     group.waiting.erase(group.waiting.begin());
     return LinkWaiting(group);
+}
+
+Extraction::Step Extraction::DataFailed(const std::string& name)
+{
+    ThePlatform().MessageBox(name + ": " + m_format.dataError);
+    m_dataFailed = true;
+    Stop(false);
+    return Step::EndRun;
 }
 
 // A name made empty that a later member has taken is that member's now.
@@ -811,7 +866,25 @@ void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream&
     run.End();
 }
 
+const Format& FormatFor(const ArchiveFormat& archive)
+{
+    return archive.family == ARCHIVE_CPIO ? kCpioFormat : kTarFormat;
+}
+
 }  // namespace
+
+int64_t ExtractEveryMember(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream)
+{
+    const auto reader = archive.MakeReader(stream);
+    const auto [done, total] = stream.Progress();
+    ThePlatform().ShowProgress(done, total);  // and its Cancel button
+    Extraction run(doc, *reader, archive, FormatFor(archive));
+    while (run.TakeNext())
+        ;
+    run.EndWalk();
+    run.End();
+    return run.ExtractedCount();
+}
 
 void COstrelDoc::TarExtract(ArchiveStream& stream)
 {

@@ -4,6 +4,8 @@
 // whole, times restored, nothing is asked; the user's Read options and the
 // listing's selection stay as they were.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@ class COstrelDoc;
 // holds, as Read does). False when the archive could not be opened, or the
 // folder entered (the reason shown).
 bool ExtractLinesInto(COstrelDoc& doc, const std::vector<int>& lines, const std::string& folder);
-// Every member.
-bool ExtractAllInto(COstrelDoc& doc, const std::string& folder);
+// Every member of the archive the document has opened, listed or not, in
+// one walk over it that lists nothing. The entries extracted; nothing when
+// the archive could not be opened, or the folder entered (the reason shown).
+std::optional<int64_t> ExtractArchiveInto(COstrelDoc& doc, const std::string& folder);
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <set>
 
@@ -30,9 +31,11 @@ constexpr int kVerboseColumns = 7;  // mode, links, owner, group, size, date, ti
 
 bool IsPattern(const std::string& text) { return text.find_first_of("*?[") != std::string::npos; }
 
-bool HoldsIgnoringCase(std::string_view line, const std::string& lowerText)
+bool HoldsIgnoringCase(std::string_view line, std::string_view lowerText)
 {
-    return LowerAscii(std::string(line)).find(lowerText) != std::string::npos;
+    return lowerText.empty() ||
+           std::search(line.begin(), line.end(), lowerText.begin(), lowerText.end(),
+                       [](char a, char b) { return LowerAscii(a) == b; }) != line.end();
 }
 
 bool NameMatches(const std::string& pattern, std::string_view name)
@@ -74,19 +77,35 @@ std::string_view NameOfLine(std::string_view line, bool verbose)
     return line.substr(std::min(at + 2, line.size()));
 }
 
-bool LineMatches(const std::string& text, std::string_view line, bool verbose)
+LineMatcher::LineMatcher(std::string text, bool verbose)
+    : m_pattern(IsPattern(text)), m_verbose(verbose)
 {
-    if (IsPattern(text))
-        return NameMatches(text, NameOfLine(line, verbose));
-    return HoldsIgnoringCase(line, LowerAscii(text));
+    m_text = m_pattern ? std::move(text) : LowerAscii(text);
+}
+
+bool LineMatcher::operator()(std::string_view line) const
+{
+    if (m_pattern)
+        return NameMatches(m_text, NameOfLine(line, m_verbose));
+    return HoldsIgnoringCase(line, m_text);
 }
 
 void SelectMatchingLines(CListBox& list, const std::string& text, bool verbose)
 {
-    const int count = list.GetCount();
-    for (int i = 0; i < count; ++i)
-        if (LineMatches(text, list.GetText(i), verbose))
-            list.SetSel(i, true);
+    const LineMatcher matches(text, verbose);
+    for (int line : MatchingLines(list, matches, 0, list.GetCount()))
+        list.SetSel(line, true);
+}
+
+std::vector<int> MatchingLines(const CListBox& list, const LineMatcher& matches, int first,
+                               int count)
+{
+    std::vector<int> lines;
+    const int64_t end = std::min<int64_t>(list.GetCount(), int64_t{first} + std::max(count, 0));
+    for (int i = std::max(first, 0); i < end; ++i)
+        if (matches(list.GetText(i)))
+            lines.push_back(i);
+    return lines;
 }
 
 std::vector<int> LinesToRead(const CListBox& list, bool verbose)

@@ -25,14 +25,29 @@ public:
 // seven verbose columns and their two blanks.
 std::string_view NameOfLine(std::string_view line, bool verbose);
 
-// Whether a Select text picks the line: a text with "*", "?" or "[" is a
+// Whether a Select text picks a line: a text with "*", "?" or "[" is a
 // wildcard pattern on the member's name, or on any path it ends in (so
 // "*.txt" finds docs/a.txt); any other text is a piece of the line. Both
-// without regard to case.
-bool LineMatches(const std::string& text, std::string_view line, bool verbose);
+// without regard to case. Made once for a text, asked of many lines.
+class LineMatcher {
+public:
+    LineMatcher(std::string text, bool verbose);
+    bool operator()(std::string_view line) const;
+
+private:
+    std::string m_text;  // lower case, unless a pattern
+    bool m_pattern;
+    bool m_verbose;
+};
 
 // Selects every line that the text picks; the other lines keep their state.
 void SelectMatchingLines(CListBox& list, const std::string& text, bool verbose);
+
+// The lines from `first` on, of the next `count`, that the text picks,
+// ascending: the find bar asks for them a stretch at a time, so that the
+// window answers between stretches of a long listing.
+std::vector<int> MatchingLines(const CListBox& list, const LineMatcher& matches, int first,
+                               int count);
 
 // The lines a Read of the selection takes, ascending: the selected lines
 // and every line whose member lies below a selected one (a directory's line

@@ -124,6 +124,9 @@ public:
     // The user drags the selected lines out of the window: the files that
     // stand for them, made now; none, and nothing is dragged.
     std::function<std::vector<std::string>()> m_onDragOut;
+    // The find bar asks which lines from `first`, of the next `count`, a
+    // text picks; ascending.
+    std::function<std::vector<int>(const std::string& text, int first, int count)> m_onFindLines;
 
 protected:
     virtual void BindControls(FormHost&) {}

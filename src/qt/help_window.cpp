@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
@@ -9,6 +11,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "resources/resources.h"
 #include "qt/screen_fit.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kFileRole = Qt::UserRole;
 constexpr QSize kWantedSize(760, 540);
+constexpr int kContentsWidth = 220;
 
 QString ReadText(const QString& path)
 {
@@ -53,15 +57,30 @@ QtHelpWindow::QtHelpWindow(QString root, QWidget* parent)
     m_browser->setOpenExternalLinks(true);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &QtHelpWindow::OnSourceChanged);
 
-    auto* splitter = new QSplitter;
-    splitter->addWidget(CreateContentsPane());
-    splitter->addWidget(m_browser);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 540});
+    // The buttons run across the window, so that the contents beside the
+    // text can be narrow, or dragged away.
+    m_splitter = new QSplitter;
+    m_splitter->addWidget(CreateContentsPane());
+    m_splitter->addWidget(m_browser);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setCollapsible(0, true);
+    m_splitter->setCollapsible(1, false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    layout->addLayout(CreateButtons());
+    layout->addWidget(m_splitter);
     resize(kWantedSize);
+    SizePanes();
     LoadContents();
+
+    // Ctrl+W as on every desktop, and the platform's own close key where it names another.
+    QList<QKeySequence> closeKeys = {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(key))
+            closeKeys << key;
+    for (const QKeySequence& key : closeKeys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void QtHelpWindow::OpenOver(const QWidget* owner)
@@ -71,39 +90,48 @@ void QtHelpWindow::OpenOver(const QWidget* owner)
         const QSize size = FitToArea(kWantedSize, area);
         const QRect over = owner ? owner->window()->geometry() : area;
         setGeometry(CentredOver(size, over, area));
+        SizePanes();
     }
     show();
     raise();
     activateWindow();
 }
 
-QWidget* QtHelpWindow::CreateContentsPane()
+// The contents take a third of the window at most, the text the rest.
+void QtHelpWindow::SizePanes()
+{
+    const int room = std::max(width() - m_splitter->handleWidth(), 2);
+    const int contents = std::min(kContentsWidth, room / 3);
+    m_splitter->setSizes({contents, room - contents});
+}
+
+// Never more than half the window, however it is resized.
+void QtHelpWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QList<int> sizes = m_splitter->sizes();
+    const int room = sizes.value(0) + sizes.value(1);
+    if (sizes.value(0) > room / 2)
+        m_splitter->setSizes({room / 2, room - room / 2});
+}
+
+QHBoxLayout* QtHelpWindow::CreateButtons()
 {
     auto* contents = new QToolButton;
-    contents->setText(tr("Contents"));
+    contents->setText(tr("&Contents"));
     connect(contents, &QToolButton::clicked, this, &QtHelpWindow::ShowContents);
     auto* back = new QToolButton;
-    back->setText(tr("Back"));
+    back->setText(tr("&Back"));
     connect(back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
     back->setEnabled(false);
 
     m_previous = new QToolButton;
-    m_previous->setText(tr("Previous"));
+    m_previous->setText(tr("&Previous"));
     connect(m_previous, &QToolButton::clicked, this, &QtHelpWindow::ShowPrevious);
     m_next = new QToolButton;
-    m_next->setText(tr("Next"));
+    m_next->setText(tr("&Next"));
     connect(m_next, &QToolButton::clicked, this, &QtHelpWindow::ShowNext);
-
-    m_search = new QLineEdit;
-    m_search->setPlaceholderText(tr("Search"));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, &QtHelpWindow::Filter);
-
-    m_contents = new QListWidget;
-    auto open = [this](QListWidgetItem* item) { ShowPage(item->data(kFileRole).toString()); };
-    connect(m_contents, &QListWidget::itemClicked, this, open);
-    connect(m_contents, &QListWidget::itemActivated, this, open);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);
@@ -111,10 +139,26 @@ QWidget* QtHelpWindow::CreateContentsPane()
     buttons->addWidget(m_previous);
     buttons->addWidget(m_next);
     buttons->addStretch();
+    return buttons;
+}
+
+QWidget* QtHelpWindow::CreateContentsPane()
+{
+    m_search = new QLineEdit;
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &QtHelpWindow::Filter);
+    auto* label = new QLabel(tr("&Search:"));
+    label->setBuddy(m_search);
+
+    m_contents = new QListWidget;
+    auto open = [this](QListWidgetItem* item) { ShowPage(item->data(kFileRole).toString()); };
+    connect(m_contents, &QListWidget::itemClicked, this, open);
+    connect(m_contents, &QListWidget::itemActivated, this, open);
+
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(buttons);
+    layout->addWidget(label);
     layout->addWidget(m_search);
     layout->addWidget(m_contents);
     return pane;

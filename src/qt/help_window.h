@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
+class QSplitter;
 class QListWidget;
 class QTextBrowser;
 class QToolButton;
@@ -48,6 +50,10 @@ public:
     void ShowNext() { Step(+1); }
     bool HasPrevious() const { return CurrentIndex() > 0; }
     bool HasNext() const;
+    QSplitter* Panes() const { return m_splitter; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Page {
@@ -56,7 +62,9 @@ private:
         QString text;  // lower case, for the search
     };
 
+    QHBoxLayout* CreateButtons();
     QWidget* CreateContentsPane();
+    void SizePanes();
     void LoadContents();
     void Filter(const QString& words);
     void OnSourceChanged(const QUrl& url);
@@ -71,6 +79,7 @@ private:
     std::vector<Page> m_pages;
     QLineEdit* m_search = nullptr;
     QListWidget* m_contents = nullptr;
+    QSplitter* m_splitter = nullptr;
     QTextBrowser* m_browser = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;

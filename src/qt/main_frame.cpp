@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "resources/resources.h"
+#include "qt/find_bar.h"
 #include "qt/qt_form_view.h"
 #include "qt/qt_listbox.h"
 #include "qt/qt_text.h"
@@ -41,6 +42,7 @@ QKeySequence KeyOf(AccelKey key)
     switch (key) {
     case AccelKey::CtrlN: return QKeySequence(Qt::CTRL | Qt::Key_N);
     case AccelKey::CtrlO: return QKeySequence(Qt::CTRL | Qt::Key_O);
+    case AccelKey::CtrlF: return QKeySequence(Qt::CTRL | Qt::Key_F);
     case AccelKey::F1: return QKeySequence(Qt::Key_F1);
     }
     return {};
@@ -141,8 +143,14 @@ void QtMainFrame::createActions()
         quit << QKeySequence(Qt::CTRL | Qt::Key_Q);
     Action(ID_APP_EXIT)->setShortcuts(quit);
     connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
+    // The logic enables Find, as the archive commands; the bar is the window's.
+    connect(Action(ID_ACTIONS_FIND), &QAction::triggered, this, [this] {
+        if (m_form && m_form->Find())
+            m_form->Find()->Open();
+    });
     for (auto [id, action] : m_actions) {
-        if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_APP_EXIT)
+        if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_APP_EXIT ||
+            id == ID_ACTIONS_FIND)
             continue;
         connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
     }
@@ -262,6 +270,10 @@ void QtMainFrame::UpdateIdle()
         return;  // a long pass keeps the window painted; nothing else runs
     for (int id : ToolbarButtons())
         if (QAction* action = Action(id); action && id != 0)
+            updateAction(action);
+    // A key works only while its action is enabled, menu shown or not.
+    for (const Accelerator& accelerator : Accelerators())
+        if (QAction* action = Action(accelerator.id))
             updateAction(action);
     const LockState locks = m_lockKeys.State();
     const bool lit[] = {locks.caps, locks.num, locks.scroll};

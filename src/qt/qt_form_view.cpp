@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QResizeEvent>
 
+#include "qt/find_bar.h"
 #include "qt/listing_font.h"
 #include "qt/qt_listbox.h"
 
@@ -25,12 +26,25 @@ QtFormView::QtFormView(CFormView& view, QWidget* parent)
         list->SetDragOut([this] {
             return m_view.m_onDragOut ? m_view.m_onDragOut() : std::vector<std::string>();
         });
+        if (!m_find) {
+            m_find = new FindBar(*list, this);
+            m_find->SetMatcher([this](const std::string& text, int first, int count) {
+                return m_view.m_onFindLines ? m_view.m_onFindLines(text, first, count)
+                                            : std::vector<int>();
+            });
+            connect(m_find, &FindBar::shownOrHidden, this, [this] { Relayout(); });
+        }
     }
 }
 
 CListBox* QtFormView::ListBox(int id) { return m_controls.ListBox(id); }
 
-Rect QtFormView::ClientRect() const { return {0, 0, width(), height()}; }
+// Below the find bar while it shows.
+Rect QtFormView::ClientRect() const
+{
+    const int top = m_find && !m_find->isHidden() ? m_find->sizeHint().height() : 0;
+    return {0, top, width(), std::max(height() - top, 0)};
+}
 
 void QtFormView::MoveItem(int id, const Rect& pixels, bool repaint)
 {
@@ -61,8 +75,15 @@ int QtFormView::SizeKind() const
 void QtFormView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void QtFormView::Relayout()
+{
+    if (m_find)
+        m_find->setGeometry(0, 0, width(), m_find->sizeHint().height());
     if (m_view.Host() == this)
-        m_view.OnSize(SizeKind(), event->size().width(), event->size().height());
+        m_view.OnSize(SizeKind(), width(), height());
 }
 
 }  // namespace ostrel

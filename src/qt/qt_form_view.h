@@ -8,12 +8,16 @@
 
 namespace ostrel {
 
+class FindBar;
+
 class QtFormView : public QWidget, public FormHost {
     Q_OBJECT
 public:
     explicit QtFormView(CFormView& view, QWidget* parent = nullptr);
 
     QWidget* Control(int id) const { return m_controls.Control(id); }
+    // The find bar over the form's list; nullptr for a form without one.
+    FindBar* Find() const { return m_find; }
 
     CListBox* ListBox(int id) override;
     Rect ClientRect() const override;
@@ -25,9 +29,11 @@ protected:
 
 private:
     int SizeKind() const;
+    void Relayout();
 
     CFormView& m_view;
     TemplateControls m_controls;
+    FindBar* m_find = nullptr;
 };
 
 }  // namespace ostrel

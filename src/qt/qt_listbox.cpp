@@ -319,6 +319,18 @@ void QtListBox::ApplyPendingSelection() const
     selectionModel()->select(runs, QItemSelectionModel::Select);
 }
 
+// The view would measure every row of a large change to repaint just those;
+// repainting what is in view costs the same whatever changed.
+void QtListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    constexpr qsizetype kRangesMeasured = 64;
+    if (selected.size() + deselected.size() <= kRangesMeasured) {
+        QListView::selectionChanged(selected, deselected);
+        return;
+    }
+    viewport()->update();
+}
+
 std::string QtListBox::GetText(int index) const
 {
     if (index < 0 || index >= GetCount())

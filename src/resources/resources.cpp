@@ -38,6 +38,7 @@ std::string LoadString(int id)
         {ID_TOOLS_VIEWLOG, "Display the contents of the log file"},
         {ID_TOOLS_REMOVELOG, "Delete the archive log file"},
         {ID_ACTIONS_SELECT, "Select files in archive"},
+        {ID_ACTIONS_FIND, "Select the lines that match a text as it is typed"},
         {ID_ACTIONS_TEST, "Read every member and report any damage"},
         {61184, "Change the window size"},
         {61185, "Change the window position"},
@@ -76,6 +77,7 @@ const std::vector<MenuPopup>& MainMenu()
           {ID_ACTIONS_TEST, "&Test"},
           {0, ""},
           {ID_ACTIONS_SELECT, "&Select"},
+          {ID_ACTIONS_FIND, "&Find...\tCtrl+F"},
           {ID_ACTIONS_SELECTALL, "Select &All"},
           {ID_ACTIONS_DESELECTALL, "&Deselect All"},
           {ID_ACTIONS_COPYALL, "&Copy All"}}},
@@ -95,6 +97,7 @@ const std::vector<Accelerator>& Accelerators()
     static const std::vector<Accelerator> table = {
         {AccelKey::CtrlN, ID_FILE_NEW},
         {AccelKey::CtrlO, ID_FILE_OPEN},
+        {AccelKey::CtrlF, ID_ACTIONS_FIND},
         {AccelKey::F1, ID_HELP_CONTENTS},
     };
     return table;
@@ -214,5 +217,10 @@ std::string UnknownOption(const std::string& option)
            "'; usage: ostrel [--help | --version | [--] ARCHIVE]";
 }
 }  // namespace msg
+
+std::string FindPlace(int current, int matches)
+{
+    return std::to_string(current) + " of " + std::to_string(matches);
+}
 
 }  // namespace ostrel

@@ -34,6 +34,8 @@ inline constexpr int ID_ACTIONS_SELECT = 32787;
 inline constexpr int ID_ACTIONS_TEST = 32788;
 // Not in a menu: a line of the listing opened with a double-click or Enter.
 inline constexpr int ID_OPEN_MEMBER = 32789;
+// The find bar above the listing: it is the window's own, like the bars.
+inline constexpr int ID_ACTIONS_FIND = 32790;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -84,7 +86,7 @@ struct MenuPopup {
 
 const std::vector<MenuPopup>& MainMenu();
 
-enum class AccelKey { CtrlN, CtrlO, F1 };
+enum class AccelKey { CtrlN, CtrlO, CtrlF, F1 };
 
 struct Accelerator {
     AccelKey key;
@@ -101,6 +103,15 @@ const std::vector<int>& ToolbarButtons();
 const std::vector<int>& StatusIndicators();
 // The button beside the progress bar that stops a long pass; Escape presses it.
 inline const std::string kCancelPassText = "Cancel";
+// The find bar: it selects the lines a text picks as Select does, as the
+// user types.
+inline const std::string kFindLabel = "F&ind:";
+inline const std::string kFindNext = "&Next";
+inline const std::string kFindPrevious = "&Previous";
+inline const std::string kFindClose = "&Close";
+inline const std::string kFindNoMatch = "No match";
+// "%d of %d": the match that is current, and how many lines match.
+std::string FindPlace(int current, int matches);
 
 // About box lines
 inline const std::string kAboutVersionLine = "Ostrel Version 0.2 (beta)";

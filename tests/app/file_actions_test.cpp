@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -231,6 +232,45 @@ TEST_F(FileActions, AnInterruptedExtractionLeavesNothingBehind)
     for (const auto& entry : fs::directory_iterator(place))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"big.tar.zst"});
+}
+
+// A --compress killed while it writes leaves no archive at the name: the
+// next run takes the name, and clears the temporary the killed one left.
+TEST_F(FileActions, ACompressKilledMidwayLeavesTheNameToTheNextRun)
+{
+    const std::string place = dir / "place";
+    ASSERT_EQ(RunIn(place, "head -c 64M /dev/urandom > noise && echo small > small.txt"), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        if (::chdir(place.c_str()) == 0)
+            ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "--compress", "a.tar.gz", "noise", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    const auto writing = [&] {
+        for (const auto& entry : fs::directory_iterator(place))
+            if (entry.path().filename().string().starts_with(".a.tar.gz") && fs::file_size(entry.path()) > 0)
+                return true;
+        return false;
+    };
+    bool begun = false;
+    for (int tries = 0; tries < 10000 && !(begun = writing()); ++tries)
+        ::usleep(1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(begun);
+    EXPECT_FALSE(fs::exists(place + "/a.tar.gz"));
+
+    ASSERT_EQ(Ostrel("--compress a.tar.gz small.txt"), 0) << stderrText;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(place))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.tar.gz", "noise", "small.txt"}));
 }
 
 TEST(FreeName, AddsANumberBeforeAFilesExtension)

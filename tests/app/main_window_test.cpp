@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include "resources/resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
+#include "qt/find_bar.h"
 #include "qt/main_frame.h"
 #include "qt/qt_dialog.h"
 #include "qt/qt_form_view.h"
@@ -348,6 +350,102 @@ TEST_F(DesktopWindow, CtrlQQuits)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(frame.isVisible());
+}
+
+// The find bar as the user meets it: Ctrl+F, typing, Enter, Escape.
+class FindBarWindow : public DesktopWindow {
+protected:
+    void OpenListing()
+    {
+        ASSERT_EQ(RunIn(dir.Path(), "mkdir docs src"), 0);
+        for (const char* name : {"docs/Readme.TXT", "docs/b.txt", "src/main.cpp", "src/util.cpp", "notes"})
+            WriteFile(dir / name, "");
+        ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -cf f.tar docs/Readme.TXT docs/b.txt "
+                                    "src/main.cpp src/util.cpp notes"),
+                  0);
+        frame.resize(640, 400);
+        frame.show();
+        Start(dir / "f.tar");
+        ASSERT_EQ(Listing().GetCount(), 5);
+        frame.UpdateIdle();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    FindBar& Bar() { return *frame.Form()->Find(); }
+    // Ctrl+F, then the text typed anew.
+    void Type(const QString& text)
+    {
+        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(Bar().isVisible());
+        QTest::keyClick(Bar().Edit(), Qt::Key_Backspace);
+        QTest::keyClicks(Bar().Edit(), text);
+        for (int i = 0; i < 100 && !Bar().Done(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(Bar().Done());
+        QCoreApplication::processEvents();
+    }
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Bar().Edit(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    int Current() { return Listing().currentIndex().row(); }
+};
+
+TEST_F(FindBarWindow, TypingSelectsTheLinesTheTextPicksAsSelectDoes)
+{
+    OpenListing();
+    const struct {
+        const char* text;
+        std::vector<int> selected;
+        const char* place;
+    } cases[] = {
+        {"readme", {0}, "1 of 1"},            // a piece of the line, whatever its case
+        {"*.TXT", {0, 1}, "1 of 2"},          // a wildcard on the name
+        {"src/", {2, 3}, "1 of 2"},
+        {"u*", {3}, "1 of 1"},                // on the name's last component too
+        {"zzz", {}, "No match"},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases) {
+        Type(QString::fromUtf8(c.text));
+        EXPECT_EQ(Listing().GetSelItems(), c.selected) << c.text;
+        EXPECT_EQ(Bar().Place()->text(), QString::fromUtf8(c.place)) << c.text;
+    }
+    EXPECT_GE(Listing().geometry().top(), Bar().geometry().bottom())
+        << "the bar stands above the listing, not over it";
+}
+
+TEST_F(FindBarWindow, EnterAndShiftEnterStepThroughTheMatchesAndEscapeClosesTheBar)
+{
+    OpenListing();
+    Type("cpp");
+    EXPECT_EQ(Current(), 2);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Bar().Place()->text(), QStringLiteral("2 of 2"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Current(), 2) << "past the last match the first comes again";
+    Press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), 3) << "Shift+Enter goes back, before the first to the last";
+    EXPECT_EQ(Listing().GetSelItems(), (std::vector<int>{2, 3})) << "stepping keeps the selection";
+
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Bar().isVisible());
+    EXPECT_TRUE(Listing().hasFocus());
+    EXPECT_EQ(Listing().GetSelItems(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(Listing().geometry().top(), 0) << "the listing takes the bar's room back";
+}
+
+TEST_F(FindBarWindow, CtrlFDoesNothingWithNoArchive)
+{
+    frame.show();
+    Start();
+    frame.UpdateIdle();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(frame.Form()->Find()->isVisible());
 }
 
 TEST(MainWindowGone, TheViewLetsGoOfTheListAndCommandsStillRunSafely)

@@ -98,7 +98,7 @@ TEST_F(HiddenPaths, TheCommandLinesExtractionTakesAHomeFolderWhole)
     WriteFile(source + "/Documents/notes.txt", "notes\n");
     ASSERT_EQ(RunIn(dir.Path(), "tar -cf home.tar -C " + Quote(source) + " ."), 0);
     Open(dir / "home.tar");
-    ASSERT_TRUE(ExtractAllInto(harness.Doc(), target));
+    ASSERT_TRUE(ExtractArchiveInto(harness.Doc(), target));
     EXPECT_EQ(Tree(target), Tree(source));
     EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(9, 0));  // "./" is the target
 }

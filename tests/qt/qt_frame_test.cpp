@@ -119,7 +119,7 @@ TEST_F(QtMainFrameTest, MenusHoldTheProgramsCommands)
           "57618 Recent Archive &3", "57619 Recent Archive &4", "-", "57665 E&xit"}},
         {"&Actions",
          {"32776 &Read (Extract)...", "32777 &Write (Add)...", "32788 &Test", "-", "32787 &Select",
-          "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
+          "32790 &Find...\tCtrl+F", "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
         {"&Tools", {"32785 &View log", "32786 &Remove log"}},
         {"&View", {"59392 &Toolbar", "59393 &Status Bar", "-", "32784 &Verbose"}},
         {"&Help", {"32775 &Contents...\tF1", "57664 &About..."}},
@@ -140,6 +140,7 @@ TEST_F(QtMainFrameTest, ActionsCarryTheirKeysAndPrompts)
     EXPECT_EQ(frame.Action(ID_FILE_NEW)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(frame.Action(ID_FILE_OPEN)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(frame.Action(ID_HELP_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frame.Action(ID_ACTIONS_FIND)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(frame.Action(ID_APP_EXIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(frame.Action(ID_FILE_OPEN)->iconText(), QStringLiteral("Open Archive"));
     const std::pair<int, const char*> prompts[] = {

@@ -1,5 +1,6 @@
 #include "qt/help_window.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -44,6 +45,35 @@ TEST(QtHelpWindow, ProgramHelpHasItsPages)
         EXPECT_TRUE(pages.contains(QLatin1String(page))) << page;
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/") + QLatin1String(page))) << page;
     }
+}
+
+TEST(QtHelpWindow, EscapeAndCtrlWCloseItAndItsControlsHaveAccessKeys)
+{
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        QtHelpWindow help;
+        help.OpenOver(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+        QTest::keySequence(&help, key);
+        EXPECT_FALSE(help.isVisible()) << key.toString().toStdString();
+    }
+    QtHelpWindow help;
+    help.OpenOver(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QStringList keys;
+    for (const QAbstractButton* button : help.findChildren<QAbstractButton*>()) {
+        const QString label = button->text();
+        const qsizetype amp = label.indexOf(QLatin1Char('&'));
+        if (label.isEmpty())
+            continue;  // the search field's clear button
+        ASSERT_GE(amp, 0) << label.toStdString();
+        keys << label.mid(amp + 1, 1).toLower();
+    }
+    help.Browser()->setFocus();
+    QTest::keyClick(&help, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(help.SearchField()->hasFocus()) << "Alt+S goes to the search field";
+    keys << QStringLiteral("s");
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 5) << "one key each: Contents, Back, Previous, Next, Search";
 }
 
 // A small help of its own, so the search and the links are tested on known pages.

@@ -8,7 +8,10 @@
 #include <QScrollArea>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSplitter>
+#include <QTextBrowser>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <private/qguiapplication_p.h>
@@ -124,6 +127,37 @@ TEST(FirstSizes, OnASmallScreenTheWindowsTakeMostOfItAndStayInside)
     EXPECT_TRUE(Inside(box, area)) << box.x() << "," << box.y();
     EXPECT_TRUE(scrolls);
     platform.HelpWindow().close();
+}
+
+// Every word of the built-in pages on one line of the help's text, so none
+// is broken inside: the text keeps the room the contents leave it.
+TEST(FirstSizes, OnA1024By768ScreenAtScale2HelpKeepsItsTextReadable)
+{
+    const QRect area(0, 0, 512, 384);  // 1024 by 768 at scale 2
+    SmallScreen small(area);
+    QtHelpWindow help;
+    help.OpenOver(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    const QList<int> panes = help.Panes()->sizes();
+    EXPECT_LE(panes.value(0), help.width() / 2) << "the contents take at most half the window";
+    EXPECT_TRUE(help.Panes()->isCollapsible(0));
+
+    QTextBrowser& text = *help.Browser();
+    const QFontMetrics metrics(text.document()->defaultFont());
+    const int room = text.viewport()->width() - 2 * static_cast<int>(text.document()->documentMargin());
+    QString widest;
+    for (const QString& page : help.ListedPages()) {
+        help.ShowPage(page);
+        const QStringList words =
+            text.toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString& word : words)
+            if (metrics.horizontalAdvance(word) > metrics.horizontalAdvance(widest))
+                widest = word;
+    }
+    EXPECT_LE(metrics.horizontalAdvance(widest), room) << widest.toStdString();
+    help.resize(help.width() / 2 + 40, help.height());
+    QCoreApplication::processEvents();
+    EXPECT_LE(help.Panes()->sizes().value(0), help.width() / 2) << "also once the window narrows";
 }
 
 const DialogTemplate& HelpButtonTemplate()
