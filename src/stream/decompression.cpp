@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <bzlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include "stream/codec_step.h"
+#include "stream/deflate_blocks.h"
 
 namespace ostrel {
 
@@ -58,39 +61,137 @@ bool IsBzip2(std::span<const unsigned char> head)
         && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
 }
 
+// A gzip member's header, read as its bytes come: the fixed ten, then the
+// fields its flags announce, each of any length.
+class GzipHeader {
+public:
+    enum class Result { More, Done, Broken };
+
+    void Reset() { *this = GzipHeader(); }
+
+    // Takes bytes from `in` as far as the header goes.
+    Result Feed(const unsigned char*& in, size_t& left)
+    {
+        while (left > 0 && m_field != Field::Done) {
+            const unsigned char byte = *in;
+            if (m_field != Field::HeaderCheck)
+                m_check = crc32_gzip_refl(m_check, in, 1);
+            ++in;
+            --left;
+            if (!Take(byte))
+                return Result::Broken;
+        }
+        return m_field == Field::Done ? Result::Done : Result::More;
+    }
+
+private:
+    enum class Field { Fixed, ExtraLength, Extra, Name, Comment, HeaderCheck, Done };
+    static constexpr size_t kFixed = 10;
+    static constexpr unsigned kHeaderCheck = 2, kExtra = 4, kName = 8, kComment = 16;
+    static constexpr unsigned kReserved = 0xe0;
+
+    bool Take(unsigned char byte)
+    {
+        switch (m_field) {
+        case Field::Fixed:
+            if (m_have == 2 && byte != 8)
+                return false;  // deflate is the only method
+            if (m_have == 3) {
+                m_flags = byte;
+                if (m_flags & kReserved)
+                    return false;
+            }
+            if (++m_have == kFixed) {
+                m_have = 0;
+                Next(0);
+            }
+            return true;
+        case Field::ExtraLength:
+            m_left |= uint32_t{byte} << (8 * m_have);
+            if (++m_have == 2) {
+                m_have = 0;
+                if (m_left == 0)
+                    Next(1);
+                else
+                    m_field = Field::Extra;
+            }
+            return true;
+        case Field::Extra:
+            if (--m_left == 0)
+                Next(1);
+            return true;
+        case Field::Name:
+        case Field::Comment:
+            if (byte == 0)
+                Next(m_field == Field::Name ? 2 : 3);
+            return true;
+        case Field::HeaderCheck:
+            m_stored |= uint32_t{byte} << (8 * m_have);
+            if (++m_have < 2)
+                return true;
+            m_field = Field::Done;
+            return m_stored == (m_check & 0xffff);
+        case Field::Done: break;
+        }
+        return true;
+    }
+
+    // The first field from `stage` on (extra, name, comment, header
+    // check) that the flags announce.
+    void Next(int stage)
+    {
+        constexpr Field kFields[] = {Field::ExtraLength, Field::Name, Field::Comment, Field::HeaderCheck};
+        constexpr unsigned kFlags[] = {kExtra, kName, kComment, kHeaderCheck};
+        for (; stage < 4; ++stage) {
+            if (m_flags & kFlags[stage]) {
+                m_field = kFields[stage];
+                return;
+            }
+        }
+        m_field = Field::Done;
+    }
+
+    Field m_field = Field::Fixed;
+    size_t m_have = 0;
+    unsigned m_flags = 0;
+    uint32_t m_left = 0;    // of the extra field
+    uint32_t m_check = 0;   // of the header's bytes, for its own check
+    uint32_t m_stored = 0;  // that check as the header holds it
+};
+
+// Inflate by ISA-L, over raw deflate: the member's header, CRC-32, size
+// and trailer are this class's, so that decoding can begin again at a
+// block inside a member.
 class GzipDecompressor : public Decompressor {
 public:
-    explicit GzipDecompressor(int fd) : Decompressor(fd, kGzipMagic) {}
-    ~GzipDecompressor() override
+    explicit GzipDecompressor(int fd)
+        : Decompressor(fd, kGzipMagic), m_state(std::make_unique<inflate_state>())
     {
-        if (m_started)
-            inflateEnd(&m_z);
     }
 
     bool Start()
     {
-        // 16 above the largest window: a gzip wrapper, checked with its CRC.
-        m_started = inflateInit2(&m_z, MAX_WBITS + 16) == Z_OK;
-        return m_started;
+        isal_inflate_init(m_state.get());
+        m_state->crc_flag = ISAL_DEFLATE;
+        return true;
     }
 
-    // Inside a member, after its header: raw deflate, whose check and
-    // trailer are then this class's to make and read.
+    // At a block inside a member, after its header.
     bool StartAt(int fd, const RestartPoint& point)
     {
-        m_started = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
-        if (!m_started)
+        Start();
+        if (!point.window.empty() &&
+            isal_inflate_set_dict(m_state.get(), const_cast<unsigned char*>(point.window.data()),
+                                  static_cast<uint32_t>(point.window.size())) != COMP_OK)
             return false;
         if (point.bits > 0) {
             unsigned char byte;
             if (::pread(fd, &byte, 1, point.in - 1) != 1)
                 return false;
-            if (inflatePrime(&m_z, point.bits, byte >> (8 - point.bits)) != Z_OK)
-                return false;
+            m_state->read_in = byte >> (8 - point.bits);
+            m_state->read_in_length = point.bits;
         }
-        if (inflateSetDictionary(&m_z, point.window.data(), Clamp(point.window.size())) != Z_OK)
-            return false;
-        m_raw = true;
+        m_phase = Phase::Deflate;
         m_check = point.check;
         m_memberSize = point.memberSize;
         Decompressor::StartAt(point);
@@ -100,83 +201,161 @@ public:
 protected:
     Step Run(Window& w) override
     {
-        if (m_trailerHave < 0)
-            return ReadTrailer(w);
-        const Window before = w;
-        // Block by block where restart points are kept: each block's start
-        // is a place to keep one.
-        int result = StepOver(m_z, w, [this](z_stream* z) { return inflate(z, Points() ? Z_BLOCK : Z_NO_FLUSH); });
-        if (result == Z_OK && w.in == before.in && w.out == before.out)
-            result = StepOver(m_z, w, [](z_stream* z) { return inflate(z, Z_NO_FLUSH); });
-        const auto made = static_cast<size_t>(w.out - before.out);
-        m_memberSize += static_cast<uint32_t>(made);
-        if (m_raw)
-            m_check = static_cast<uint32_t>(crc32_z(m_check, before.out, made));
-        switch (result) {
-        case Z_OK:
-        case Z_BUF_ERROR:
-            KeepPointAtBlockStart(w, before);
-            return Step::Going;
-        case Z_STREAM_END:
-            if (!m_raw)
-                return Step::StreamEnd;
-            m_trailerHave = -static_cast<int>(kTrailer);
-            return ReadTrailer(w);
-        default: return Step::Broken;
+        if (m_phase == Phase::Header) {
+            switch (m_header.Feed(w.in, w.inLeft)) {
+            case GzipHeader::Result::Broken: return Step::Broken;
+            case GzipHeader::Result::More: return w.inputEnds ? Step::Cut : Step::Going;
+            case GzipHeader::Result::Done: m_phase = Phase::Deflate; break;
+            }
         }
+        if (m_phase == Phase::Trailer)
+            return ReadTrailer(w);
+        return Inflate(w);
     }
 
     bool ChecksAs(const RestartPoint& point) const override
     {
-        return Check() == point.check && m_memberSize == point.memberSize;
+        return m_check == point.check && m_memberSize == point.memberSize;
     }
 
     bool Restart() override
     {
-        m_raw = false;
+        isal_inflate_reset(m_state.get());
+        m_state->crc_flag = ISAL_DEFLATE;
+        m_phase = Phase::Header;
+        m_header.Reset();
+        m_check = 0;
         m_memberSize = 0;
-        return inflateReset2(&m_z, MAX_WBITS + 16) == Z_OK;
+        m_trailerHave = 0;
+        m_history.clear();
+        return true;
     }
 
 private:
+    enum class Phase { Header, Deflate, Trailer };
     static constexpr size_t kTrailer = 8;  // CRC-32 and size, little endian
+    static constexpr size_t kWindow = 32768;
+    // How far ahead of a due point a block is looked for before the search
+    // waits for the next stretch: files of stored or fixed blocks have few
+    // that the search can tell.
+    static constexpr uint64_t kSearchBudget = 256 * 1024;
+    static constexpr int64_t kSearchPause = 4 << 20;
 
-    uint32_t Check() const { return m_raw ? m_check : static_cast<uint32_t>(m_z.adler); }
-
-    void KeepPointAtBlockStart(const Window& w, const Window& before)
+    Step Inflate(Window& w)
     {
-        // Bit 7: at the end of a block; bit 6: the last block of the member.
-        // None at a member's start: the data before it would end before
-        // the trailer and header that precede the point.
-        RestartPoints* points = Points();
-        const int64_t out = before.outAt + (w.out - before.out);
-        if (!points || !(m_z.data_type & 128) || (m_z.data_type & 64) || m_memberSize == 0 ||
-            !points->Due(out))
-            return;
-        RestartPoint point;
-        point.in = before.inAt + (w.in - before.in);
-        point.bits = m_z.data_type & 7;
-        point.out = out;
-        point.check = Check();
-        point.memberSize = m_memberSize;
-        point.window.resize(32768);
-        uInt size = 0;
-        if (inflateGetDictionary(&m_z, point.window.data(), &size) != Z_OK)
-            return;
-        point.window.resize(size);
-        points->Add(std::move(point));
+        const Window before = w;
+        size_t feed = w.inLeft;
+        const std::optional<uint64_t> candidate = BlockAhead(w);
+        if (candidate)
+            feed = static_cast<size_t>((*candidate + 7) / 8);
+        inflate_state& s = *m_state;
+        s.next_in = const_cast<unsigned char*>(w.in);
+        s.avail_in = Clamp(feed);
+        s.next_out = w.out;
+        s.avail_out = Clamp(w.outLeft);
+        const size_t given = s.avail_in, room = s.avail_out;
+        const int result = isal_inflate(&s);
+        const size_t used = given - s.avail_in, made = room - s.avail_out;
+        w.in += used;
+        w.inLeft -= used;
+        w.out += made;
+        w.outLeft -= made;
+        m_check = crc32_gzip_refl(m_check, before.out, made);
+        m_memberSize += static_cast<uint32_t>(made);
+        if (result < 0)
+            return Step::Broken;
+        if (s.block_state == ISAL_BLOCK_INPUT_DONE || s.block_state == ISAL_BLOCK_FINISH) {
+            TakeTrailerFromBits();
+            m_phase = Phase::Trailer;
+            return ReadTrailer(w);
+        }
+        // Stopped where the candidate begins, with nothing of it decoded:
+        // a block ended there.
+        const bool atBlock = candidate && used == feed &&
+                             (s.block_state == ISAL_BLOCK_NEW_HDR || s.block_state == ISAL_BLOCK_HDR) &&
+                             s.tmp_in_size == 0 &&
+                             static_cast<uint64_t>(s.read_in_length) == feed * 8 - *candidate;
+        if (atBlock)
+            KeepPoint(w, before, *candidate);
+        if (Points())
+            KeepHistory(before.out, made);
+        return Step::Going;
     }
 
-    // The raw member's trailer, in as many steps as its bytes take to come.
+    // Where a block may begin in the input, when a point is due; its bit
+    // from `w.in`. A candidate found before and not reached yet (the
+    // output filled first) is kept rather than searched for again.
+    std::optional<uint64_t> BlockAhead(const Window& w)
+    {
+        RestartPoints* points = Points();
+        if (!points || m_memberSize == 0 || w.outAt < m_searchFrom || !points->Due(w.outAt))
+            return std::nullopt;
+        const uint64_t here = static_cast<uint64_t>(w.inAt) * 8;
+        if (m_candidate > here && m_candidate - here <= w.inLeft * uint64_t{8})
+            return m_candidate - here;
+        const uint64_t limit = std::min<uint64_t>(w.inLeft * uint64_t{8}, kSearchBudget * 8 - m_searched);
+        // Not at the first bit: there nothing would be fed to stop at.
+        const std::optional<uint64_t> found = deflate::FindDynamicHeader(std::span(w.in, w.inLeft), 1, limit);
+        m_searched += found ? *found : limit;
+        if (m_searched >= kSearchBudget * 8) {
+            m_searched = 0;
+            m_searchFrom = w.outAt + kSearchPause;
+        }
+        m_candidate = found ? here + *found : 0;
+        return found;
+    }
+
+    void KeepPoint(const Window& w, const Window& before, uint64_t bit)
+    {
+        RestartPoint point;
+        point.in = before.inAt + static_cast<int64_t>((bit + 7) / 8);
+        point.bits = static_cast<int>((8 - bit % 8) % 8);
+        point.out = before.outAt + (w.out - before.out);
+        point.check = m_check;
+        point.memberSize = m_memberSize;
+        // The member's last 32 KiB: what came before this step, then its own.
+        const size_t made = static_cast<size_t>(w.out - before.out);
+        const size_t want = std::min<size_t>(kWindow, m_memberSize);
+        const size_t fromHistory = want > made ? std::min(want - made, m_history.size()) : 0;
+        point.window.assign(m_history.end() - static_cast<std::ptrdiff_t>(fromHistory), m_history.end());
+        point.window.insert(point.window.end(), w.out - std::min(made, want), w.out);
+        m_searched = 0;
+        Points()->Add(std::move(point));
+    }
+
+    // The member's last 32 KiB of decoded bytes, for the next point's window.
+    void KeepHistory(const unsigned char* made, size_t count)
+    {
+        if (count >= kWindow) {
+            m_history.assign(made + count - kWindow, made + count);
+            return;
+        }
+        if (m_history.size() + count > kWindow)
+            m_history.erase(m_history.begin(),
+                            m_history.begin() + static_cast<std::ptrdiff_t>(m_history.size() + count - kWindow));
+        m_history.insert(m_history.end(), made, made + count);
+    }
+
+    // The decoder reads ahead in whole bytes: those past the last block,
+    // after the bits that fill its byte, begin the trailer.
+    void TakeTrailerFromBits()
+    {
+        uint64_t bits = m_state->read_in >> (m_state->read_in_length % 8);
+        for (int bytes = m_state->read_in_length / 8; bytes > 0 && m_trailerHave < kTrailer; --bytes) {
+            m_trailer[m_trailerHave++] = static_cast<unsigned char>(bits & 0xff);
+            bits >>= 8;
+        }
+    }
+
+    // The member's trailer, in as many steps as its bytes take to come.
     Step ReadTrailer(Window& w)
     {
-        while (m_trailerHave < 0 && w.inLeft > 0) {
-            m_trailer[kTrailer + m_trailerHave++] = *w.in++;
+        while (m_trailerHave < kTrailer && w.inLeft > 0) {
+            m_trailer[m_trailerHave++] = *w.in++;
             --w.inLeft;
         }
-        if (m_trailerHave < 0)
+        if (m_trailerHave < kTrailer)
             return w.inputEnds ? Step::Cut : Step::Going;
-        m_trailerHave = 0;
         auto word = [this](size_t at) {
             return uint32_t{m_trailer[at]} | uint32_t{m_trailer[at + 1]} << 8 |
                    uint32_t{m_trailer[at + 2]} << 16 | uint32_t{m_trailer[at + 3]} << 24;
@@ -184,13 +363,17 @@ private:
         return word(0) == m_check && word(4) == m_memberSize ? Step::StreamEnd : Step::Broken;
     }
 
-    z_stream m_z{};
-    bool m_started = false;
-    bool m_raw = false;
-    uint32_t m_check = 0;       // the raw member's CRC-32 so far
+    std::unique_ptr<inflate_state> m_state;
+    Phase m_phase = Phase::Header;
+    GzipHeader m_header;
+    uint32_t m_check = 0;       // the member's CRC-32 so far
     uint32_t m_memberSize = 0;  // the member's decoded bytes so far, modulo 2^32
     unsigned char m_trailer[kTrailer] = {};
-    int m_trailerHave = 0;      // minus the trailer bytes still to come
+    size_t m_trailerHave = 0;
+    std::vector<unsigned char> m_history;  // only while points are kept
+    uint64_t m_searched = 0;               // bits looked through for the point due
+    int64_t m_searchFrom = 0;              // no search before this decoded offset
+    uint64_t m_candidate = 0;              // the file's bit where a block may begin
 };
 
 class Bzip2Decompressor : public Decompressor {
