@@ -443,16 +443,23 @@ std::vector<ExtensionCase> ExtensionCases()
          TarExtension('x', PaxRecord("mtime", "-1.5")) + Plain("a", "") + kTarEnd,
          {{kMember, "a", 0, 0, "", -2}, {kEnd, ""}}},
         {"pax: a keyword given again replaces its value, within the bound",
-         TarExtension('x', PaxRecord("comment", big)) + TarExtension('x', PaxRecord("comment", big)) +
+         TarExtension('x', PaxRecord("uname", big)) + TarExtension('x', PaxRecord("uname", big)) +
              Plain("a", "") + kTarEnd,
          {{kMember, "a"}, {kEnd, ""}}},
+        // Only what is kept counts: values nothing uses are read past.
         {"pax: records of one member past 1 MiB together",
-         TarExtension('x', PaxRecord("one", big)) + TarExtension('x', PaxRecord("two", big)) +
+         TarExtension('x', PaxRecord("uname", big)) + TarExtension('x', PaxRecord("gname", big)) +
              Plain("a", "") + kTarEnd,
          {{kCorrupt, ""}}},
+        {"pax: a value past 1 MiB that is kept",
+         TarExtension('x', PaxRecord("path", big + big)) + Plain("a", "") + kTarEnd, {{kCorrupt, ""}}},
+        {"pax: values that nothing keeps, past 1 MiB together and alone",
+         TarExtension('x', PaxRecord("one", big) + PaxRecord("comment", big + big)) +
+             TarExtension('x', PaxRecord("two", big) + PaxRecord("path", "p")) + Plain("a", "") + kTarEnd,
+         {{kMember, "p"}, {kEnd, ""}}},
         {"pax: the global values in force count with a member's",
-         TarExtension('g', PaxRecord("one", big)) + Plain("a", "") +
-             TarExtension('x', PaxRecord("two", big)) + Plain("b", "") + kTarEnd,
+         TarExtension('g', PaxRecord("uname", big)) + Plain("a", "") +
+             TarExtension('x', PaxRecord("gname", big)) + Plain("b", "") + kTarEnd,
          {{kMember, "a"}, {kCorrupt, ""}}},
         {"GNU: a long name given again replaces the one before",
          TarExtension('L', big + '\0') + TarExtension('L', big + '\0') + Plain("cut", "") + kTarEnd,
