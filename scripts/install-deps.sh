@@ -11,15 +11,16 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   tar cpio libarchive-tools gzip bzip2 xz-utils zstd python3
   desktop-file-utils shared-mime-info appstream tzdata libglib2.0-bin
-<<<<<<< HEAD
   # ISA-L's inflate, the fastest there is for gzip
   libisal-dev
   # the fast gzip tools, peers of the compressed benchmarks and tests
   isal pigz
-=======
   # renders the manual page in its test
   groff-base
->>>>>>> main
+  # lrelease and its CMake functions compile the window's translations
+  qt6-l10n-tools
+  qt6-tools-dev
+  qt6-tools-dev-tools
   "$@"
 )
 

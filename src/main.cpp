@@ -16,6 +16,7 @@
 #include "qt/main_frame.h"
 #include "qt/qt_platform.h"
 #include "qt/qt_progress_platform.h"
+#include "qt/translation.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int RunAction(const ostrel::CommandLine& line, char** argv)
     QApplication qt(qtArgc, argv);
     QApplication::setApplicationName("ostrel");
     QApplication::setDesktopFileName("ostrel");
+    ostrel::InstallTranslation(QLocale::system());
     ostrel::QtProgressPlatform progress;
     ostrel::SetPlatform(&progress);
     return ostrel::RunFileAction(line);
@@ -83,6 +85,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("ostrel");
     QApplication::setApplicationVersion(QString::fromStdString(ostrel::kVersion));
     QApplication::setDesktopFileName("ostrel");
+    // The menus and dialogs speak the language that LANG or LC_MESSAGES names.
+    ostrel::InstallTranslation(QLocale::system());
 
     ostrel::QtPlatform platform;
     ostrel::SetPlatform(&platform);

@@ -224,7 +224,8 @@ std::optional<int16_t> FormatOfArchiveName(const std::string& name)
     if (suffix == ".tar" || suffix == ".tgz" || suffix == ".tbz2" || suffix == ".tbz" || suffix == ".txz" ||
         suffix == ".tzst" ||
         (suffix.rfind(".tar.", 0) == 0 && CompressionOfName(suffix) != Compression::None))
-        return ARCHIVE_USTAR;
+        // ustar headers, with pax records for what a folder holds beyond them.
+        return ARCHIVE_PAX;
     return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ std::string FreeName(const std::string& dir, const std::string& name, bool folde
 // An archive's file name without the suffixes that tell its format.
 std::string ArchiveStem(const std::string& fileName);
 
-// The format --compress writes for an archive's name: ustar for .tar and
+// The format --compress writes for an archive's name: pax for .tar and
 // compressed tar, odc for .cpio; nothing for any other name.
 std::optional<int16_t> FormatOfArchiveName(const std::string& name);
 

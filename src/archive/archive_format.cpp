@@ -104,6 +104,12 @@ bool IsPax(std::span<const unsigned char> block)
            (TarTypeFlag(*record) == 'x' || TarTypeFlag(*record) == 'g');
 }
 
+bool IsGnu(std::span<const unsigned char> block)
+{
+    const auto record = FirstRecord(block);
+    return record && TarHasGnuMagic(*record) && TarChecksumOk(*record);
+}
+
 const std::string& TarEndRecords()
 {
     static const std::string records(2 * kTarRecordSize, '\0');
@@ -123,6 +129,10 @@ const ArchiveFormat kFormats[] = {
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
      &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, false, IsPax,
      NewReader<TarMemberReader>, BuildTar<TarForm::Pax>, TarEndRecords},
+    {ARCHIVE_GNU, ARCHIVE_USTAR, "gnu", kTarBufferSize, msg::kListboxFullTar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
+     &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, false, IsGnu,
+     NewReader<TarMemberReader>, BuildTar<TarForm::Gnu>, TarEndRecords},
     {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
      msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList,
      &COstrelDoc::TarExtract, &COstrelDoc::TarWriteFiles, false, IsUstar,

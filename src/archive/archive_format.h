@@ -30,6 +30,9 @@ inline constexpr int16_t ARCHIVE_TAR = 2;
 inline constexpr int16_t ARCHIVE_NEWC = 3;
 // ustar with pax extended headers where a ustar field cannot hold a value.
 inline constexpr int16_t ARCHIVE_PAX = 4;
+// GNU tar's own form ("ustar  " magic): appended to with its long-name
+// records; no Create writes it.
+inline constexpr int16_t ARCHIVE_GNU = 5;
 
 // The bytes at the start of a file that tell its format.
 inline constexpr size_t kDetectBlockSize = 512;
@@ -96,7 +99,7 @@ const ArchiveFormat& FormatOfFamily(int16_t type, int16_t family);
 // family's for a format that is only read.
 int16_t WritableFormat(int16_t type);
 
-// The first format, in the order cpio, newc, pax, ustar, old tar, that
+// The first format, in the order cpio, newc, pax, gnu, ustar, old tar, that
 // recognises the first bytes of a file; nothing when none does.
 const ArchiveFormat* DetectFormat(std::span<const unsigned char> block);
 

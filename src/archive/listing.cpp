@@ -71,6 +71,7 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
         found.sharedCpioData = found.sharedCpioData ||
                                (format.family == ARCHIVE_CPIO && member.stat.nlink > 1 &&
                                 (member.stat.mode & kModeTypeMask) == kModeRegular);
+        found.paxHeaders = found.paxHeaders || member.paxHeader;
         if (view.AddListingLine(member.name, member.stat) == LB_ERRSPACE) {
             ThePlatform().MessageBox(format.listboxFull);
             return 0;

@@ -2,11 +2,20 @@
 // What the writers hand to a header writer: one file as it is to be stored,
 // of any kind the formats hold.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/member_stat.h"
 
 namespace ostrel {
+
+// The bytes of a member that lie in the file, and where.
+struct SparseRegion {
+    int64_t offset = 0;
+    int64_t size = 0;
+    bool operator==(const SparseRegion&) const = default;
+};
 
 enum class EntryKind {
     File,
@@ -24,6 +33,9 @@ struct MemberEntry {
     // The owner's and the group's names; empty where the system has none.
     std::string uname;
     std::string gname;
+    // A file with holes, written sparse where the format can: the regions
+    // that hold its data, in order, the last an empty one at its end.
+    std::vector<SparseRegion> sparse;
 };
 
 }  // namespace ostrel

@@ -54,6 +54,10 @@ struct ArchiveMember {
     bool uidOutOfRange = false;
     bool gidOutOfRange = false;
     bool OwnerOutOfRange() const { return uidOutOfRange || gidOutOfRange; }
+    // The owner's and the group's names of a tar member; empty where none.
+    std::string uname, gname;
+    // A pax extended header came before it.
+    bool paxHeader = false;
 };
 
 // Once a reader has met CutShort, Corrupt or ReadError, every later call

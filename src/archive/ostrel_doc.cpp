@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "archive/ostrel_view.h"
@@ -113,6 +114,11 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     return 0;
 }
 
+bool COstrelDoc::ChangedOnDisk() const
+{
+    return m_listedArchive && IdentityOfPath(m_strArchive) != m_listedArchive;
+}
+
 void COstrelDoc::OnCloseArchive()
 {
     SetModifiedFlag(false);
@@ -126,6 +132,8 @@ void COstrelDoc::OnCloseArchive()
     m_newArchive = NewArchive::None;
     SetPathName("NULL");
     SetTitle("[No Archive]");
+    // What a pass over the archive left there said nothing of another one.
+    ThePlatform().SetMessageText(LoadString(AFX_IDS_IDLEMESSAGE));
 }
 
 void COstrelDoc::ListArchive()
@@ -165,8 +173,16 @@ void COstrelDoc::ListFrom(int64_t at)
     m_restartPoints = stream->KeepRestartPoints();
     stream->ReadAhead();
     CWaitCursor wait;
+    ThePlatform().SetMessageText(msg::kReading + m_strArchive.substr(m_strArchive.rfind('/') + 1));
     (this->*format->list)(*stream);
+    // A stopped listing says so until the user does something else.
+    const bool stopped = ThePlatform().CancelRequested();
     ThePlatform().EndProgress();
+    if (!stopped)
+        ThePlatform().SetMessageText(LoadString(AFX_IDS_IDLEMESSAGE));
+    // An Append goes on in the format the members so far were written in.
+    if (m_listedEnd && m_listedEnd->paxHeaders && m_nArchiveType == ARCHIVE_USTAR)
+        m_nArchiveType = ARCHIVE_PAX;
 }
 
 std::optional<int64_t> COstrelDoc::MemberStart(int line) const

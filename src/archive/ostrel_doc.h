@@ -58,6 +58,7 @@ public:
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const std::string& path) override;
+    bool ChangedOnDisk() const override;
     // Deals with what a Write that was killed left beside the archive at
     // `path`: asks whether to undo an unfinished Append.
     void RecoverUnfinishedWrite(const std::string& path);
@@ -78,6 +79,9 @@ public:
         // A cpio file of several names: a pass must meet every name to know
         // which of them holds the data.
         bool sharedCpioData = false;
+        // A member came with a pax extended header: the archive is pax,
+        // whatever its first header said.
+        bool paxHeaders = false;
     };
     const std::optional<ArchiveEnd>& ListedEnd() const { return m_listedEnd; }
     // Where the member of listing line `line` begins, its extension records

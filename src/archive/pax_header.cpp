@@ -20,14 +20,28 @@ std::string PaxRecord(std::string_view keyword, std::string_view value)
     return record;
 }
 
-std::string PaxHeaderName(const std::string& member)
+namespace {
+
+// "%d/" + `middle` + "/%f": the member's directory ("." for none), then
+// its last name.
+std::string AroundLastName(const std::string& member, std::string_view middle)
 {
     std::string_view base(member);
     while (base.size() > 1 && base.back() == '/')
         base.remove_suffix(1);
-    if (const size_t slash = base.substr(0, base.size() - 1).rfind('/'); slash != std::string_view::npos)
+    std::string_view directory = ".";
+    if (const size_t slash = base.substr(0, base.size() - 1).rfind('/'); slash != std::string_view::npos) {
+        directory = base.substr(0, slash);
         base.remove_prefix(slash + 1);
-    std::string name = "PaxHeaders/" + std::string(base);
+    }
+    return std::string(directory) + "/" + std::string(middle) + "/" + std::string(base);
+}
+
+}  // namespace
+
+std::string PaxHeaderName(const std::string& member)
+{
+    std::string name = AroundLastName(member, "PaxHeaders");
     if (name.size() > kTarNameWidth) {
         size_t cut = kTarNameWidth;
         // Back to the start of a character: continuation bytes are 10xxxxxx.
@@ -36,6 +50,42 @@ std::string PaxHeaderName(const std::string& member)
         name.resize(cut);
     }
     return name;
+}
+
+std::string PaxTime(int64_t seconds, uint32_t nanoseconds)
+{
+    if (nanoseconds == 0)
+        return std::to_string(seconds);
+    // A negative time with a fraction lies between seconds and seconds + 1.
+    const bool negative = seconds < 0;
+    const uint64_t whole = negative ? static_cast<uint64_t>(-(seconds + 1)) : static_cast<uint64_t>(seconds);
+    std::string fraction = std::to_string(negative ? 1000000000 - nanoseconds : nanoseconds);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    while (fraction.back() == '0')
+        fraction.pop_back();
+    return (negative ? "-" : "") + std::to_string(whole) + "." + fraction;
+}
+
+std::string SparseStandInName(const std::string& member)
+{
+    return AroundLastName(member, "GNUSparseFile.0");
+}
+
+std::string SparseMapData(const std::vector<SparseRegion>& regions)
+{
+    std::string map = std::to_string(regions.size()) + "\n";
+    for (const SparseRegion& region : regions)
+        map += std::to_string(region.offset) + "\n" + std::to_string(region.size) + "\n";
+    map.append((kTarRecordSize - map.size() % kTarRecordSize) % kTarRecordSize, '\0');
+    return map;
+}
+
+int64_t SparseStoredSize(const std::vector<SparseRegion>& regions)
+{
+    int64_t size = static_cast<int64_t>(SparseMapData(regions).size());
+    for (const SparseRegion& region : regions)
+        size += region.size;
+    return size;
 }
 
 }  // namespace ostrel

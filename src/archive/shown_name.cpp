@@ -82,6 +82,17 @@ bool PlainAscii(std::string_view name)
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : SequenceLength(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 void AppendShownName(std::string& out, std::string_view name)
 {
     if (PlainAscii(name)) {

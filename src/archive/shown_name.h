@@ -13,4 +13,7 @@ namespace ostrel {
 void AppendShownName(std::string& out, std::string_view name);
 std::string ShownName(std::string_view name);
 
+// Whether every byte is part of a valid UTF-8 sequence (ASCII included).
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace ostrel

@@ -83,13 +83,6 @@ private:
 // sizes and the sparse map; the most bytes of a value it holds.
 int64_t PaxValueLimit(std::string_view keyword);
 
-// The bytes of a member that lie in the file, and where.
-struct SparseRegion {
-    int64_t offset = 0;
-    int64_t size = 0;
-    bool operator==(const SparseRegion&) const = default;
-};
-
 // "offset,size,offset,size..." of GNU.sparse.map (format 0.1).
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text);
 

@@ -9,6 +9,7 @@
 
 #include "archive/number_field.h"
 #include "archive/pax_header.h"
+#include "archive/shown_name.h"
 
 namespace ostrel {
 
@@ -255,6 +256,10 @@ namespace {
 // as GNU tar writes numbers of seven digits.
 constexpr size_t kOwnerDigits = 7;
 
+// The type flags of GNU tar's long name and long link records.
+constexpr char kTarTypeGnuLongNameFlag = 'L';
+constexpr char kTarTypeGnuLongLinkFlag = 'K';
+
 // The fields of one member's ustar header and the pax records of what they
 // cannot hold.
 class TarEntryBuilder {
@@ -263,6 +268,8 @@ public:
 
     TarBuildResult Build(std::string& out)
     {
+        if (m_form == TarForm::Gnu)
+            return BuildGnu(out);
         TarBuildResult result = PutTheName();
         if (result == TarBuildResult::Ok)
             result = PutLink();
@@ -290,28 +297,56 @@ public:
 
 private:
     bool Pax() const { return m_form == TarForm::Pax; }
+    bool Linked() const { return m_entry.kind == EntryKind::Symlink || m_entry.kind == EntryKind::HardLink; }
+    bool Sparse() const { return Pax() && m_entry.kind == EntryKind::File && !m_entry.sparse.empty(); }
 
     std::string StoredName() const
     {
         return m_entry.kind == EntryKind::Directory ? m_entry.name + "/" : m_entry.name;
     }
 
+    // A name as a record holds it; bytes that are not UTF-8 are declared
+    // raw, or readers that convert names refuse them.
+    void AddText(std::string_view keyword, const std::string& value)
+    {
+        m_binary = m_binary || !IsValidUtf8(value);
+        m_pax += PaxRecord(keyword, value);
+    }
+
+    // GNU sparse format 1.0: the header holds a stand-in name, the records
+    // the real one and size, and the data begins with the map.
+    TarBuildResult PutSparseName()
+    {
+        const std::string& name = m_entry.name;
+        if (name.empty())
+            return TarBuildResult::NameCannotSplit;
+        m_pax += PaxRecord("GNU.sparse.major", "1");
+        m_pax += PaxRecord("GNU.sparse.minor", "0");
+        AddText("GNU.sparse.name", name);
+        m_pax += PaxRecord("GNU.sparse.realsize", std::to_string(m_entry.stat.size));
+        const std::string standIn = SparseStandInName(name);
+        if (PutName(m_record, standIn, true) != TarBuildResult::Ok)
+            PutText(m_record, kTarNameOffset, std::string_view(standIn).substr(0, kTarNameWidth));
+        return TarBuildResult::Ok;
+    }
+
     TarBuildResult PutTheName()
     {
+        if (Sparse())
+            return PutSparseName();
         const std::string name = StoredName();
         const TarBuildResult named = PutName(m_record, name, m_form != TarForm::OldTar);
         if (named == TarBuildResult::Ok || !Pax() || name.empty())
             return named;
         // The whole name goes into a record; the header holds its start.
-        m_pax += PaxRecord("path", name);
+        AddText("path", name);
         PutText(m_record, kTarNameOffset, std::string_view(name).substr(0, kTarNameWidth));
         return TarBuildResult::Ok;
     }
 
     TarBuildResult PutLink()
     {
-        const bool linked = m_entry.kind == EntryKind::Symlink || m_entry.kind == EntryKind::HardLink;
-        if (!linked)
+        if (!Linked())
             return TarBuildResult::Ok;
         const std::string& link = m_entry.link;
         if (link.size() <= kTarLinknameWidth) {
@@ -320,7 +355,7 @@ private:
         }
         if (!Pax())
             return TarBuildResult::LinkTooLong;
-        m_pax += PaxRecord("linkpath", link);
+        AddText("linkpath", link);
         PutText(m_record, kTarLinknameOffset, std::string_view(link).substr(0, kTarLinknameWidth));
         return TarBuildResult::Ok;
     }
@@ -357,15 +392,28 @@ private:
     TarBuildResult PutNumbers()
     {
         const MemberStat& st = m_entry.stat;
-        const int64_t size = m_entry.kind == EntryKind::File ? st.size : 0;
-        if (!PutWide(kTarSizeOffset, kLongDigits, "size", size) ||
-            !PutWide(kTarMtimeOffset, kLongDigits, "mtime", st.mtime))
+        const int64_t size = Sparse() ? SparseStoredSize(m_entry.sparse)
+                           : m_entry.kind == EntryKind::File ? st.size : 0;
+        if (!PutWide(kTarSizeOffset, kLongDigits, "size", size) || !PutMtime())
             return TarBuildResult::FieldTooWide;
         if (!PutOwner(kTarUidOffset, "uid", static_cast<uint32_t>(st.uid)) ||
             !PutOwner(kTarGidOffset, "gid", static_cast<uint32_t>(st.gid)))
             return TarBuildResult::OwnerTooWide;
         PutNumber(m_record, kTarModeOffset, kShortDigits, st.mode & 07777);
         return TarBuildResult::Ok;
+    }
+
+    // A fraction of a second goes into a record too, so that a reader
+    // restores the time the file has.
+    bool PutMtime()
+    {
+        const MemberStat& st = m_entry.stat;
+        if (!Pax() || st.mtimeNsec == 0)
+            return PutWide(kTarMtimeOffset, kLongDigits, "mtime", st.mtime);
+        m_pax += PaxRecord("mtime", PaxTime(st.mtime, st.mtimeNsec));
+        const bool fits = FitsOctalDigits(st.mtime, kLongDigits);
+        PutNumber(m_record, kTarMtimeOffset, kLongDigits, fits ? static_cast<uint64_t>(st.mtime) : 0);
+        return true;
     }
 
     TarBuildResult PutType()
@@ -393,18 +441,19 @@ private:
         if (name.size() <= kTarUnameWidth)
             PutText(m_record, offset, name);
         else if (Pax())
-            m_pax += PaxRecord(keyword, name);
+            AddText(keyword, name);
     }
 
     // The 'x' header and its records, filled up to whole records.
     std::string ExtendedHeader() const
     {
+        const std::string records = (m_binary ? PaxRecord("hdrcharset", "BINARY") : "") + m_pax;
         TarRecord header{};
         PutText(header, kTarNameOffset, PaxHeaderName(StoredName()));
         PutNumber(header, kTarModeOffset, kShortDigits, 0644);
         PutNumber(header, kTarUidOffset, kShortDigits, 0);
         PutNumber(header, kTarGidOffset, kShortDigits, 0);
-        PutNumber(header, kTarSizeOffset, kLongDigits, m_pax.size());
+        PutNumber(header, kTarSizeOffset, kLongDigits, records.size());
         const int64_t mtime = m_entry.stat.mtime;
         PutNumber(header, kTarMtimeOffset, kLongDigits,
                   FitsOctalDigits(mtime, kLongDigits) ? static_cast<uint64_t>(mtime) : 0);
@@ -415,9 +464,93 @@ private:
         PutNumber(header, kTarDevminorOffset, kShortDigits, 0);
         Seal(header);
         std::string bytes(header.begin(), header.end());
-        bytes += m_pax;
-        bytes.append(static_cast<size_t>(TarDataRecords(static_cast<int64_t>(m_pax.size()))) *
-                         kTarRecordSize - m_pax.size(),
+        bytes += records;
+        return Padded(std::move(bytes));
+    }
+
+    // ---- GNU tar's own form ----
+
+    // Numbers as GNU tar writes them: octal digits and a NUL, or base-256
+    // for what the digits cannot hold.
+    static void PutGnuNumber(TarRecord& record, size_t offset, size_t width, int64_t value)
+    {
+        if (FitsOctalDigits(value, width - 1)) {
+            FormatOctalField(static_cast<uint64_t>(value),
+                             std::span<unsigned char>(record).subspan(offset, width - 1));
+            record[offset + width - 1] = 0;
+            return;
+        }
+        uint64_t bits = static_cast<uint64_t>(value);
+        for (size_t i = width; i-- > 0; bits = static_cast<uint64_t>(static_cast<int64_t>(bits) >> 8))
+            record[offset + i] = static_cast<unsigned char>(bits & 0xFF);
+        record[offset] |= 0x80;
+    }
+
+    static void SealGnu(TarRecord& record)
+    {
+        Seal(record);
+        record[kTarChksumOffset + kShortDigits] = 0;
+        record[kTarChksumOffset + kShortDigits + 1] = ' ';
+    }
+
+    // The "././@LongLink" record and its data that carry a name or link
+    // target longer than its field, NUL included.
+    static std::string GnuLongRecord(char type, const std::string& text)
+    {
+        TarRecord header{};
+        PutText(header, kTarNameOffset, "././@LongLink");
+        PutGnuNumber(header, kTarModeOffset, kTarModeWidth, 0644);
+        PutGnuNumber(header, kTarUidOffset, kTarUidWidth, 0);
+        PutGnuNumber(header, kTarGidOffset, kTarGidWidth, 0);
+        PutGnuNumber(header, kTarSizeOffset, kTarSizeWidth, static_cast<int64_t>(text.size() + 1));
+        PutGnuNumber(header, kTarMtimeOffset, kTarMtimeWidth, 0);
+        header[kTarTypeflagOffset] = static_cast<unsigned char>(type);
+        PutText(header, kTarMagicOffset, kGnuMagic);
+        PutText(header, kTarUnameOffset, "root");
+        PutText(header, kTarGnameOffset, "root");
+        SealGnu(header);
+        std::string bytes(header.begin(), header.end());
+        bytes += text;
+        bytes += '\0';
+        return Padded(std::move(bytes));
+    }
+
+    TarBuildResult BuildGnu(std::string& out)
+    {
+        const std::string name = StoredName();
+        if (name.empty())
+            return TarBuildResult::NameCannotSplit;
+        std::string records;
+        if (Linked() && m_entry.link.size() > kTarLinknameWidth)
+            records += GnuLongRecord(kTarTypeGnuLongLinkFlag, m_entry.link);
+        if (name.size() > kTarNameWidth)
+            records += GnuLongRecord(kTarTypeGnuLongNameFlag, name);
+        PutText(m_record, kTarNameOffset, std::string_view(name).substr(0, kTarNameWidth));
+        if (Linked())
+            PutText(m_record, kTarLinknameOffset, std::string_view(m_entry.link).substr(0, kTarLinknameWidth));
+        const MemberStat& st = m_entry.stat;
+        PutGnuNumber(m_record, kTarModeOffset, kTarModeWidth, st.mode & 07777);
+        PutGnuNumber(m_record, kTarUidOffset, kTarUidWidth, st.uid);
+        PutGnuNumber(m_record, kTarGidOffset, kTarGidWidth, st.gid);
+        PutGnuNumber(m_record, kTarSizeOffset, kTarSizeWidth, m_entry.kind == EntryKind::File ? st.size : 0);
+        PutGnuNumber(m_record, kTarMtimeOffset, kTarMtimeWidth, st.mtime);
+        PutType();
+        PutText(m_record, kTarMagicOffset, kGnuMagic);
+        if (m_entry.uname.size() <= kTarUnameWidth)
+            PutText(m_record, kTarUnameOffset, m_entry.uname);
+        if (m_entry.gname.size() <= kTarGnameWidth)
+            PutText(m_record, kTarGnameOffset, m_entry.gname);
+        SealGnu(m_record);
+        out = std::move(records);
+        out.append(m_record.begin(), m_record.end());
+        return TarBuildResult::Ok;
+    }
+
+    // Zeros up to the end of the last record.
+    static std::string Padded(std::string bytes)
+    {
+        bytes.append(static_cast<size_t>(TarDataRecords(static_cast<int64_t>(bytes.size()))) *
+                         kTarRecordSize - bytes.size(),
                      '\0');
         return bytes;
     }
@@ -434,6 +567,7 @@ private:
     const TarForm m_form;
     TarRecord m_record{};
     std::string m_pax;
+    bool m_binary = false;  // a name among the records is not UTF-8
 };
 
 }  // namespace

@@ -100,9 +100,12 @@ enum class TarBuildResult {
     KindNotHeld,      // old tar has no FIFOs
 };
 
-// The three tar forms this program writes. Pax is ustar with an extended
-// header before a member whose ustar header cannot hold a value.
-enum class TarForm { OldTar, Ustar, Pax };
+// The tar forms this program writes. Pax is ustar with an extended header
+// before a member whose ustar header cannot hold a value (and for a file
+// with holes, GNU sparse format 1.0). Gnu is GNU tar's own form, for
+// appending to its archives: "ustar  " headers, base-256 numbers, and
+// long names and link targets in "././@LongLink" records.
+enum class TarForm { OldTar, Ustar, Pax, Gnu };
 
 // The records of one member's header as this program writes them: for pax
 // an extended header and its records first, where a field runs out. The

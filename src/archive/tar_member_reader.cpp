@@ -25,6 +25,7 @@ struct TarMemberReader::Extensions {
     std::map<std::string, std::string> pax;
     std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
     bool paxRegionsBroken = false;
+    bool paxLocal = false;  // a pax header of the member's own was read
 };
 
 namespace {
@@ -87,6 +88,36 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
     return number;
 }
 
+// The nanoseconds of a pax time within the second it is floored to.
+uint32_t PaxNanoseconds(const std::string& value)
+{
+    const size_t dot = value.find('.');
+    if (dot == std::string::npos)
+        return 0;
+    uint32_t fraction = 0;
+    size_t digits = 0;
+    for (size_t i = dot + 1; i < value.size() && digits < 9; ++i, ++digits) {
+        if (value[i] < '0' || value[i] > '9')
+            return 0;
+        fraction = fraction * 10 + static_cast<uint32_t>(value[i] - '0');
+    }
+    for (; digits < 9; ++digits)
+        fraction *= 10;
+    return value[0] == '-' && fraction != 0 ? 1000000000 - fraction : fraction;
+}
+
+// The access time of a pax record: applied after mtime, which gives both.
+void ApplyPaxAtime(const std::map<std::string, std::string>& values, ArchiveMember& member)
+{
+    const auto at = values.find("atime");
+    if (at == values.end())
+        return;
+    if (const auto number = ReadDecimal(at->second, true)) {
+        member.stat.atime = *number;
+        member.stat.atimeNsec = PaxNanoseconds(at->second);
+    }
+}
+
 // Applies one pax value; false when it cannot be used. A malformed number
 // is passed over, as GNU tar and bsdtar pass it: the header's field stands.
 bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& member,
@@ -96,6 +127,10 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
         member.name = value;
     } else if (key == "linkpath") {
         member.linkName = value;
+    } else if (key == "uname") {
+        member.uname = value;
+    } else if (key == "gname") {
+        member.gname = value;
     } else if (key == "GNU.sparse.name") {
         sparse.name = value;
     } else if (key == "GNU.sparse.map") {
@@ -112,6 +147,7 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
             member.dataSize = member.stat.size = *number;
         } else if (key == "mtime") {
             member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
+            member.stat.mtimeNsec = member.stat.atimeNsec = PaxNanoseconds(value);
         } else if (key == "uid") {
             member.stat.uid = ClampedId(*number);
             member.uidOutOfRange = !IdInRange(*number);
@@ -140,6 +176,17 @@ void MarkOwnerRange(const TarRecord& record, ArchiveMember& member)
 {
     member.uidOutOfRange = IdFieldOutOfRange(record, kTarUidOffset, member.stat.uid);
     member.gidOutOfRange = IdFieldOutOfRange(record, kTarGidOffset, member.stat.gid);
+}
+
+// The names in their fields, into the member's strings, whose room is kept.
+void OwnerNames(const TarRecord& record, ArchiveMember& member)
+{
+    const auto text = [&](size_t offset, size_t width, std::string& into) {
+        const auto* field = reinterpret_cast<const char*>(record.data() + offset);
+        into.assign(field, std::find(field, field + width, '\0') - field);
+    };
+    text(kTarUnameOffset, kTarUnameWidth, member.uname);
+    text(kTarGnameOffset, kTarGnameWidth, member.gname);
 }
 
 // Only links use the field; for the others no string is made.
@@ -180,6 +227,8 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         }
         TarMemberName(record, member.name);
         member.linkName = LinkNameOf(record, member.typeFlag);
+        OwnerNames(record, member);
+        member.paxHeader = extensions.paxLocal;
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {
             if (const ReadOutcome sparse = ReadGnuSparse(record, member); sparse != ReadOutcome::Member)
@@ -315,6 +364,7 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
     if (!parser.Complete())
         return ReadOutcome::Corrupt;
     extensions.any |= typeFlag != kTarTypePaxGlobal;
+    extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
     const ReadOutcome padding = Pass(PaddingTo(size, kTarRecordSize), CutPlace::Data);
     return padding == ReadOutcome::CutShort ? ReadOutcome::Corrupt : padding;
 }
@@ -374,6 +424,7 @@ ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, Archi
     for (const auto& [key, value] : values)
         if (!value.empty() && !ApplyPax(key, value, member, sparse))
             return ReadOutcome::Corrupt;
+    ApplyPaxAtime(values, member);
     if (extensions.paxRegionsBroken)
         return ReadOutcome::Corrupt;
     if (!extensions.paxRegions.empty())

@@ -108,20 +108,12 @@ private:
     std::unordered_map<std::string, std::string> m_renamed;
 };
 
-// A name of a cpio link group made empty, with what it was made as: a later
-// member may take the name, and what it made is then left alone.
-struct WaitingName {
-    std::string name;
-    uint64_t dev = 0;
-    uint64_t ino = 0;
-};
-
 // The names of one cpio file with several links, in the order met. newc
 // gives the data with the last name only; the others come empty. A group
 // is forgotten once all its names have come and its data is placed.
 struct LinkGroup {
     std::string holder;                // the name made with the data
-    std::vector<WaitingName> waiting;  // names made empty, for the data to come
+    std::vector<std::string> waiting;  // names made empty, for the data to come
     int32_t seen = 0;                  // names of the group read so far
     int32_t links = 0;                 // names the group has in all
 };
@@ -181,7 +173,8 @@ private:
     Step CpioFile(const std::string& name, const ArchiveMember& member);
     bool LinkWaiting(LinkGroup& group);
     bool HoldFirstWaiting(LinkGroup& group);
-    void DropTakenNames(LinkGroup& group);
+    void NameTaken(const std::string& name);
+    void StopWaiting(const LinkGroup& group);
     void ForgetIfPlaced(const ArchiveMember& member);
     bool RemoveInTheWay(const std::string& name);
     bool SetParent(const std::string& name, bool make = false);
@@ -215,7 +208,11 @@ private:
     // nothing after it could not be reached.
     const DirHandle* m_parent = nullptr;
     MadeNames m_made;
-    std::map<std::pair<uint32_t, uint32_t>, LinkGroup> m_cpioLinks;
+    using LinkKey = std::pair<uint32_t, uint32_t>;  // device, inode
+    std::map<LinkKey, LinkGroup> m_cpioLinks;
+    // The names waiting in link groups: a later member that takes one makes
+    // it its own.
+    std::unordered_map<std::string, LinkKey> m_waitingNames;
     // Directory members, given their modes and times once their contents
     // are in, so that a read-only one still takes them.
     struct DirectoryState {
@@ -331,10 +328,7 @@ Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
     if (found == m_cpioLinks.end() || !found->second.holder.empty() || found->second.waiting.empty())
         return Step::Next;
     LinkGroup& group = found->second;
-    DropTakenNames(group);
-    if (group.waiting.empty())
-        return Step::Next;
-    const std::string holder = group.waiting.front().name;
+    const std::string holder = group.waiting.front();
     if (!SetParent(holder))
         return Step::Next;  // its directory went; End tells the name
     const int64_t madeBefore = m_report.ExtractedCount();
@@ -446,6 +440,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         return Step::Next;
     if (existing && m_doc.m_bIgnoreOlder && member.stat.mtime < existing->mtime)
         return Step::Next;
+    NameTaken(name);
 
     const int64_t madeBefore = m_report.ExtractedCount();
     Step step = Step::Next;
@@ -637,9 +632,8 @@ Extraction::Step Extraction::CpioFile(const std::string& name, const ArchiveMemb
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     if (member.dataSize == 0) {
-        if (SetParent(name))
-            if (const std::optional<FileStatus> made = m_parent->Status(BaseOf(name)))
-                group.waiting.push_back({name, made->dev, made->ino});
+        group.waiting.push_back(name);
+        m_waitingNames.insert_or_assign(name, LinkKey{member.stat.dev, member.stat.ino});
         return step;
     }
     group.holder = name;
@@ -653,19 +647,19 @@ Extraction::Step Extraction::CpioFile(const std::string& name, const ArchiveMemb
 // copies of it where a link cannot be made.
 bool Extraction::LinkWaiting(LinkGroup& group)
 {
-    DropTakenNames(group);
+    StopWaiting(group);
     const DirHandle from = DirectoryOf(group.holder);
-    for (const WaitingName& waiting : group.waiting) {
-        if (!SetParent(waiting.name))
+    for (const std::string& waiting : group.waiting) {
+        if (!SetParent(waiting))
             continue;
-        const std::string base = BaseOf(waiting.name);
+        const std::string base = BaseOf(waiting);
         m_parent->Remove(base);
         if (m_parent->MakeHardLink(base, from, BaseOf(group.holder)))
             continue;
         std::optional<NewFile> copy =
             NewFile::Create(*m_parent, base, 0600, NewFile::Existing::Replace);
         if (!copy || !copy->CopyFrom(from, BaseOf(group.holder)) || !copy->Close()) {
-            if (Failed(waiting.name, msg::kReasonLinkFailed, errno) == Step::EndRun)
+            if (Failed(waiting, msg::kReasonLinkFailed, errno) == Step::EndRun)
                 return false;
         }
     }
@@ -676,8 +670,9 @@ bool Extraction::LinkWaiting(LinkGroup& group)
 // The first name made empty becomes the one that holds the data.
 bool Extraction::HoldFirstWaiting(LinkGroup& group)
 {
-    group.holder = group.waiting.front().name;
+    group.holder = group.waiting.front();
     group.waiting.erase(group.waiting.begin());
+    m_waitingNames.erase(group.holder);
     return LinkWaiting(group);
 }
 
@@ -689,15 +684,24 @@ Extraction::Step Extraction::DataFailed(const std::string& name)
     return Step::EndRun;
 }
 
-// A name made empty that a later member has taken is that member's now.
-void Extraction::DropTakenNames(LinkGroup& group)
+// A name made empty that a later member takes is that member's now: no
+// data and no end of the run touches it.
+void Extraction::NameTaken(const std::string& name)
 {
-    std::erase_if(group.waiting, [this](const WaitingName& waiting) {
-        if (!SetParent(waiting.name))
-            return true;
-        const std::optional<FileStatus> now = m_parent->Status(BaseOf(waiting.name));
-        return !now || now->dev != waiting.dev || now->ino != waiting.ino;
-    });
+    if (m_waitingNames.empty())
+        return;
+    const auto found = m_waitingNames.find(name);
+    if (found == m_waitingNames.end())
+        return;
+    if (const auto group = m_cpioLinks.find(found->second); group != m_cpioLinks.end())
+        std::erase(group->second.waiting, name);
+    m_waitingNames.erase(found);
+}
+
+void Extraction::StopWaiting(const LinkGroup& group)
+{
+    for (const std::string& waiting : group.waiting)
+        m_waitingNames.erase(waiting);
 }
 
 // Nothing later needs a group whose names have all come with its data
@@ -805,19 +809,16 @@ void Extraction::End()
     // A link group whose names all came empty is an empty file; names
     // whose data was not taken are no copies of anything, and go.
     for (auto& [key, group] : m_cpioLinks) {
-        if (!group.holder.empty())
-            continue;
-        DropTakenNames(group);
-        if (group.waiting.empty())
+        if (!group.holder.empty() || group.waiting.empty())
             continue;
         if (group.seen >= group.links) {
             HoldFirstWaiting(group);
             continue;
         }
-        for (const WaitingName& waiting : group.waiting)
-            if (SetParent(waiting.name) && m_parent->Remove(BaseOf(waiting.name))) {
+        for (const std::string& waiting : group.waiting)
+            if (SetParent(waiting) && m_parent->Remove(BaseOf(waiting))) {
                 m_report.Unmade();
-                m_report.Skipped(waiting.name, msg::kReasonLinkTargetMissing);
+                m_report.Skipped(waiting, msg::kReasonLinkTargetMissing);
             }
     }
     // Each directory after everything below it, since a parent's mode may

@@ -90,6 +90,30 @@ std::optional<std::string> NewFolder(PrivateFolder& folder)
 
 bool ListingReady(const COstrelDoc& doc) { return doc.ArchiveOpen() && doc.View() && doc.View()->m_listBox; }
 
+// A symbolic link that the archive made leads out of it where what it
+// names, all links followed, is not inside the folder it was extracted to.
+// Its target is shown then; nothing when it leads inside.
+std::optional<std::string> LinkOutside(const std::string& path, const std::string& folder)
+{
+    const std::optional<FileStatus> made = LStatPath(path);
+    if (!made || (made->mode & kModeTypeMask) != kModeSymlink)
+        return std::nullopt;
+    const std::optional<std::string> top = ResolvedPath(folder);
+    const std::optional<std::string> leads = ResolvedPath(path);
+    if (top && leads && leads->compare(0, top->size(), *top) == 0 &&
+        (leads->size() == top->size() || (*leads)[top->size()] == '/'))
+        return std::nullopt;
+    return ReadLinkTarget(path).value_or("");
+}
+
+std::string LinkOutsideText(const std::string& name, const std::string& target)
+{
+    std::string text = msg::kLinkOutsideArchive;
+    const size_t first = text.find("%s");
+    text.replace(first, 2, name);
+    return text.replace(text.find("%s", first + name.size()), 2, target);
+}
+
 }  // namespace
 
 void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
@@ -110,9 +134,15 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
     if (!ExtractLinesInto(doc, {line}, *into))
         return;
     const std::string path = *into + "/" + WholePath(doc, member);
-    // A member that was not made has been reported by the extraction.
-    if (PathExists(path))
-        ThePlatform().OpenWithDesktop(path);
+    // A member that was not made has been reported by the extraction, which
+    // made no folder on the way to it through a link.
+    if (!PathExists(path))
+        return;
+    if (const std::optional<std::string> target = LinkOutside(path, *into)) {
+        ThePlatform().MessageBox(LinkOutsideText(member.name, *target));
+        return;
+    }
+    ThePlatform().OpenWithDesktop(path);
 }
 
 std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)

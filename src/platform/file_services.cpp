@@ -103,6 +103,8 @@ FileStatus FromStat(const struct stat& st)
     status.size = st.st_size;
     status.atime = st.st_atim.tv_sec;
     status.mtime = st.st_mtim.tv_sec;
+    status.atimeNsec = static_cast<uint32_t>(st.st_atim.tv_nsec);
+    status.mtimeNsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     status.ctime = st.st_ctim.tv_sec;
     return status;
 }
@@ -145,6 +147,8 @@ MemberStat ToMemberStat(const FileStatus& status)
     st.atime = status.atime;
     st.mtime = status.mtime;
     st.ctime = status.ctime;
+    st.atimeNsec = status.atimeNsec;
+    st.mtimeNsec = status.mtimeNsec;
     return st;
 }
 
@@ -701,6 +705,14 @@ bool NewFile::Close()
 
 // ---- reading source files and entering directories for a write ----
 
+std::optional<std::string> ResolvedPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
 std::optional<std::string> ReadLinkTarget(const std::string& path)
 {
     // A target can be as long as a path; the buffer grows until it holds it.
@@ -745,6 +757,20 @@ bool InputFile::Open(const std::string& path)
     m_fd = fd;
     m_status = FromStat(st);
     return true;
+}
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {st.st_dev,         st.st_ino,        st.st_size, st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
 }
 
 }  // namespace ostrel

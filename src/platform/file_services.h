@@ -4,6 +4,8 @@
 // search. Plain POSIX. Nothing here throws or shows a message: a function
 // says whether it worked (errno tells why not) and the caller reports.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ struct FileIdentity {
     int64_t ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+FileIdentity IdentityOf(const struct stat& st);
+// Of the file a path names, links followed; nothing when there is none.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 // ---- current directory ----
 
@@ -86,6 +92,8 @@ struct FileStatus {
     int64_t atime = 0;  // seconds since 1970-01-01 00:00 UTC
     int64_t mtime = 0;
     int64_t ctime = 0;
+    uint32_t atimeNsec = 0;  // the nanoseconds within those seconds
+    uint32_t mtimeNsec = 0;
 };
 
 // Follows a final symbolic link: the status of what the path names.
@@ -301,6 +309,10 @@ private:
 // Enters a subdirectory of the current directory only when it is a real
 // directory: a symbolic link put in its place is not followed.
 bool EnterDirNoFollow(const std::string& name);
+
+// The path with every symbolic link in it followed, absolute, without "."
+// or ".." components; nothing when some part of it does not exist.
+std::optional<std::string> ResolvedPath(const std::string& path);
 
 // The target a symbolic link holds, as it stands; nothing when the path is
 // no link or cannot be read (errno tells why).

@@ -110,7 +110,7 @@ bool CWinApp::OpenDocumentFile(const std::string& path)
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(path, error);
     const std::string fullPath = error ? path : full.lexically_normal().string();
-    if (fullPath == m_document->GetPathName()) {
+    if (fullPath == m_document->GetPathName() && !m_document->ChangedOnDisk()) {
         if (m_frame)
             m_frame->ActivateFrame();
         return true;

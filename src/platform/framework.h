@@ -60,6 +60,9 @@ public:
     virtual BOOL OnNewDocument();
     virtual BOOL OnOpenDocument(const std::string& path);
     virtual void Serialize() {}
+    // Whether the file behind the open document changed since it was read:
+    // opening its path again then reads it afresh.
+    virtual bool ChangedOnDisk() const { return false; }
 
     const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(const std::string& title);
@@ -165,7 +168,8 @@ public:
     void OnFileNew();
     void OnFileOpen();
     // Opens a path as the document; a path that is open already is only
-    // activated. Returns false when the document refused the file.
+    // activated, unless its file changed since. Returns false when the
+    // document refused the file.
     bool OpenDocumentFile(const std::string& path);
     // Files dropped on the main window, opened one after another.
     void OnDropFiles(const std::vector<std::string>& paths);

@@ -27,6 +27,10 @@ struct MemberStat {
     int64_t atime = 0;
     int64_t mtime = 0;
     int64_t ctime = 0;
+    // Within the second of atime and mtime, where the file or a pax record
+    // gives it: 0 to 999999999.
+    uint32_t atimeNsec = 0;
+    uint32_t mtimeNsec = 0;
 };
 
 }  // namespace ostrel

@@ -26,6 +26,7 @@
 #include "qt/qt_text.h"
 #include "qt/screen_fit.h"
 #include "qt/template_controls.h"
+#include "qt/translation.h"
 
 namespace ostrel {
 
@@ -49,9 +50,9 @@ QKeySequence KeyOf(AccelKey key)
 }
 
 // "&Open Archive...\tCtrl+O" as a button names it: "Open Archive".
-QString ButtonText(const std::string& menuText)
+QString ButtonText(const QString& menuText)
 {
-    QString text = ToQString(menuText.substr(0, menuText.find('\t')));
+    QString text = menuText.left(menuText.indexOf(QLatin1Char('\t')));
     text.remove(QStringLiteral("..."));
     text.remove(QLatin1Char('&'));
     return text.trimmed();
@@ -113,9 +114,9 @@ QtMainFrame::~QtMainFrame()
 
 QAction* QtMainFrame::makeAction(int id, const std::string& text)
 {
-    auto* action = new QAction(ToQString(text), this);
-    action->setIconText(ButtonText(text));
-    action->setStatusTip(ToQString(LoadString(id)));
+    auto* action = new QAction(Translated(kMenuContext, text), this);
+    action->setIconText(ButtonText(action->text()));
+    action->setStatusTip(Translated(kStringContext, LoadString(id)));
     action->setIconVisibleInMenu(false);
     action->setData(id);
     m_actions[id] = action;
@@ -159,7 +160,7 @@ void QtMainFrame::createActions()
 void QtMainFrame::createMenus()
 {
     for (const MenuPopup& popup : MainMenu()) {
-        QMenu* menu = menuBar()->addMenu(ToQString(popup.text));
+        QMenu* menu = menuBar()->addMenu(Translated(kMenuContext, popup.text));
         for (const MenuItem& item : popup.items) {
             if (item.id == 0)
                 menu->addSeparator();
@@ -196,7 +197,9 @@ void QtMainFrame::createToolBar()
 
 void QtMainFrame::createStatusBar()
 {
-    m_messagePane = new QLabel(ToQString(LoadString(AFX_IDS_IDLEMESSAGE)));
+    m_englishIdleMessage = ToQString(LoadString(AFX_IDS_IDLEMESSAGE));
+    m_idleMessage = Translated(kStringContext, LoadString(AFX_IDS_IDLEMESSAGE));
+    m_messagePane = new QLabel(m_idleMessage);
     statusBar()->addWidget(m_messagePane, 1);
     m_progress = new QProgressBar;
     m_progress->setRange(0, kProgressSteps);
@@ -204,7 +207,7 @@ void QtMainFrame::createStatusBar()
     m_progress->setTextVisible(false);
     m_progress->hide();
     statusBar()->addWidget(m_progress);
-    m_cancel = new QPushButton(ToQString(kCancelPassText));
+    m_cancel = new QPushButton(Translated(kStringContext, kCancelPassText));
     m_cancel->setFocusPolicy(Qt::NoFocus);  // the listing keeps the focus
     m_cancel->hide();
     connect(m_cancel, &QPushButton::clicked, this, &QtMainFrame::RequestCancel);
@@ -252,7 +255,7 @@ void QtMainFrame::updateAction(QAction* action)
         action->setCheckable(ui.m_nCheck != 0);
         action->setChecked(ui.m_nCheck != 0);
         if (ui.m_strText)
-            action->setText(ToQString(*ui.m_strText));
+            action->setText(Translated(kMenuContext, *ui.m_strText));
         action->setVisible(ui.m_bVisible);
     }
 }
@@ -330,7 +333,8 @@ void QtMainFrame::SetMessageText(const QString& text)
 {
     // A hover tip shown as the pass began would hide the pane for all of it.
     statusBar()->clearMessage();
-    m_messagePane->setText(text);
+    // The logic says "Ready" in English; the pane says it in the window's language.
+    m_messagePane->setText(text == m_englishIdleMessage ? m_idleMessage : text);
     // A pass that sets a text for each of thousands of files would spend
     // its time painting them: at once only when none was painted lately,
     // otherwise with the pass's next events.

@@ -88,6 +88,9 @@ private:
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
+    // The pane's idle text as the logic gives it, and as the window shows it.
+    QString m_englishIdleMessage;
+    QString m_idleMessage;
     QElapsedTimer m_sinceMessagePaint;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;

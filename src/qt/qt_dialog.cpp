@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "qt/qt_listbox.h"
 #include "qt/qt_text.h"
+#include "qt/translation.h"
 
 namespace ostrel {
 
@@ -13,7 +14,7 @@ QtDialog::QtDialog(CDialog& dialog, QWidget* parent)
       m_controls(dialog.Template(), this, [this](int id) { m_dialog.OnCommand(id); })
 {
     const DialogTemplate& t = dialog.Template();
-    setWindowTitle(ToQString(t.caption));
+    setWindowTitle(Translated(kDialogContext, t.caption));
     setFixedSize(Units().X(t.cx), Units().Y(t.cy));
     // Blocks the window it belongs to, not the program: Help stays usable.
     setWindowModality(Qt::WindowModal);

@@ -13,6 +13,7 @@
 
 #include "resources/resources.h"
 #include "qt/qt_text.h"
+#include "qt/translation.h"
 
 namespace ostrel {
 
@@ -33,7 +34,7 @@ QtProgressWindow::QtProgressWindow() : m_text(new QLabel), m_bar(new QProgressBa
     m_text->setTextFormat(Qt::PlainText);
     m_bar->setRange(0, kSteps);
     m_bar->setTextVisible(false);
-    auto* cancel = new QPushButton(ToQString(kCancelPassText));
+    auto* cancel = new QPushButton(Translated(kStringContext, kCancelPassText));
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     auto* row = new QHBoxLayout;
     row->addWidget(m_bar, 1);

@@ -15,6 +15,7 @@
 
 #include "qt/qt_listbox.h"
 #include "qt/qt_text.h"
+#include "qt/translation.h"
 
 namespace ostrel {
 
@@ -91,7 +92,7 @@ TemplateControls::TemplateControls(const DialogTemplate& dialogTemplate, QWidget
 
 QWidget* TemplateControls::Make(const ControlTemplate& control, QWidget* parent)
 {
-    const QString text = ToQString(control.text);
+    const QString text = Translated(kDialogContext, control.text);
     const int id = control.id;
     switch (control.kind) {
     case ControlKind::Static: {

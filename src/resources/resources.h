@@ -170,6 +170,9 @@ std::string AboutFile(const std::string& text, const std::string& name, int erro
 
 // "cant open %s" with the path put in.
 std::string CantOpen(const std::string& path);
+// A symbolic link member opened, which leads out of what was extracted:
+// the member's name and the link's target in place of the two %s.
+inline const std::string kLinkOutsideArchive = "%s is a link to %s outside the archive";
 }  // namespace msg
 
 // The command line's texts, on standard output and standard error.

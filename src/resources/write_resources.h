@@ -74,6 +74,11 @@ inline const std::string kAppendInUse = "Cant append to %s - another Write is ap
 // An Append that a killed or cut-off Write left half done.
 inline const std::string kUnfinishedAppend =
     "The last Append to %s did not finish. Put the archive back as it was before it?";
+// The file changed between the question and the putting back.
+inline const std::string kPutBackRefused =
+    "Cant put back %s - it has changed since the Append that did not finish; it is left as it is";
+// The archive went from its path while an Append wrote into it.
+inline const std::string kArchiveRemoved = "%s: the archive was removed during the write";
 // An Append that failed could not be undone.
 inline const std::string kCantRestore = "Cant restore %s as it was before the failed write";
 // A cpio member of this name would end the archive for every reader.

@@ -14,12 +14,6 @@ namespace ostrel {
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st)
-{
-    return {st.st_dev,         st.st_ino,        st.st_size, st.st_mtim.tv_sec,
-            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-}
-
 // Decompressed data is kept in a buffer this large, whatever the format's.
 constexpr size_t kDecodedBuffer = 256 * 1024;
 // The format's buffer size is the archive's blocking, which writes keep; a

@@ -244,11 +244,12 @@ private:
     Step Inflate(Window& w)
     {
         const Window before = w;
-        size_t feed = w.inLeft;
-        const std::optional<uint64_t> candidate = BlockAhead(w);
-        if (candidate)
-            feed = static_cast<size_t>((*candidate + 7) / 8);
         inflate_state& s = *m_state;
+        // Once the last block is read the decoder may still hold bytes to
+        // give: it takes no more input then.
+        const bool lastRead = s.block_state == ISAL_BLOCK_INPUT_DONE;
+        const std::optional<uint64_t> candidate = lastRead ? std::nullopt : BlockAhead(w);
+        const size_t feed = lastRead ? 0 : candidate ? static_cast<size_t>((*candidate + 7) / 8) : w.inLeft;
         s.next_in = const_cast<unsigned char*>(w.in);
         s.avail_in = Clamp(feed);
         s.next_out = w.out;
@@ -264,7 +265,7 @@ private:
         m_memberSize += static_cast<uint32_t>(made);
         if (result < 0)
             return Step::Broken;
-        if (s.block_state == ISAL_BLOCK_INPUT_DONE || s.block_state == ISAL_BLOCK_FINISH) {
+        if (s.block_state == ISAL_BLOCK_FINISH) {
             TakeTrailerFromBits();
             m_phase = Phase::Trailer;
             return ReadTrailer(w);

@@ -120,6 +120,14 @@ void SyncFolderOf(const std::string& path)
         ::fsync(folder.Get());
 }
 
+// A journal that is done with goes for good: a power cut must not bring
+// back the question of an Append that finished.
+void RemoveJournal(const std::string& journal)
+{
+    if (::unlink(journal.c_str()) == 0)
+        SyncFolderOf(journal);
+}
+
 // The journal's first bytes: a line that names it, then the archive's
 // device, inode, old length and old end; the bytes from the old end on
 // follow.
@@ -160,6 +168,14 @@ struct Journal {
     uint64_t mark = 0;
     int64_t tailAt = 0;  // where the saved bytes begin in the journal
 };
+
+// Whether the open file is the one the journal was written for.
+bool IsJournalsArchive(int fd, const Journal& journal)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_dev == journal.dev && st.st_ino == journal.ino &&
+           st.st_size >= journal.end && MarkOf(fd, journal.end) == journal.mark;
+}
 
 std::optional<Journal> ReadJournal(int fd)
 {
@@ -257,6 +273,8 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_size < end)
         return false;
     m_length = st.st_size;
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
     std::FILE* tail = std::tmpfile();
     if (!tail)
         return false;
@@ -267,6 +285,7 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
 
     // Another Write appending to the archive holds its journal.
     const std::string journal = JournalPath(path);
+    m_journalPath = journal;
     Fd made(::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (made.Get() < 0)
         return false;
@@ -282,6 +301,7 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
                       reinterpret_cast<unsigned char*>(const_cast<char*>(header.data())), header.size(), 0) &&
         CopyBetween(m_tail, 0, made.Get(), static_cast<int64_t>(header.size()), m_length - end) &&
         ::fsync(made.Get()) == 0;
+    // A file system that cannot sync a folder still keeps the journal's bytes.
     SyncFolderOf(journal);
     return written;
 }
@@ -292,14 +312,18 @@ AppendUndo::~AppendUndo()
         ::close(m_tail);
     if (m_journal >= 0) {
         if (!m_keepJournal)
-            ::unlink(JournalPath(m_path).c_str());
+            RemoveJournal(m_journalPath);
         ::close(m_journal);
     }
 }
 
 bool AppendUndo::Restore()
 {
+    // Whatever another program put at the path is not cut.
     Fd fd(::open(m_path.c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() >= 0 && (::fstat(fd.Get(), &st) != 0 || st.st_dev != m_dev || st.st_ino != m_ino))
+        return false;
     const bool restored = fd.Get() >= 0 && ::ftruncate(fd.Get(), m_length) == 0 && m_tail >= 0 &&
                           CopyBetween(m_tail, 0, fd.Get(), m_end, m_length - m_end) &&
                           ::fsync(fd.Get()) == 0;
@@ -308,7 +332,7 @@ bool AppendUndo::Restore()
     return restored;
 }
 
-std::string AppendUndo::JournalFile() const { return JournalPath(m_path); }
+std::string AppendUndo::JournalFile() const { return m_journalPath; }
 
 bool AppendUndo::Complete()
 {
@@ -316,7 +340,7 @@ bool AppendUndo::Complete()
     if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
         return false;
     if (m_journal >= 0) {
-        ::unlink(JournalPath(m_path).c_str());
+        RemoveJournal(m_journalPath);
         ::close(m_journal);
         m_journal = -1;
     }
@@ -331,29 +355,33 @@ UnfinishedAppend FindUnfinishedAppend(const std::string& archive)
         return inUse ? UnfinishedAppend::InUse : UnfinishedAppend::None;
     const auto found = ReadJournal(journal.Get());
     Fd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!found || fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_dev != found->dev ||
-        st.st_ino != found->ino || st.st_size < found->end || MarkOf(fd.Get(), found->end) != found->mark)
+    if (!found || fd.Get() < 0 || !IsJournalsArchive(fd.Get(), *found))
         return UnfinishedAppend::Stale;
     return UnfinishedAppend::Pending;
 }
 
-bool PutBackUnfinishedAppend(const std::string& archive)
+PutBack PutBackUnfinishedAppend(const std::string& archive)
 {
     bool inUse = false;
     Fd journal(LockedJournal(archive, inUse));
     if (journal.Get() < 0)
-        return false;
+        return PutBack::Failed;
     const auto found = ReadJournal(journal.Get());
     if (!found)
-        return false;
-    Fd fd(::open(archive.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.Get() < 0 || ::ftruncate(fd.Get(), found->length) != 0 ||
+        return PutBack::Failed;
+    Fd fd(::open(archive.c_str(), O_RDWR | O_CLOEXEC));
+    if (fd.Get() < 0 && errno != ENOENT)
+        return PutBack::Failed;
+    if (fd.Get() < 0 || !IsJournalsArchive(fd.Get(), *found)) {
+        RemoveJournal(JournalPath(archive));
+        return PutBack::Changed;
+    }
+    if (::ftruncate(fd.Get(), found->length) != 0 ||
         !CopyBetween(journal.Get(), found->tailAt, fd.Get(), found->end, found->length - found->end) ||
         ::fsync(fd.Get()) != 0)
-        return false;
-    ::unlink(JournalPath(archive).c_str());
-    return true;
+        return PutBack::Failed;
+    RemoveJournal(JournalPath(archive));
+    return PutBack::Done;
 }
 
 void DropUnfinishedAppend(const std::string& archive)
@@ -361,7 +389,7 @@ void DropUnfinishedAppend(const std::string& archive)
     bool inUse = false;
     Fd journal(LockedJournal(archive, inUse));
     if (journal.Get() >= 0)
-        ::unlink(JournalPath(archive).c_str());
+        RemoveJournal(JournalPath(archive));
 }
 
 void RemoveLeftReplacements(const std::string& target)

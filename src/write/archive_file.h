@@ -54,7 +54,8 @@ public:
     // is appended. False when they cannot be read or kept, or another Write
     // holds the journal (errno tells why).
     bool Save(const std::string& path, int64_t end);
-    // Cuts the file back to its old length and rewrites those bytes.
+    // Cuts the file back to its old length and rewrites those bytes; false,
+    // with nothing changed, when the path no longer names the file saved.
     bool Restore();
     // The journal's path, once saved; a file no Write must gather.
     std::string JournalFile() const;
@@ -64,6 +65,9 @@ public:
 
 private:
     std::string m_path;
+    std::string m_journalPath;
+    uint64_t m_dev = 0;
+    uint64_t m_ino = 0;
     int64_t m_length = 0;
     int64_t m_end = 0;
     int m_tail = -1;     // the saved bytes, in a file that has no name
@@ -79,9 +83,17 @@ enum class UnfinishedAppend {
     Pending,  // the archive can be put back as it was before that Append
 };
 UnfinishedAppend FindUnfinishedAppend(const std::string& archive);
+enum class PutBack {
+    Done,
+    // The file at the path is no longer the one the journal was written
+    // for: it is left as it is, and the journal goes.
+    Changed,
+    Failed,  // the journal stays
+};
 // Cuts the archive back to its old end, rewrites what followed it, and
-// removes the journal; false when it cannot (the journal then stays).
-bool PutBackUnfinishedAppend(const std::string& archive);
+// removes the journal; the file is known again just before it is cut, as
+// it may have changed since FindUnfinishedAppend.
+PutBack PutBackUnfinishedAppend(const std::string& archive);
 void DropUnfinishedAppend(const std::string& archive);
 
 // Removes the temporary files beside `target` that a killed Create left;

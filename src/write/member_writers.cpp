@@ -12,10 +12,12 @@
 #include "resources/write_resources.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
+#include "archive/pax_header.h"
 #include "archive/tar_header.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "write/gather.h"
+#include "write/sparse_data.h"
 #include "write/write_session.h"
 
 namespace ostrel {
@@ -41,8 +43,9 @@ Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string
     return Outcome::LeftOut;
 }
 
-// Copies the file's data; on failure the message has been shown.
-bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
+// Copies the file's data; on failure the message has been shown, unless
+// the user stopped the Write or its archive went.
+bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteSession& session,
               const std::string& archive, const std::string& member)
 {
     for (int64_t done = 0; done < size;) {
@@ -62,22 +65,45 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size,
         if (done < size) {
             ThePlatform().ShowProgress(done, size);
             // The Write stops; it is undone.
-            if (ThePlatform().CancelRequested())
+            if (ThePlatform().CancelRequested() || session.ArchiveGone())
                 return false;
         }
     }
     return true;
 }
 
+// The data of a file with holes: the map, then each region's bytes.
+bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vector<SparseRegion>& regions,
+                    WriteSession& session, const std::string& archive, const std::string& member)
+{
+    const std::string map = SparseMapData(regions);
+    if (!stream.Write(map.data(), map.size())) {
+        ReportWriteError(archive);
+        return false;
+    }
+    for (const SparseRegion& region : regions) {
+        if (region.size == 0)
+            continue;
+        if (!SeekInput(file.Fd(), region.offset)) {
+            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + Reason(errno));
+            return false;
+        }
+        if (!CopyData(stream, file, region.size, session, archive, member))
+            return false;
+    }
+    return true;
+}
+
 // Keeps the window answering, and its Cancel button, between small
-// members; true when the user has asked the Write to stop.
+// members; true when the user has asked the Write to stop, or its archive
+// has gone.
 constexpr int kProgressEvery = 16;
 
-bool StopAsked(int& members)
+bool StopAsked(WriteSession& session)
 {
-    if (++members % kProgressEvery == 0)
-        ThePlatform().ShowProgress(members, 0);
-    return ThePlatform().CancelRequested();
+    if (++session.m_members % kProgressEvery == 0)
+        ThePlatform().ShowProgress(session.m_members, 0);
+    return ThePlatform().CancelRequested() || session.ArchiveGone();
 }
 
 // Tar data ends with zeros up to the record's end.
@@ -226,13 +252,20 @@ private:
                 return WriteHeaderOnly(entry, file.Status());
             }
         }
+        // Pax holds a file's holes; the other formats store them as zeros.
+        if (m_doc.m_nArchiveType == ARCHIVE_PAX)
+            entry.sparse = DataRegions(file.Fd(), entry.stat.size);
         const Outcome headed = WriteHeader(entry);
         if (headed != Outcome::Written)
             return headed;
-        const int64_t size = entry.stat.size;
-        if (!CopyData(m_stream, file, size, m_doc.m_strArchive, entry.name))
+        const bool copied =
+            entry.sparse.empty()
+                ? CopyData(m_stream, file, entry.stat.size, m_session, m_doc.m_strArchive, entry.name)
+                : CopySparseData(m_stream, file, entry.sparse, m_session, m_doc.m_strArchive, entry.name);
+        if (!copied)
             return Outcome::Failed;
-        if (m_format == Format::Tar && !PadRecord(m_stream, size, m_doc.m_strArchive))
+        const int64_t stored = entry.sparse.empty() ? entry.stat.size : SparseStoredSize(entry.sparse);
+        if (m_format == Format::Tar && !PadRecord(m_stream, stored, m_doc.m_strArchive))
             return Outcome::Failed;
         Logged(entry, file.Status());
         return Outcome::Written;
@@ -315,7 +348,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         g_fileIsRegular.clear();
     }
     for (size_t i = 0; i < names.size(); ++i)
-        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteName(names[i], regular[i]) == Outcome::Failed || StopAsked(session))
             return 0;
     if (!doc.m_bDescend)
         return 1;
@@ -327,7 +360,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         CurrentDirSaver here;
         if (!here.Valid())
             continue;
-        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session.m_members))
+        if (writer.WriteDirectory(dir.name) == Outcome::Failed || StopAsked(session))
             return 0;
         if (!EnterDirNoFollow(dir.name)) {
             LeaveOut(doc, session, msg::WithPath(msg::kCantEnterDirectory, session.m_prefix + dir.name) +

@@ -139,6 +139,7 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
     // The Append is complete only once its bytes are on the disk: they go
     // there while it runs rather than all at its end.
     stream->WriteOutAsWritten();
+    session.WatchArchive(doc.m_strArchive, {stream->Identity().dev, stream->Identity().ino});
     NoteArchive(session, doc.m_strArchive);
     NoteArchive(session, undo.JournalFile());
     return stream;
@@ -269,7 +270,8 @@ private:
         const std::string records = m_end > 0 ? m_format->endRecords() : "";
         // An Append's journal goes once the archive is on the disk.
         m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
-                    (m_fresh ? m_end == 0 || m_replacement.Commit() : m_undo.Complete());
+                    (m_fresh ? m_end == 0 || m_replacement.Commit()
+                             : !m_session.ArchiveGone() && m_undo.Complete());
         return m_written;
     }
 
@@ -288,6 +290,13 @@ private:
     void Undo()
     {
         m_doc.m_nArchiveType = m_oldType;
+        // Nothing is left to put back, and what stands at the path now is
+        // not cut; the journal goes with the undo.
+        if (!m_fresh && m_session.ArchiveGone()) {
+            m_removed = true;
+            ThePlatform().MessageBox(msg::WithPath(msg::kArchiveRemoved, m_doc.m_strArchive));
+            return;
+        }
         const bool restored = m_fresh || m_undo.Restore();
         if (m_session.m_writeError)
             ThePlatform().MessageBox(
@@ -342,7 +351,12 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         CWaitCursor wait;
         run.Write();
     }
-    ThePlatform().SetMessageText(run.Stopped() ? msg::kWriteStopped : msg::kFinished);
+    // The listing that follows, or the New given up, show texts of their
+    // own; the Write's end is what stays.
+    struct ShowAtEnd {
+        const std::string& text;
+        ~ShowAtEnd() { ThePlatform().SetMessageText(text); }
+    } ending{run.Stopped() ? msg::kWriteStopped : msg::kFinished};
     if (saved)
         ChangeDir(*saved);
     if (fromListedEnd && run.Made()) {

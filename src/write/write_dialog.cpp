@@ -14,6 +14,8 @@ namespace ostrel {
 namespace {
 
 constexpr int16_t kChoices[] = {ARCHIVE_CPIO, ARCHIVE_USTAR, ARCHIVE_TAR, ARCHIVE_PAX};
+// The Format buttons in the same order.
+constexpr int kFormatButtons[] = {IDC_WRITE_CPIO, IDC_WRITE_USTAR, IDC_WRITE_TAR, IDC_WRITE_PAX};
 
 }  // namespace
 
@@ -27,13 +29,34 @@ int ChoiceOfFormat(int16_t format)
     for (size_t i = 0; i < std::size(kChoices); ++i)
         if (kChoices[i] == format)
             return static_cast<int>(i);
-    return -1;
+    const ArchiveFormat* entry = FindFormat(format);
+    return entry && entry->family != format ? ChoiceOfFormat(entry->family) : -1;
 }
 
 CWriteDlg::CWriteDlg(DirectoryChooser browse) : CDialog(WriteTemplate()), m_browse(std::move(browse))
 {
     OnButton(IDC_WRITE_BROWSE, [this] { OnBrowse(); });
     OnButton(IDC_WRITE_HELP, [this] { OnHelp(); });
+    OnButton(IDC_WRITE_CREATE, [this] { ShowAction(); });
+    OnButton(IDC_WRITE_APPEND, [this] { ShowAction(); });
+}
+
+bool CWriteDlg::OnInitDialog()
+{
+    m_nArchiveFormat = m_nFormat;
+    const bool shown = CDialog::OnInitDialog();
+    ShowAction();
+    return shown;
+}
+
+void CWriteDlg::ShowAction()
+{
+    const bool append = Host().IsDlgButtonChecked(IDC_WRITE_APPEND) != 0;
+    for (size_t choice = 0; choice < std::size(kFormatButtons); ++choice) {
+        if (append)
+            Host().CheckDlgButton(kFormatButtons[choice], static_cast<int>(choice) == m_nArchiveFormat);
+        Host().EnableItem(kFormatButtons[choice], !append);
+    }
 }
 
 void CWriteDlg::DoDataExchange(CDataExchange& dx)

@@ -15,7 +15,8 @@ namespace ostrel {
 using DirectoryChooser = std::function<bool(std::string& directory)>;
 
 // The archive format of a Format button by its place, and back; the
-// formats in the order of their codes but pax, which follows old tar.
+// formats in the order of their codes but pax, which follows old tar. A
+// format without a button of its own shows as its family's.
 int16_t FormatOfChoice(int choice);
 int ChoiceOfFormat(int16_t format);
 
@@ -34,6 +35,7 @@ public:
     int m_bWriteLog = 0;
 
     void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
 
 protected:
     // Rewrites the criteria into the form the tests read; an "@" date of
@@ -43,8 +45,12 @@ protected:
 private:
     void OnBrowse();
     void OnHelp();
+    // Append writes in the archive's own format: the Format buttons show
+    // it and take no other choice.
+    void ShowAction();
 
     DirectoryChooser m_browse;
+    int m_nArchiveFormat = -1;  // the Format button of the open archive
 };
 
 }  // namespace ostrel

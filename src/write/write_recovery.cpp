@@ -23,8 +23,11 @@ void COstrelDoc::RecoverUnfinishedWrite(const std::string& path)
         DropUnfinishedAppend(path);
         return;
     }
-    if (!PutBackUnfinishedAppend(path))
-        ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, path));
+    switch (PutBackUnfinishedAppend(path)) {
+    case PutBack::Done: return;
+    case PutBack::Changed: ThePlatform().MessageBox(msg::WithPath(msg::kPutBackRefused, path)); return;
+    case PutBack::Failed: ThePlatform().MessageBox(msg::WithPath(msg::kCantRestore, path)); return;
+    }
 }
 
 }  // namespace ostrel

@@ -27,6 +27,20 @@ bool WriteSession::IsArchive(const FileStatus& status) const
     return std::find(m_archives.begin(), m_archives.end(), IdentityOf(status)) != m_archives.end();
 }
 
+void WriteSession::WatchArchive(const std::string& path, const FileKey& file)
+{
+    m_watched.emplace(path, file);
+}
+
+bool WriteSession::ArchiveGone()
+{
+    if (m_watched && !m_gone) {
+        const auto now = StatPath(m_watched->first);
+        m_gone = now ? IdentityOf(*now) != m_watched->second : errno == ENOENT || errno == ENOTDIR;
+    }
+    return m_gone;
+}
+
 void WriteSession::SetCpioIdentity(const FileStatus& status, MemberStat& st)
 {
     const auto [it, added] = m_numbers.try_emplace(IdentityOf(status), m_lastNumber + 1);

@@ -46,6 +46,12 @@ public:
     std::optional<std::string> m_writeError;
 
     bool IsArchive(const FileStatus& status) const;
+    // The archive an Append writes into, as it stood at its path when
+    // opened: the writers stop once the path no longer names it.
+    void WatchArchive(const std::string& path, const FileKey& file);
+    // Whether the watched archive was removed, or another file put at its
+    // path; once gone, always gone.
+    bool ArchiveGone();
     // The device and inode fields of a cpio header, which together name the
     // file in the archive: a number of its own for each distinct file, in the
     // order met, so that no two files look like links to each other; a file
@@ -61,6 +67,8 @@ public:
     void NoteLinked(const FileStatus& status, const std::string& member);
 
 private:
+    std::optional<std::pair<std::string, FileKey>> m_watched;
+    bool m_gone = false;
     std::map<FileKey, std::string> m_linked;
     std::map<FileKey, uint64_t> m_numbers;
     uint64_t m_lastNumber = 0;

@@ -77,7 +77,7 @@ TEST(Details, NamesTheFormatOfTheOpenArchive)
         {"printf 'f\\n' | cpio --quiet -o -H newc > out", "newc"},
         // A compressed archive: the archive inside and the compression.
         {"tar --format=ustar -czf out f", "ustar, gzip"},
-        {"tar --format=gnu -cjf out f", "ustar, bzip2"},
+        {"tar --format=gnu -cjf out f", "gnu, bzip2"},
         {"tar --format=pax -cJf out f", "pax, xz"},
         {"printf 'f\\n' | cpio --quiet -o -H odc | zstd -q > out", "cpio, zstd"},
     };

@@ -157,6 +157,44 @@ TEST(Document, OpeningTheOpenPathAgainNeitherClosesNorRelists)
     EXPECT_EQ(h.Lines().size(), 2u);
 }
 
+TEST(Document, OpeningTheOpenPathAgainAfterItChangedListsItAfresh)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    ASSERT_EQ(h.Lines().size(), 2u);
+    WriteFile(dir / "c.txt", "charlie");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -rf two.tar c.txt"), 0);
+    EXPECT_TRUE(h.app.OpenDocumentFile(tar));
+    EXPECT_EQ(h.Lines().size(), 3u);
+    EXPECT_EQ(h.Doc().GetTitle(), "two.tar");
+}
+
+// The status line tells what runs, and forgets what a pass said once the
+// archive it spoke of is gone.
+TEST(Document, StatusLineSaysReadingDuringAListingAndReadyAfterIt)
+{
+    TempDir dir;
+    const std::string tar = MakeTar(dir);
+    AppHarness h(1 << 24, tar);
+    const auto& texts = h.platform.m_statusTexts;
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Reading two.tar");
+    EXPECT_EQ(texts.back(), "Ready");
+
+    h.platform.m_onProgress = [&](int64_t, int64_t) { h.platform.PressCancel(); };
+    h.app.DispatchCommand(ID_VIEW_VERBOSE);
+    EXPECT_EQ(texts.back(), msg::kListingStopped) << "a stopped listing says so";
+    h.platform.m_onProgress = nullptr;
+    const std::string other = MakeTar(dir, "other.tar");
+    EXPECT_TRUE(h.app.OpenDocumentFile(other));
+    EXPECT_EQ(texts.back(), "Ready") << "not what the last archive's listing said";
+
+    h.platform.SetMessageText("Finished: 2 extracted, 0 skipped");
+    h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    EXPECT_EQ(texts.back(), "Ready");
+}
+
 TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
 {
     TempDir dir;

@@ -75,11 +75,11 @@ TEST(PaxHeader, RecordsOnlyWhatTheUstarFieldsCannotHold)
         // " path=" + 300 + "\n" is 307 bytes; with the three digits of the
         // length, 310.
         {"long name", File(longName, 0), "310 path=" + longName + "\n",
-         "PaxHeaders/" + std::string(89, 'c'),
+         (std::string(100, 'a') + "/" + std::string(99, 'b') + "/PaxHeaders/").substr(0, 100),
          UstarRecord(longName.substr(0, 100), std::string("000644 \0", 8), "00000000000 ", '0')},
         // " size=8589934593\n" is 17 bytes; with two digits, 19.
         {"8 GiB and a byte", File(big, (int64_t{8} << 30) + 1), "19 size=8589934593\n",
-         "PaxHeaders/big.bin",
+         "./PaxHeaders/big.bin",
          UstarRecord(big, std::string("000644 \0", 8), "00000000000 ", '0')},
     };
     for (const Case& c : cases) {
@@ -148,14 +148,78 @@ TEST(PaxHeader, RecordLengthCountsItsOwnDigits)
     EXPECT_EQ(PaxRecord("k", std::string(94, 'v')), "101 k=" + std::string(94, 'v') + "\n");
 }
 
-TEST(PaxHeader, IsNamedForTheMembersLastName)
+// "%d/PaxHeaders/%f", as GNU tar's posix format names it.
+TEST(PaxHeader, IsNamedForTheMembersDirectoryAndLastName)
 {
-    EXPECT_EQ(PaxHeaderName("a/b/c.txt"), "PaxHeaders/c.txt");
-    EXPECT_EQ(PaxHeaderName("dir/sub/"), "PaxHeaders/sub");
-    EXPECT_EQ(PaxHeaderName("top"), "PaxHeaders/top");
-    // Cut to the name field, never inside a character.
-    const std::string name = PaxHeaderName(std::string(88, 'x') + "\xc3\xbc\xc3\xbc");
-    EXPECT_EQ(name, "PaxHeaders/" + std::string(88, 'x'));
+    const struct {
+        std::string member, want;
+    } cases[] = {
+        {"a/b/c.txt", "a/b/PaxHeaders/c.txt"},
+        {"dir/sub/", "dir/PaxHeaders/sub"},
+        {"top", "./PaxHeaders/top"},
+        // Cut to the name field, never inside a character.
+        {std::string(86, 'x') + "\xc3\xbc\xc3\xbc", "./PaxHeaders/" + std::string(86, 'x')},
+        {std::string(85, 'x') + "\xc3\xbc\xc3\xbc", "./PaxHeaders/" + std::string(85, 'x') + "\xc3\xbc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PaxHeaderName(c.member), c.want) << c.member;
+}
+
+TEST(PaxHeader, TimesKeepTheirFractionAsGnuTarWritesIt)
+{
+    const struct {
+        int64_t seconds;
+        uint32_t nanoseconds;
+        std::string want;
+    } cases[] = {
+        {1577836800, 0, "1577836800"},
+        {1577836800, 500000000, "1577836800.5"},
+        {1577836800, 123456789, "1577836800.123456789"},
+        {0, 1, "0.000000001"},
+        {-1, 0, "-1"},
+        // Half a second before -1, as a reader that floors gets -2 and .5.
+        {-2, 500000000, "-1.5"},
+        {-1, 250000000, "-0.75"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PaxTime(c.seconds, c.nanoseconds), c.want);
+}
+
+// What a ustar field holds stays there; a fraction of a second, or a name
+// that is not UTF-8 (declared raw before it), goes into a record.
+TEST(PaxHeader, RecordsFractionsAndRawNames)
+{
+    MemberEntry fraction = File("f", 0);
+    fraction.stat.mtimeNsec = 500000000;
+    const std::string latin1 = "caf\xe9/" + std::string(120, 'n');
+    MemberEntry raw = File(latin1, 0);
+    MemberEntry rawLink = File("l", 0);
+    rawLink.kind = EntryKind::Symlink;
+    rawLink.link = "caf\xe9" + std::string(100, 't');
+    MemberEntry rawOwner = File("o", 0);
+    rawOwner.uname = std::string(40, '\xe9');
+    MemberEntry utf8 = File("\xc3\xbc/" + std::string(120, 'n'), 0);
+    const struct {
+        const char* what;
+        MemberEntry entry;
+        std::string records;
+    } cases[] = {
+        {"fraction", fraction, "21 mtime=852480000.5\n"},
+        {"Latin-1 path", raw, "21 hdrcharset=BINARY\n" + PaxRecord("path", latin1)},
+        {"Latin-1 link", rawLink, "21 hdrcharset=BINARY\n" + PaxRecord("linkpath", rawLink.link)},
+        {"Latin-1 owner", rawOwner, "21 hdrcharset=BINARY\n" + PaxRecord("uname", rawOwner.uname)},
+        {"UTF-8 path", utf8, PaxRecord("path", utf8.name)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pax;
+        ASSERT_EQ(BuildTarEntry(c.entry, TarForm::Pax, pax), TarBuildResult::Ok);
+        ASSERT_GE(pax.size(), 3u * 512);
+        EXPECT_EQ(pax[156], 'x');
+        EXPECT_EQ(pax.substr(512, c.records.size() + 1), c.records + '\0');
+        // The member's own header keeps the whole seconds.
+        EXPECT_EQ(pax.substr(pax.size() - 512 + 136, 12), "06263750000 ");
+    }
 }
 
 }  // namespace

@@ -215,9 +215,14 @@ TEST_P(TodaysArchives, ListTheMembersThePeerListsPlainAndCompressed)
         AppHarness h;
         ASSERT_TRUE(h.app.OpenDocumentFile(archive));
         EXPECT_EQ(OstrelEntries(h.Lines()), want);
-        // pax when the archive begins with a pax extended header.
+        // pax when a member comes with a pax extended header; gnu for
+        // GNU tar's own headers.
         const bool pax = std::string_view(peer.what).ends_with("pax");
-        EXPECT_EQ(h.Doc().m_nArchiveType, peer.cpio ? ARCHIVE_NEWC : pax ? ARCHIVE_PAX : ARCHIVE_USTAR);
+        const bool gnu = std::string_view(peer.what).find("_gnu") != std::string_view::npos;
+        EXPECT_EQ(h.Doc().m_nArchiveType, peer.cpio ? ARCHIVE_NEWC
+                                          : pax     ? ARCHIVE_PAX
+                                          : gnu     ? ARCHIVE_GNU
+                                                    : ARCHIVE_USTAR);
 
         ::mkdir((work / "target").c_str(), 0755);
         ExtractAll(h, work / "target");

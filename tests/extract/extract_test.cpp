@@ -91,8 +91,10 @@ TEST_F(Extract, EveryFileShowsItsNameInTheStatusBar)
 {
     MakeTree();
     Open(Archive("a.tar", "tar --format=ustar -cf /dev/stdout src >"));
+    const size_t beforeRead = platform().m_statusTexts.size();
     Read();
-    std::vector<std::string> texts = platform().m_statusTexts;
+    std::vector<std::string> texts(platform().m_statusTexts.begin() + beforeRead,
+                                   platform().m_statusTexts.end());
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Finished: 4 extracted, 0 skipped", "Reading src/Record+1.dat",
                                                "Reading src/Record.dat", "Reading src/main.c"}));

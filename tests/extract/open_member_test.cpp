@@ -160,6 +160,33 @@ TEST_F(OpenMember, ADirectoryLineOpensTheFolderWithWhatItHolds)
     EXPECT_EQ(ReadFile((folder / "Long Folder Name/A long member name.text").string()), "the text");
 }
 
+// A link member opens only where it leads inside what was extracted.
+TEST_F(OpenMember, ALinkLeadingOutOfTheFolderOpensNothing)
+{
+    WriteFile(dir / "victim", "outside");
+    fs::create_directories(source / "links");
+    const std::pair<std::string, std::string> links[] = {
+        {"links/here", "."}, {"links/up", "../.."}, {"links/abs", dir / "victim"}};
+    for (const auto& [name, target] : links)
+        fs::create_symlink(target, source / name);
+    ASSERT_EQ(RunIn(source.Path(), "tar --format=ustar -cf b.tar links"), 0);
+    ASSERT_TRUE(harness->app.OpenDocumentFile(dir / "b.tar"));
+    for (const auto& [name, target] : links) {
+        SCOPED_TRACE(name);
+        platform().m_opened.clear();
+        const bool inside = name == "links/here";
+        // A link's mode lets anyone run it: what it leads to might be a program.
+        platform().ExpectMessage(name + " is a program. Open it anyway?", IDYES);
+        if (!inside)
+            platform().ExpectMessage(name + " is a link to " + target + " outside the archive");
+        Open(name);
+        ASSERT_EQ(platform().m_opened.size(), inside ? 1u : 0u);
+        if (inside)
+            EXPECT_EQ(fs::read_symlink(FileOf(platform().m_opened[0])), ".");
+    }
+    EXPECT_EQ(ReadFile(dir / "victim"), "outside");
+}
+
 TEST_F(OpenMember, DraggingOutGivesTheSelectedMembersFiles)
 {
     CListBox& listing = harness->form.m_listBox;

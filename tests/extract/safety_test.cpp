@@ -129,6 +129,7 @@ protected:
         EXPECT_EQ(ReadFile(into + "/ro"), "read-only");
         EXPECT_EQ(ReadFile(into + "/plain"), "plain");
         EXPECT_TRUE(std::filesystem::is_symlink(into + "/linkdir"));
+        EXPECT_FALSE(PathExists(into + "/newdir"));
     }
 
     std::string outside = dir / "outside";
@@ -166,6 +167,7 @@ TEST_F(Safety, HostileLinksLeadNothingOutOfTheTarget)
     const std::string throughRoot = "a" + outside + "/fromroot";
     const std::string tar = TarLink("a", "/", '2') + TarFile(throughRoot, "evil") +
                             TarLink("b", outside, '2') + TarFile("b/victim", "evil") +
+                            SealTar(TarHeader("b/sub/", "0", '5')) +
                             TarLink("h", "../../outside/victim", '1') +
                             TarLink("h2", outside + "/victim", '1') +
                             TarFile("shared", "inside") + kTarEnd;
@@ -173,9 +175,11 @@ TEST_F(Safety, HostileLinksLeadNothingOutOfTheTarget)
     Open(dir / "links.tar");
     before = Tree(outside);
     platform().ExpectMessage(NotExtracted({throughRoot + ": " + kNotDir, "b/victim: " + kNotDir,
-                                           "h: link target missing", "h2: link target missing"}));
+                                           "b/sub/: " + kNotDir, "h: link target missing",
+                                           "h2: link target missing"}));
     Read({.keepLongNames = true}, into);
     EXPECT_EQ(Tree(outside), before);
+    EXPECT_FALSE(PathExists(into + "/sub"));  // nor made where the walk stood
     EXPECT_EQ(ReadFile(outside + "/shared"), "outside");
     EXPECT_EQ(ReadFile(into + "/shared"), "inside");
     EXPECT_EQ(std::filesystem::read_symlink(into + "/a"), "/");

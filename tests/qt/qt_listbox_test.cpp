@@ -1,8 +1,11 @@
 #include "qt/qt_listbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -83,6 +86,39 @@ TEST(QtListBox, AVeryLongLineIsDrawnShortenedAndKeptWhole)
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("dir/nnn")));
     EXPECT_EQ(box.model()->index(0, 0).data().toString(), QStringLiteral("a"));
+}
+
+// A press and a move over the lines: a list that drags out starts a drag
+// of the files its lines stand for; any other extends its selection, as
+// the dialogs' lists do.
+TEST(QtListBox, APressAndAMoveDragsOnlyWhereDragOutIsSet)
+{
+    for (bool dragsOut : {false, true}) {
+        SCOPED_TRACE(dragsOut);
+        QtListBox box;
+        box.resize(300, 200);
+        box.show();
+        for (const char* line : {"one", "two", "three", "four"})
+            box.AddString(line);
+        int made = 0;
+        if (dragsOut)
+            box.SetDragOut([&] {
+                ++made;
+                return std::vector<std::string>{"/tmp/one"};
+            });
+        box.Sync();
+        box.doItemsLayout();
+        const QPoint first = box.visualRect(box.model()->index(0, 0)).center();
+        const QPoint third = box.visualRect(box.model()->index(2, 0)).center();
+        ASSERT_GT(third.y() - first.y(), QApplication::startDragDistance());
+        QTest::mousePress(box.viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseMove(box.viewport(), (first + third) / 2);
+        QTest::mouseMove(box.viewport(), third);
+        QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, third);
+        EXPECT_EQ(box.findChildren<QDrag*>().size(), dragsOut ? 1 : 0);
+        EXPECT_EQ(made, dragsOut ? 1 : 0);
+        EXPECT_EQ(box.GetSelItems(), dragsOut ? std::vector<int>{0} : (std::vector<int>{0, 1, 2}));
+    }
 }
 
 TEST(ShownText, CountsCharactersNotBytes)

@@ -5,7 +5,9 @@
 
 #include "stream/archive_stream.h"
 
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,24 @@ std::string ReadRest(ArchiveStream& stream, size_t piece = 1 << 16)
     std::string all, buffer(piece, '\0');
     for (size_t got; (got = stream.Read(buffer.data(), piece)) > 0;)
         all.append(buffer, 0, got);
+    return all;
+}
+
+// The decoder's own output, asked for in pieces of `piece` bytes: a
+// member's last bytes may come after its last block was read.
+std::string DecodedInPieces(const std::string& path, size_t piece)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto decoder = Decompressor::Make(Compression::Gzip, fd);
+    std::string all, buffer(piece, '\0');
+    size_t got = 0;
+    Decompressor::Status status;
+    while ((status = decoder->Decode(reinterpret_cast<unsigned char*>(buffer.data()), piece, got)) ==
+           Decompressor::Status::Ok)
+        all.append(buffer, 0, got);
+    EXPECT_EQ(status, Decompressor::Status::End);
+    decoder.reset();
+    ::close(fd);
     return all;
 }
 
@@ -159,6 +179,9 @@ TEST_F(GzipInflate, EveryKindOfBlockAndMemberReadsAsGzipReadsIt)
         ASSERT_EQ(RunIn(dir.Path(), c.command), 0);
         const std::string path = dir / "packed";
         const std::string want = Gunzipped(path);
+
+        for (const size_t piece : {size_t{997}, size_t{1} << 16})
+            EXPECT_TRUE(DecodedInPieces(path, piece) == want) << "in pieces of " << piece;
 
         auto first = OpenRead(path);
         const std::shared_ptr<const RestartPoints> points = first->KeepRestartPoints();

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "archive/tar_header.h"
 #include "stream/archive_stream.h"
 #include "support/scratch_disk.h"
+#include "write/fsync_seam.h"
 #include "write/write_harness.h"
 
 namespace ostrel::test {
@@ -120,7 +123,7 @@ TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
 
 
 // A failed Append whose undo fails too does not say the archive is as it
-// was: the archive's name is gone when the undo comes.
+// was: the disk fails the sync of the undone archive.
 TEST(WriteFaultArchive, AnUndoThatFailsDoesNotSayTheArchiveIsAsItWas)
 {
     TempDir src;
@@ -128,27 +131,19 @@ TEST(WriteFaultArchive, AnUndoThatFailsDoesNotSayTheArchiveIsAsItWas)
     if (!disk.Mounted()) {
         GTEST_SKIP() << disk.Error();
     }
-    // Sixteen small members first: the progress shown after them removes
-    // the name, and the large file then fills the disk.
-    for (int i = 0; i < 16; ++i)
-        WriteFile(src / ("a" + std::to_string(10 + i)), "small");
     WriteFile(src / "large", std::string(2 << 20, 'L'));
     const std::string archive = disk / "a.tar";
     WriteFile(disk / "old", "an old member");
     ASSERT_EQ(RunIn(disk.Path(), "tar --format=ustar -cf a.tar old && rm old"), 0);
     WriteHarness h;
     h.Open(archive);
-    // The writers show files met, of no known total.
-    h.platform.m_onProgress = [&](int64_t done, int64_t total) {
-        if (total == 0 && done == 16)
-            ::unlink(archive.c_str());
-    };
+    FsyncSeam seam;
+    seam.FailFor(std::filesystem::canonical(archive));
     h.platform.ExpectMessage(msg::WithPath(msg::kErrorWritingArchive, archive) +
                              "No space left on device");
     h.platform.ExpectMessage(msg::WithPath(msg::kCantRestore, archive));
-    // The listing afresh finds no archive.
-    h.platform.ExpectMessage("cant open " + archive);
     h.Write({.directory = src.Path(), .append = true});
+    EXPECT_EQ(h.platform.m_messages.size(), 2u);
 }
 
 }  // namespace

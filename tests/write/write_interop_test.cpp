@@ -145,8 +145,9 @@ namespace ostrel::test {
 namespace {
 
 // A symbolic link and a directory with a file, appended to archives of each
-// peer; an archive that begins with pax records is appended to in pax, so a
-// name no ustar header holds goes in whole.
+// peer; an archive with pax records is appended to in pax, and one of GNU
+// tar's own with its long-name records, so a name no ustar header holds
+// goes in whole.
 TEST(AppendKinds, PeersListTheOldMembersAndTheNew)
 {
     TempDir first, src, out;
@@ -157,10 +158,10 @@ TEST(AppendKinds, PeersListTheOldMembersAndTheNew)
     ASSERT_EQ(::symlink("old", (src / "link").c_str()), 0);
     const struct {
         const char* command;
-        bool pax;
+        bool longNames;  // the archive's format holds a name over 100 bytes
     } peers[] = {
         {"tar --format=ustar -cf ", false},
-        {"tar --format=gnu -cf ", false},
+        {"tar --format=gnu -cf ", true},
         {"tar --format=pax -cf ", true},
         {"bsdtar --format=ustar -cf ", false},
         {"bsdtar --format=pax -cf ", true},
@@ -171,10 +172,10 @@ TEST(AppendKinds, PeersListTheOldMembersAndTheNew)
         ASSERT_EQ(RunIn(first.Path(), peer.command + Quote(archive) + " old"), 0);
         WriteHarness h;
         h.Open(archive);
-        if (!peer.pax)
+        if (!peer.longNames)
             h.platform.ExpectMessage("tar: filename > 100 characters.: dir/" + deep);
         h.Write({.directory = src.Path(), .append = true});
-        const std::string want = "old\nlink\ndir/\n" + (peer.pax ? "dir/" + deep + "\n" : "");
+        const std::string want = "old\nlink\ndir/\n" + (peer.longNames ? "dir/" + deep + "\n" : "");
         for (const char* lister : {"tar -tf ", "bsdtar -tf "}) {
             const Said list = RunCapturing(out.Path(), lister + Quote(archive));
             EXPECT_EQ(list.status, 0) << lister;
