@@ -3,6 +3,8 @@
 // archive named on the command line.
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/console_platform.h"
 #include "app/file_actions.h"
 #include "app/ostrel_app.h"
+#include "platform/private_folder.h"
 #include "resources/resources.h"
 #include "qt/main_frame.h"
 #include "qt/qt_platform.h"
@@ -51,6 +54,19 @@ int RunAction(const ostrel::CommandLine& line, char** argv)
     return ostrel::RunFileAction(line);
 }
 
+// A termination, an interrupt or a hang-up: the pass that runs stops as
+// Cancel stops it, a question open is answered as Escape answers it, and
+// the window closes once the command has ended, so that the application
+// goes as at any close, its private folder with it.
+void Quit(QSocketNotifier& notifier, ostrel::QtMainFrame& frame)
+{
+    notifier.setEnabled(false);
+    frame.RequestCancel();
+    if (QWidget* question = QApplication::activeModalWidget())
+        question->close();
+    frame.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,9 +85,13 @@ int main(int argc, char** argv)
         return ostrel::kUsageErrorStatus;
     case CommandLine::Request::ExtractHere:
     case CommandLine::Request::ExtractTo:
-    case CommandLine::Request::Compress: return RunAction(line, argv);
+    case CommandLine::Request::Compress: break;
     case CommandLine::Request::Window: break;
     }
+    // What killed runs left goes at the next start.
+    ostrel::RemoveLeftPrivateFolders();
+    if (line.request != CommandLine::Request::Window)
+        return RunAction(line, argv);
     if (!line.ignored.empty())
         std::fprintf(stderr, "%s\n", ostrel::IgnoredArgumentsLine(line.ignored).c_str());
     if (!HaveDisplay()) {
@@ -94,6 +114,9 @@ int main(int argc, char** argv)
     ostrel::QtMainFrame frame(app);
     platform.SetApp(&app);
     platform.SetMainFrame(&frame);
+    const ostrel::QuitSignals quitSignals;
+    QSocketNotifier quit(quitSignals.Descriptor(), QSocketNotifier::Read);
+    QObject::connect(&quit, &QSocketNotifier::activated, [&] { Quit(quit, frame); });
     app.InitInstance(line.archive);
     return QApplication::exec();
 }

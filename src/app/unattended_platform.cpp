@@ -1,36 +1,15 @@
 #include "app/unattended_platform.h"
 
-#include <csignal>
+#include "app/ostrel_app.h"
 
 namespace ostrel {
-
-namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void NoteInterrupt(int) { g_interrupted = 1; }
-
-}  // namespace
 
 UnattendedPlatform::UnattendedPlatform(Platform& shown) : m_shown(shown), m_previous(InstalledPlatform())
 {
     SetPlatform(this);
-    g_interrupted = 0;
-    struct sigaction note {};
-    note.sa_handler = NoteInterrupt;
-    sigemptyset(&note.sa_mask);
-    // A write under way is finished, not failed.
-    note.sa_flags = SA_RESTART | SA_RESETHAND;
-    ::sigaction(SIGINT, &note, &m_interrupt);
-    ::sigaction(SIGTERM, &note, &m_terminate);
 }
 
-UnattendedPlatform::~UnattendedPlatform()
-{
-    ::sigaction(SIGINT, &m_interrupt, nullptr);
-    ::sigaction(SIGTERM, &m_terminate, nullptr);
-    SetPlatform(m_previous);
-}
+UnattendedPlatform::~UnattendedPlatform() { SetPlatform(m_previous); }
 
 int UnattendedPlatform::MessageBox(const std::string& text, MsgType type)
 {
@@ -50,13 +29,13 @@ int UnattendedPlatform::MessageBox(const std::string& text, MsgType type)
 
 void UnattendedPlatform::EndProgress()
 {
-    m_cancelled = m_cancelled || g_interrupted || m_shown.CancelRequested();
+    m_cancelled = m_cancelled || QuitSignals::Raised() || m_shown.CancelRequested();
     m_shown.EndProgress();
 }
 
 bool UnattendedPlatform::CancelRequested()
 {
-    m_cancelled = m_cancelled || g_interrupted || m_shown.CancelRequested();
+    m_cancelled = m_cancelled || QuitSignals::Raised() || m_shown.CancelRequested();
     return m_cancelled;
 }
 

@@ -4,11 +4,10 @@
 // standard error), answers every question itself with its safe answer, and
 // counts the faults that were reported.
 
-#include <signal.h>
-
 #include <functional>
 #include <utility>
 
+#include "app/ostrel_app.h"
 #include "platform/windowless_platform.h"
 
 namespace ostrel {
@@ -16,8 +15,8 @@ namespace ostrel {
 class UnattendedPlatform : public WindowlessPlatform {
 public:
     // Installs itself in place of the platform in use, and puts that back
-    // when it goes. Meanwhile an interrupt or a termination asks for a
-    // Cancel, so that what the action had begun is undone as a Cancel
+    // when it goes. Meanwhile an interrupt, a termination or a hang-up asks
+    // for a Cancel, so that what the action had begun is undone as a Cancel
     // undoes it; a second one ends the program at once.
     explicit UnattendedPlatform(Platform& shown);
     ~UnattendedPlatform() override;
@@ -46,10 +45,9 @@ public:
     std::optional<FileChoice> m_newArchive;
 
 private:
+    QuitSignals m_signals;
     Platform& m_shown;
     Platform* m_previous;
-    struct sigaction m_interrupt {};
-    struct sigaction m_terminate {};
     int m_faults = 0;
     bool m_cancelled = false;
 };

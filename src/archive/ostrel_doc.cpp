@@ -47,8 +47,12 @@ void COstrelDoc::NoArchive()
 
 BOOL COstrelDoc::OnNewDocument()
 {
-    if (!m_bStartupNew)
+    // The open archive stays in view while the new one is named.
+    std::optional<FileChoice> choice;
+    if (!m_bStartupNew) {
+        choice = ThePlatform().ChooseNewArchive();
         OnCloseArchive();
+    }
     if (!CDocument::OnNewDocument())
         return 0;
     if (m_bStartupNew) {
@@ -56,7 +60,6 @@ BOOL COstrelDoc::OnNewDocument()
         NoArchive();
         return 1;
     }
-    auto choice = ThePlatform().ChooseNewArchive();
     if (!choice) {
         NoArchive();
         return 1;

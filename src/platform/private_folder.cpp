@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,11 @@ std::string Base()
             return value;
     return "/tmp";
 }
+
+constexpr char kPrefix[] = "ostrel-";
+constexpr size_t kNameSize = sizeof kPrefix - 1 + 6;
+// The file in a private folder that its run holds locked.
+constexpr char kLockName[] = ".lock";
 
 std::optional<std::string> MakeTemporary(const std::string& pattern)
 {
@@ -63,23 +69,81 @@ bool EmptyDirectory(int fd)
     return removed;
 }
 
+// The lock of the private folder at `path`, held; -1 when it has none or
+// another run holds it.
+int TakeLock(const std::string& path)
+{
+    const int fd = ::open((path + "/" + kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 PrivateFolder::~PrivateFolder()
 {
     if (!m_path.empty())
         RemoveTree(m_path);
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 std::optional<std::string> PrivateFolder::NewFolder()
 {
-    if (m_path.empty()) {
-        auto made = MakeTemporary(Base() + "/ostrel-XXXXXX");
+    // A start that removes what killed runs left may meet the folder before
+    // its lock is held, and take it away: it is made again.
+    while (m_path.empty()) {
+        auto made = MakeTemporary(Base() + "/" + kPrefix + "XXXXXX");
         if (!made)
             return std::nullopt;
-        m_path = *made;
+        const std::string lock = *made + "/" + kLockName;
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::access(lock.c_str(), F_OK) == 0) {
+            m_path = *made;
+            m_lock = fd;
+        } else if (fd >= 0) {
+            ::close(fd);
+        } else if (errno != ENOENT) {
+            const int error = errno;
+            RemoveTree(*made);
+            errno = error;
+            return std::nullopt;
+        }
     }
     return MakeTemporary(m_path + "/open-XXXXXX");
+}
+
+void RemoveLeftPrivateFolders()
+{
+    const std::string base = Base();
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != kNameSize || !name.starts_with(kPrefix))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            left.push_back(base + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : left) {
+        // A folder without the lock is no run's of this kind; one whose lock
+        // is held belongs to a run that goes on.
+        const int lock = TakeLock(path);
+        if (lock < 0)
+            continue;
+        RemoveTree(path);
+        ::close(lock);
+    }
 }
 
 bool RemoveTree(const std::string& path)

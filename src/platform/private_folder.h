@@ -2,7 +2,8 @@
 // A folder of this run of the program alone: where members are extracted to
 // be opened or dragged out. It lies under $XDG_RUNTIME_DIR (the temporary
 // directory when that is not set), has mode 0700, is made on first use and
-// goes, with all it holds, when the object goes.
+// goes, with all it holds, when the object goes. The run holds a lock in it
+// meanwhile, so that one killed is told from one still running.
 
 #include <optional>
 #include <string>
@@ -24,7 +25,12 @@ public:
 
 private:
     std::string m_path;
+    int m_lock = -1;
 };
+
+// Removes the private folders that runs of the program left when they were
+// killed: those whose lock nobody holds.
+void RemoveLeftPrivateFolders();
 
 // Removes a directory and all it holds, links as links; folders that an
 // archive made read-only are opened up first. False when something stayed.

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/file_actions.h"
 #include "support/fixtures.h"
@@ -193,45 +196,132 @@ TEST_F(FileActions, UsageErrorsEndWithStatusTwo)
     }
 }
 
-// An interrupt (Ctrl+C in a terminal) stops an action as its Cancel does:
-// the hidden folder and the file half written in it go.
-TEST_F(FileActions, AnInterruptedExtractionLeavesNothingBehind)
+// The built program started in `place` with the arguments, without a
+// display; its process id.
+pid_t StartOstrel(const std::string& place, const std::vector<std::string>& args)
 {
-    const std::string place = dir / "place";
-    // Zeros stored whole: writing them out takes a while.
-    ASSERT_EQ(RunIn(src.Path(), "truncate -s 256M big && tar --format=ustar --zstd -cf " +
-                                    Quote(place + "/big.tar.zst") + " big"),
-              0);
     const pid_t child = ::fork();
     if (child == 0) {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("QT_QPA_PLATFORM");
+        std::vector<char*> argv{const_cast<char*>(OSTREL_PROGRAM)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
         if (::chdir(place.c_str()) == 0)
-            ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "--extract-here", "big.tar.zst", nullptr);
+            ::execv(OSTREL_PROGRAM, argv.data());
         ::_exit(127);
     }
-    ASSERT_GT(child, 0);
-    const auto writing = [&] {
+    return child;
+}
+
+// An interrupt (Ctrl+C in a terminal), a termination or a hang-up stops an
+// action as its Cancel does: the hidden folder and the file half written in
+// it go, and so does a new archive half written.
+TEST_F(FileActions, AnInterruptedActionLeavesNothingBehind)
+{
+    const std::string place = dir / "place";
+    // Zeros written out, not a hole: storing or compressing them takes a while.
+    ASSERT_EQ(RunIn(src.Path(), "head -c 256M /dev/zero > big && tar --format=ustar --zstd -cf " +
+                                    Quote(place + "/big.tar.zst") + " big && mv big " + Quote(place)),
+              0);
+    const auto begun = [&](const std::string& prefix, const std::string& inside) {
         for (const auto& entry : fs::directory_iterator(place))
-            if (entry.path().filename().string().starts_with(".ostrel-") &&
-                fs::exists(entry.path() / "big"))
+            if (entry.path().filename().string().starts_with(prefix) &&
+                (inside.empty() || fs::exists(entry.path() / inside)))
                 return true;
         return false;
     };
-    bool begun = false;
-    for (int tries = 0; tries < 10000 && !(begun = writing()); ++tries)
-        ::usleep(1000);
-    ::kill(child, SIGINT);
+    const struct {
+        int signal;
+        std::vector<std::string> args;
+        const char* writing;  // what the action writes into, by the start of its name
+        const char* inside;   // and what it writes there, for a folder
+    } cases[] = {
+        {SIGINT, {"--extract-here", "big.tar.zst"}, ".ostrel-", "big"},
+        {SIGTERM, {"--extract-here", "big.tar.zst"}, ".ostrel-", "big"},
+        {SIGHUP, {"--extract-here", "big.tar.zst"}, ".ostrel-", "big"},
+        {SIGTERM, {"--compress", "new.tar.gz", "big"}, ".new.tar.gz", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + strsignal(c.signal));
+        const pid_t child = StartOstrel(place, c.args);
+        ASSERT_GT(child, 0);
+        bool started = false;
+        for (int tries = 0; tries < 10000 && !(started = begun(c.writing, c.inside)); ++tries)
+            ::usleep(1000);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(place))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"big", "big.tar.zst"}));
+    }
+}
+
+// The window ends the same way, a question open in the middle of a pass
+// answered, and removes its private folder; the next start removes what a
+// killed run left, and nothing of a run that goes on.
+TEST_F(FileActions, ATerminatedWindowQuitsAndItsPrivateFoldersGo)
+{
+    const std::string runtime = dir / "runtime";
+    fs::create_directories(runtime + "/ostrel-killed");
+    fs::permissions(runtime, fs::perms::owner_all);
+    WriteFile(runtime + "/ostrel-killed/.lock", "");
+    WriteFile(runtime + "/ostrel-killed/left.txt", "left");
+    fs::create_directories(runtime + "/ostrel-notour");  // no lock: not made by a run
+    const std::string cut = Tar("cut.tar", "'Top Folder' b.txt");
+    fs::resize_file(dir / ("place/" + cut), 512 * 4 + 100);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (::chdir((dir / "place").c_str()) == 0)
+            ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "cut.tar", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // The listing ends with "cut short", and the program waits for an
+    // answer: it uses no time.
+    const auto cpuTime = [&] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string field;
+        int64_t ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::stoll(field);
+        return ticks;
+    };
+    int64_t last = -1;
+    for (int tries = 0; tries < 100; ++tries) {
+        ::usleep(100000);
+        const int64_t now = cpuTime();
+        if (now == last && tries >= 5)
+            break;
+        last = now;
+    }
+    ::kill(child, SIGTERM);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(begun);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    pid_t ended = 0;
+    for (int tries = 0; tries < 2000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++tries)
+        ::usleep(10000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "still running 20 s after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(place))
+    for (const auto& entry : fs::directory_iterator(runtime))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"big.tar.zst"});
+    EXPECT_EQ(left, std::vector<std::string>{"ostrel-notour"});
 }
 
 // A --compress killed while it writes leaves no archive at the name: the

@@ -233,7 +233,10 @@ TEST(Document, CancelledNewClosesTheOpenArchive)
     TempDir dir;
     AppHarness h(1 << 24, MakeTar(dir));
     h.platform.ExpectNewArchive(std::nullopt);
+    size_t linesWhileChoosing = 0;
+    h.platform.m_whileChoosingNew = [&] { linesWhileChoosing = h.Lines().size(); };
     h.app.DispatchCommand(ID_FILE_NEW);
+    EXPECT_EQ(linesWhileChoosing, 2u) << "the open archive stays in view while the new one is named";
     EXPECT_TRUE(h.Doc().m_strArchive.empty());
     EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
     EXPECT_TRUE(h.Lines().empty());

@@ -263,6 +263,8 @@ Answer NextAnswer(std::deque<Answer>& answers, const char* chooser)
 
 std::optional<FileChoice> ScriptedPlatform::ChooseNewArchive()
 {
+    if (m_whileChoosingNew)
+        m_whileChoosingNew();
     return NextAnswer(m_newArchive, "new-archive chooser");
 }
 

@@ -165,6 +165,8 @@ public:
     bool m_cancelPressed = false;
     int DoModal(CDialog& dialog) override;
     std::optional<FileChoice> ChooseNewArchive() override;
+    // Told while the new-archive chooser shows, so a test can look at the window behind it.
+    std::function<void()> m_whileChoosingNew;
     std::optional<std::string> ChooseArchiveToOpen() override;
     void PostCommand(int id) override { m_posted.push_back(id); }
     // Whether the text viewer starts.
