@@ -18,8 +18,9 @@ namespace {
 
 constexpr size_t kReadBlock = 512 * 1024;
 constexpr size_t kShownFaults = 20;
-// How far the stream moves, or how many members pass, between two progress
-// reports.
+// How far the stream moves, how much data is read, or how many members
+// pass, between two progress reports: a compressed stream may move little
+// while much is read.
 constexpr int64_t kProgressStride = 4 * 1024 * 1024;
 constexpr int kProgressMembers = 2048;
 
@@ -56,6 +57,7 @@ private:
     TestReport m_report;
     std::string m_last;  // the name of the member read last, as the listing shows it
     int64_t m_lastProgress = 0;
+    int64_t m_readSinceProgress = 0;
 };
 
 TestReport TestPass::Run()
@@ -93,6 +95,7 @@ bool TestPass::ReadData(const std::string& name)
     for (;;) {
         size_t got = 0;
         const ReadOutcome outcome = m_reader.ReadData(m_buffer.data(), m_buffer.size(), got);
+        m_readSinceProgress += static_cast<int64_t>(got);
         ReportProgress(false);
         switch (outcome) {
         case ReadOutcome::Member:
@@ -154,9 +157,10 @@ void TestPass::AtEnd(ReadOutcome outcome, int64_t headerAt)
 void TestPass::ReportProgress(bool now)
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (!now && done - m_lastProgress < kProgressStride)
+    if (!now && done - m_lastProgress < kProgressStride && m_readSinceProgress < kProgressStride)
         return;
     m_lastProgress = done;
+    m_readSinceProgress = 0;
     ThePlatform().ShowProgress(done, total);
 }
 

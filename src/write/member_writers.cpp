@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -24,9 +25,13 @@ namespace ostrel {
 
 namespace {
 
-// Data is copied in pieces of this size, so that a long file keeps the
-// window painted and its progress shown.
-constexpr int64_t kCopyPiece = int64_t{64} << 20;
+// Data is copied in pieces that take about kPieceTime each, so that a long
+// file keeps the window painted, its progress shown and Cancel taken: a
+// piece takes far longer into compressed data than into a plain file.
+constexpr auto kPieceTime = std::chrono::milliseconds(50);
+constexpr int64_t kLeastPiece = int64_t{64} << 10;
+constexpr int64_t kFirstPiece = int64_t{1} << 20;
+constexpr int64_t kLargestPiece = int64_t{64} << 20;
 
 enum class Format { Cpio, Tar };
 
@@ -48,9 +53,16 @@ Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string
 bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteSession& session,
               const std::string& archive, const std::string& member)
 {
+    int64_t piece = kFirstPiece;
     for (int64_t done = 0; done < size;) {
         int64_t copied = 0;
-        const auto result = stream.CopyFrom(file.Fd(), std::min(size - done, kCopyPiece), copied);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = stream.CopyFrom(file.Fd(), std::min(size - done, piece), copied);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took > kPieceTime)
+            piece = std::max(piece / 2, kLeastPiece);
+        else if (took < kPieceTime / 4)
+            piece = std::min(piece * 2, kLargestPiece);
         done += copied;
         if (result == ArchiveStream::Copy::WriteFailed) {
             ReportWriteError(archive);
