@@ -21,6 +21,8 @@ packages=(
   qt6-l10n-tools
   qt6-tools-dev
   qt6-tools-dev-tools
+  # the parallel bzip2, a peer of the compressed Create benchmark
+  pbzip2
   "$@"
 )
 
