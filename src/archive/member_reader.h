@@ -49,11 +49,6 @@ struct ArchiveMember {
     std::vector<SparseRegion> sparseMap;
     // The sum of the data bytes that its header holds (newc "070702").
     std::optional<uint32_t> dataChecksum;
-    // The owner or group that the archive gives lies outside what an id can
-    // be: stat holds kIdOutOfRange in its place, which no one should get.
-    bool uidOutOfRange = false;
-    bool gidOutOfRange = false;
-    bool OwnerOutOfRange() const { return uidOutOfRange || gidOutOfRange; }
     // The owner's and the group's names of a tar member; empty where none.
     std::string uname, gname;
     // A pax extended header came before it.

@@ -131,12 +131,6 @@ int32_t HighBytes(const TarRecord& record)
 
 }  // namespace
 
-namespace {
-
-// A user or group number: base-256 can hold more than Linux ids can, and
-// a number outside them says nothing.
-}  // namespace
-
 std::string TarMemberName(const TarRecord& record)
 {
     std::string name;
@@ -171,6 +165,9 @@ MemberStat TarMemberStat(const TarRecord& record)
     const auto gid = WideNumberAt(record, kTarGidOffset, kTarGidWidth);
     const auto size = WideNumberAt(record, kTarSizeOffset, kTarSizeWidth);
     const auto mtime = WideNumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
+    // A user or group number outside what Linux ids hold (base-256 can) is
+    // held at the largest, which is no one's, never root's; extraction says
+    // it is out of range.
     st.uid = ClampedId(uid.value_or(0));
     st.gid = ClampedId(gid.value_or(0));
     st.size = uid && gid && size && mtime ? *size : -1;

@@ -83,6 +83,9 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
     const auto number = ReadDecimal(value, key == "mtime");
     if (!number)
         return std::nullopt;
+    // An id beyond 32 bits is held at the largest, which is no one's.
+    if (key == "uid" || key == "gid")
+        return *number >= 0 ? std::optional<int64_t>(ClampedId(*number)) : std::nullopt;
     if (key == "size")
         return *number >= 0 ? number : std::nullopt;
     return number;
@@ -149,33 +152,15 @@ bool ApplyPax(const std::string& key, const std::string& value, ArchiveMember& m
             member.stat.mtime = member.stat.atime = member.stat.ctime = *number;
             member.stat.mtimeNsec = member.stat.atimeNsec = PaxNanoseconds(value);
         } else if (key == "uid") {
-            member.stat.uid = ClampedId(*number);
-            member.uidOutOfRange = !IdInRange(*number);
+            member.stat.uid = static_cast<uint32_t>(*number);
         } else if (key == "gid") {
-            member.stat.gid = ClampedId(*number);
-            member.gidOutOfRange = !IdInRange(*number);
+            member.stat.gid = static_cast<uint32_t>(*number);
         } else {
             sparse.realSize = *number;
         }
     }
     // Other keywords say nothing this program uses.
     return true;
-}
-
-// Whether a header's id field holds what no id can be; only a field that
-// reads as the clamped id can.
-bool IdFieldOutOfRange(const TarRecord& record, size_t offset, uint32_t id)
-{
-    if (id != kIdOutOfRange)
-        return false;
-    const auto value = ReadTarNumber(std::span<const unsigned char>(record).subspan(offset, kTarUidWidth));
-    return value && !IdInRange(*value);
-}
-
-void MarkOwnerRange(const TarRecord& record, ArchiveMember& member)
-{
-    member.uidOutOfRange = IdFieldOutOfRange(record, kTarUidOffset, member.stat.uid);
-    member.gidOutOfRange = IdFieldOutOfRange(record, kTarGidOffset, member.stat.gid);
 }
 
 // The names in their fields, into the member's strings, whose room is kept.
@@ -214,7 +199,6 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         if (!TarChecksumOk(record))
             return ReadDamaged(record, member, padding);
         member.stat = TarMemberStat(record);
-        MarkOwnerRange(record, member);
         // A negative size would step backwards and never end.
         if (member.stat.size < 0)
             return ReadOutcome::Corrupt;
@@ -264,7 +248,6 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
                                          int64_t& padding)
 {
     member.stat = TarMemberStat(record);
-    MarkOwnerRange(record, member);
     member.typeFlag = TarTypeFlag(record);
     TarMemberName(record, member.name);
     member.linkName = LinkNameOf(record, member.typeFlag);

@@ -137,10 +137,11 @@ inline const std::string kCorruptArchive = "Corrupt archive - sorry";
 inline const std::string kCutShortAfter = "The archive is cut short after member ";
 // After the lines of a listing: + how many headers failed their checksum.
 inline const std::string kDamagedHeaders = "Damaged headers in the archive: ";
-// A member whose owner or group no id can hold; + nothing, %s the name.
-inline const std::string kOwnerOutOfRange = "%s: owner out of range";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
+// After an extracted member's name: its owner cannot be given to it.
+inline const std::string kOwnerOutOfRange = ": owner out of range";
+inline const std::string kCantChangeOwner = ": cannot change owner";  // + ": " and the system's reason
 // The status after a listing that the user stopped.
 inline const std::string kListingStopped = "Stopped: the listing is incomplete";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";

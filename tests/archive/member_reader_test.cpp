@@ -499,9 +499,9 @@ TEST(TarMemberStat, ReadsBase256Owners)
     EXPECT_EQ(st.gid, 2097152);
 }
 
-// An owner or group that no id can hold reads as the largest id, never as
-// root, and the member says so for extraction; in range they stand as given.
-TEST(TarMemberReader, OwnersOutOfRangeAreClampedAndMarked)
+// An owner or group that no id can hold reads as the largest id, which is
+// no one's, never as root; in range they stand as given.
+TEST(TarMemberReader, OwnersOutOfRangeReadAsNoOne)
 {
     const auto withIds = [](const std::string& uid, const std::string& gid,
                             const std::string& records = "") {
@@ -514,19 +514,18 @@ TEST(TarMemberReader, OwnersOutOfRangeAreClampedAndMarked)
         const char* what;
         std::string bytes;
         uint32_t uid, gid;
-        bool uidOut, gidOut;
     } cases[] = {
-        {"2^40 in base 256", withIds(Base256(int64_t{1} << 40, 8), Base256(5, 8)), kIdOutOfRange, 5, true, false},
+        {"2^40 in base 256", withIds(Base256(int64_t{1} << 40, 8), Base256(5, 8)), kIdOutOfRange, 5},
         {"largest id in base 256", withIds(Base256(UINT32_MAX, 8), Base256(int64_t{1} << 32, 8)),
-         kIdOutOfRange, kIdOutOfRange, false, true},
-        {"negative in base 256", withIds(Base256(-1, 8), Base256(0, 8)), kIdOutOfRange, 0, true, false},
+         kIdOutOfRange, kIdOutOfRange},
+        {"negative in base 256", withIds(Base256(-1, 8), Base256(0, 8)), kIdOutOfRange, 0},
         {"negative octal", withIds(std::string("-000001\0", 8), std::string("0000007\0", 8)),
-         kIdOutOfRange, 7, true, false},
+         kIdOutOfRange, 7},
         {"pax past 2^32", withIds(Base256(1, 8), Base256(2, 8), TarExtension('x', PaxRecord("gid", "4294967296"))),
-         1, kIdOutOfRange, false, true},
+         1, kIdOutOfRange},
         {"pax in range over a header out of it",
          withIds(Base256(int64_t{1} << 40, 8), Base256(2, 8), TarExtension('x', PaxRecord("uid", "3000000"))),
-         3000000, 2, false, false},
+         3000000, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -538,9 +537,6 @@ TEST(TarMemberReader, OwnersOutOfRangeAreClampedAndMarked)
         ASSERT_EQ(reader.Next(m), ReadOutcome::Member);
         EXPECT_EQ(m.stat.uid, c.uid);
         EXPECT_EQ(m.stat.gid, c.gid);
-        EXPECT_EQ(m.uidOutOfRange, c.uidOut);
-        EXPECT_EQ(m.gidOutOfRange, c.gidOut);
-        EXPECT_EQ(m.OwnerOutOfRange(), c.uidOut || c.gidOut);
     }
 }
 
