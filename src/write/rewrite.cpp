@@ -123,14 +123,21 @@ bool IsCompressedFile(const std::string& path)
 
 int64_t PaddedRecordSize(int64_t end, int64_t records, int64_t length)
 {
+    constexpr int64_t kRecord = 512;
+    // GNU tar's and bsdtar's, cpio's with -B, and cpio's own: a length that
+    // two of them would make is taken for the first.
+    constexpr int64_t kUsual[] = {10240, 5120, kRecord};
     // GNU tar's largest usual blocking; beyond it the zeros are no padding.
     constexpr int64_t kLargestRecord = 1 << 20;
-    constexpr int64_t kRecord = 512;
     const int64_t used = end + records;
+    const auto pads = [&](int64_t size) { return length % size == 0 && length - size < used; };
     if (length <= used)
         return 0;
+    for (const int64_t size : kUsual)
+        if (pads(size))
+            return size;
     for (int64_t size = kRecord; size <= std::min(length, kLargestRecord); size += kRecord)
-        if (length % size == 0 && length - size < used)
+        if (pads(size))
             return size;
     return 0;
 }

@@ -36,10 +36,10 @@ bool IsCompressedFile(const std::string& path);
 
 // The record size an archive was padded to: its members end at `end`, its
 // end records take `records` bytes, and the file (its decoded bytes) is
-// `length` long. The smallest multiple of 512 that the length is made of
-// and that leaves less than one such record after the end records; 0 when
-// the archive stops at its end records or before, or was padded to no size
-// a writer uses.
+// `length` long: a multiple of 512 that the length is made of and that
+// leaves less than one such record after the end records, the writers'
+// usual sizes first, else the smallest; 0 when the archive stops at its
+// end records or before, or was padded to no size a writer uses.
 int64_t PaddedRecordSize(int64_t end, int64_t records, int64_t length);
 
 // The end records of `format` for an archive whose members end at `end`,
