@@ -1,6 +1,7 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
+#include <cerrno>
 
 #include "resources/read_resources.h"
 #include "resources/resources.h"
@@ -103,13 +104,14 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     RecoverUnfinishedWrite(path);
     auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
     if (!file) {
-        ThePlatform().MessageBox(msg::CantOpen(path));
+        ThePlatform().MessageBox(msg::CantOpen(path, errno));
         OnCloseArchive();
         return 0;
     }
     // A compressed file is told by the archive inside it.
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
+    const int readError = errno;
     const bool failed = file->ReadFailed();
     const bool corrupt = file->DataCorrupt();
     file.reset();
@@ -117,8 +119,13 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
         m_nArchiveType = format->type;
         return 1;
     }
-    ThePlatform().MessageBox(failed || (got < kDetectBlockSize && !corrupt) ? msg::kCantReadArchive
-                                                                          : msg::kUnknownArchiveType);
+    if (failed)
+        ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, readError));
+    else if (got < kDetectBlockSize && !corrupt)
+        ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kTooShortForArchive));
+    else
+        ThePlatform().MessageBox(msg::InArchive(msg::kUnknownArchiveType, path,
+                                                corrupt ? msg::kCompressedDataDamaged : msg::kNoKnownHeader));
     OnCloseArchive();
     return 0;
 }
@@ -175,7 +182,7 @@ void COstrelDoc::ListFrom(int64_t at)
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream || (at > 0 && !stream->Seek(at))) {
         m_listedEnd.reset();
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return;
     }
     m_listedArchive = stream->Identity();
@@ -216,7 +223,7 @@ std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     auto stream = ArchiveStream::Open(m_strArchive, mode, format ? format->bufferSize : kTarBufferSize);
     if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return nullptr;
     }
     if (m_listedArchive == stream->Identity()) {

@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -192,10 +193,14 @@ const DialogTemplate& InfoTemplate()
 }
 
 namespace msg {
-std::string CantOpen(const std::string& path)
+std::string CantOpen(const std::string& path, int error)
 {
     std::string text = kCantOpen;
-    return text.replace(text.find("%s"), 2, path);
+    text.replace(text.find("%s"), 2, path);
+    // The archive stream's word for a path that names no regular file.
+    if (error == EINVAL)
+        return InArchive(text, path, kNotRegularFile);
+    return AboutFile(text, path, error);
 }
 
 std::string ActionNeeds(const std::string& action)
@@ -211,7 +216,12 @@ std::string ActionNeeds(const std::string& action)
 
 std::string AboutFile(const std::string& text, const std::string& name, int error)
 {
-    return text + "\n" + name + ": " + std::strerror(error);
+    return InArchive(text, name, std::strerror(error));
+}
+
+std::string InArchive(const std::string& text, const std::string& path, const std::string& reason)
+{
+    return text + "\n" + path + ": " + reason;
 }
 
 std::string UnknownOption(const std::string& option)
