@@ -422,7 +422,7 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
     return Step::Next;
 }
 
-// The Part's options for one entry, then the entry of its kind.
+// Rename and the Read options for one entry, then the entry of its kind.
 Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
                                        MemberKind kind)
 {
@@ -803,7 +803,9 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
 void Extraction::ReportProgress()
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (done - m_lastProgress < kProgressStride && m_writtenSinceProgress < kProgressStride)
+    // As often as the bar can show a change, and at least every stride.
+    const int64_t stride = std::clamp<int64_t>(total / 1000, 1, kProgressStride);
+    if (done - m_lastProgress < stride && m_writtenSinceProgress < kProgressStride)
         return;
     m_lastProgress = done;
     m_writtenSinceProgress = 0;
