@@ -212,8 +212,8 @@ TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
     archive += kTarEnd;
     TempDir dir;
     AppHarness plain;
-    const std::string damaged = msg::DamagedHeaders(dir / "archive", 20, "m0", 0);
-    plain.platform.ExpectMessage(damaged);
+    const std::string told = msg::DamagedHeaders(dir / "archive", 20, "m0", 0);
+    plain.platform.ExpectMessage(told);
     const std::vector<std::string> want = ListBytes(plain, dir, archive, ARCHIVE_USTAR);
     ASSERT_EQ(want.size(), 40u);
     WriteFile(dir / "plain.tar", archive);
@@ -221,7 +221,7 @@ TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
         SCOPED_TRACE(compress);
         ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < plain.tar > packed"), 0);
         AppHarness h;
-        h.platform.ExpectMessage(damaged);
+        h.platform.ExpectMessage(told);
         EXPECT_EQ(ListBytes(h, dir, ReadFile(dir / "packed"), ARCHIVE_USTAR), want);
     }
 }
