@@ -108,7 +108,10 @@ TEST(Listing, HostileArchivesGiveAPartialListingOrTheirMessage)
     for (const auto& c : HostileCases()) {
         SCOPED_TRACE(c.what);
         AppHarness h;
-        if (!c.message.empty())
+        // A corrupt archive is named, with the members listed before the fault.
+        if (c.message == msg::kCorruptArchive)
+            h.platform.ExpectMessage(msg::CorruptArchive(dir / "archive", static_cast<int>(c.lines.size())));
+        else if (!c.message.empty())
             h.platform.ExpectMessage(c.message);
         EXPECT_EQ(ListBytes(h, dir, c.bytes, c.type), c.lines);
     }
@@ -177,6 +180,52 @@ TEST(Listing, CompressedArchivesCutShortAreToldAsPlainOnesAre)
     }
 }
 
+// Damaged headers in a compressed archive are looked past as in a plain
+// one, whatever order the looks take: tars inside a tar, every other header
+// damaged, some with a size that lands on a sound header, some with a size
+// far past the archive whose data runs to the next sound header, across
+// many records.
+TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
+{
+    const std::string inner = TarMember("a", std::string(3000, 'a')) + TarMember("b", "bee") + kTarEnd;
+    const auto damaged = [](std::string member) {
+        member[265] = static_cast<char>(member[265] ^ 0x20);  // the owner's name
+        return member;
+    };
+    std::string archive;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        switch (i % 4) {
+        case 0: archive += damaged(TarMember(name, inner)); break;
+        case 2: {
+            // A size that claims ever less of what follows, each far past the end.
+            char size[16];
+            std::snprintf(size, sizeof size, "%011o ", (60 - i) * 100000);
+            std::string data(40000, 'x');
+            data.resize(40448, '\0');
+            archive += damaged(Sealed(name, size)) + data;
+            break;
+        }
+        default: archive += TarMember(name, inner);
+        }
+    }
+    archive += kTarEnd;
+    TempDir dir;
+    AppHarness plain;
+    const std::string told = msg::DamagedHeaders(dir / "archive", 20, "m0", 0);
+    plain.platform.ExpectMessage(told);
+    const std::vector<std::string> want = ListBytes(plain, dir, archive, ARCHIVE_USTAR);
+    ASSERT_EQ(want.size(), 40u);
+    WriteFile(dir / "plain.tar", archive);
+    for (const char* compress : {"gzip -c", "bzip2 -c", "xz -c", "zstd -q -c"}) {
+        SCOPED_TRACE(compress);
+        ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < plain.tar > packed"), 0);
+        AppHarness h;
+        h.platform.ExpectMessage(told);
+        EXPECT_EQ(ListBytes(h, dir, ReadFile(dir / "packed"), ARCHIVE_USTAR), want);
+    }
+}
+
 TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
 {
     TempDir dir;
@@ -220,7 +269,7 @@ TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
                 || std::find(a.headerStarts.begin(), a.headerStarts.end(), cut) != a.headerStarts.end();
             AppHarness h;
             if (inName)
-                h.platform.ExpectMessage(msg::kCorruptArchive);
+                h.platform.ExpectMessage(msg::CorruptArchive(dir / "archive", static_cast<int>(whole)));
             else if (!atBoundary)
                 h.platform.ExpectMessage(msg::kCutShortAfter + std::to_string(whole));
             const auto lines = ListBytes(h, dir, a.bytes.substr(0, cut), a.type);
@@ -251,7 +300,7 @@ TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
     constexpr size_t kThirdHeader = 4 * 512;
     ASSERT_EQ(sound.substr(kThirdHeader, 3), std::string("m3\0", 3));
     AppHarness h;
-    h.platform.AllowMessage(msg::kDamagedHeaders + "1");
+    h.platform.AllowMessagesStartingWith(msg::kDamagedHeaders + "1\n");
     for (size_t at = 0; at < 512; ++at) {
         for (const int mask : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xff}) {
             SCOPED_TRACE("byte " + std::to_string(at) + " mask " + std::to_string(mask));
@@ -267,6 +316,9 @@ TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
             EXPECT_EQ(lines[3], "m4");
             EXPECT_EQ(lines[4], "m5");
             EXPECT_LE(h.platform.m_messages.size(), 1u);
+            if (!h.platform.m_messages.empty())
+                EXPECT_EQ(h.platform.m_messages[0],
+                          msg::DamagedHeaders(dir / "archive", 1, lines[2], kThirdHeader));
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,6 +68,15 @@ protected:
     AppHarness harness;
 };
 
+// A case's archive name as a test's name: "a.tar.gz" as "a_tar_gz".
+template <typename Case>
+std::string ParamName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
 struct SoundCase {
     const char* name;
     const char* command;
@@ -101,13 +111,7 @@ TEST_P(SoundArchive, HasNoErrors)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachForm, SoundArchive, testing::ValuesIn(kSoundCases),
-                         [](const testing::TestParamInfo<SoundCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '.')
-                                     c = '_';
-                             return name;
-                         });
+                         ParamName<SoundCase>);
 
 // A peer's archive damaged in one place: what the listing says on open (if
 // anything) and where Test puts the fault.
@@ -151,19 +155,16 @@ TEST_P(DamagedArchive, NamesTheMemberWhereTheFaultLies)
     const DamageCase& c = GetParam();
     const std::string path = Make(c.name, c.command);
     c.damage(path);
-    if (!c.listing.empty())
+    // A damaged header is named with its place, which lies in the test's folder.
+    if (c.listing == msg::kDamagedHeaders + "1")
+        harness.platform.ExpectMessage(msg::DamagedHeaders(path, 1, "sub/big.bin", 1024));
+    else if (!c.listing.empty())
         harness.platform.ExpectMessage(c.listing);
     ExpectTest(path, std::string("Errors found in ") + c.name + ":\n" + c.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, DamagedArchive, testing::ValuesIn(kDamageCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '.')
-                                     c = '_';
-                             return name;
-                         });
+                         ParamName<DamageCase>);
 
 // Four members of noise in a ustar archive, each member's records (and
 // then the end records, and the blocking after them) compressed as a
@@ -229,7 +230,7 @@ TEST_F(CompressedFaults, AreNamedForTheMemberWhoseStreamFails)
                                              {3, "m3: the compressed data is damaged"},
                                              {5, pastTheEnd}}) {
             SCOPED_TRACE(fault);
-            harness.platform.ExpectMessage(msg::kCorruptArchive);  // from the listing
+            harness.platform.ExpectMessageStartingWith(msg::kCorruptArchive + "\n");  // from the listing
             ExpectTest(Joined(streams, damaged), "Errors found in joined:\n" + fault);
             harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
         }
@@ -240,7 +241,7 @@ TEST_F(CompressedFaults, AreNamedForTheMemberWhoseStreamFails)
         ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < one > one.z"), 0);
         const std::string one = ReadFile(dir / "one.z");
         WriteFile(dir / "one.z", Flipped(one, one.size() / 20 * 19));
-        harness.platform.ExpectMessage(msg::kCorruptArchive);
+        harness.platform.ExpectMessageStartingWith(msg::kCorruptArchive + "\n");
         ExpectTest(dir / "one.z", "Errors found in one.z:\nm3: the compressed data is damaged");
         harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
     }
