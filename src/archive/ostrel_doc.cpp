@@ -1,6 +1,7 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
+#include <cerrno>
 
 #include "resources/read_resources.h"
 #include "resources/resources.h"
@@ -97,7 +98,7 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     RecoverUnfinishedWrite(path);
     auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
     if (!file) {
-        ThePlatform().MessageBox(msg::CantOpen(path));
+        ThePlatform().MessageBox(msg::CantOpen(path, errno));
         OnCloseArchive();
         return 0;
     }
@@ -169,7 +170,7 @@ void COstrelDoc::ListFrom(int64_t at)
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream || (at > 0 && !stream->Seek(at))) {
         m_listedEnd.reset();
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return;
     }
     m_listedArchive = stream->Identity();
@@ -201,7 +202,7 @@ std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     auto stream = ArchiveStream::Open(m_strArchive, mode, format ? format->bufferSize : kTarBufferSize);
     if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return nullptr;
     }
     if (m_listedArchive == stream->Identity()) {

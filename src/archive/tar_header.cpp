@@ -133,11 +133,13 @@ int32_t HighBytes(const TarRecord& record)
 
 namespace {
 
-// A user or group number: base-256 can hold more than Linux ids can, and
-// a number outside them says nothing.
+// A user or group number: base-256 can hold more than Linux ids can. One
+// beyond them is held at the largest, which is no one's (never root's);
+// extraction says it is out of range.
 uint32_t IdOf(int64_t value)
 {
-    return value >= 0 && value <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(value) : 0;
+    constexpr int64_t kLargest = std::numeric_limits<uint32_t>::max();
+    return value < 0 ? 0 : static_cast<uint32_t>(std::min(value, kLargest));
 }
 
 }  // namespace

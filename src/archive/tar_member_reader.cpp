@@ -82,8 +82,10 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
     const auto number = ReadDecimal(value, key == "mtime");
     if (!number)
         return std::nullopt;
+    // An id beyond 32 bits is held at the largest, which is no one's.
     if (key == "uid" || key == "gid")
-        return *number >= 0 && *number <= std::numeric_limits<uint32_t>::max() ? number : std::nullopt;
+        return *number >= 0 ? std::optional<int64_t>(std::min<int64_t>(*number, std::numeric_limits<uint32_t>::max()))
+                            : std::nullopt;
     if (key == "size")
         return *number >= 0 ? number : std::nullopt;
     return number;

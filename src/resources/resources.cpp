@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -189,10 +190,14 @@ const DialogTemplate& InfoTemplate()
 }
 
 namespace msg {
-std::string CantOpen(const std::string& path)
+std::string CantOpen(const std::string& path, int error)
 {
     std::string text = kCantOpen;
-    return text.replace(text.find("%s"), 2, path);
+    text.replace(text.find("%s"), 2, path);
+    // The archive stream's word for a path that names no regular file.
+    if (error == EINVAL)
+        return text + "\n" + path + ": " + kNotRegularFile;
+    return AboutFile(text, path, error);
 }
 
 std::string ActionNeeds(const std::string& action)

@@ -129,6 +129,7 @@ const DialogTemplate& InfoTemplate();
 namespace msg {
 inline const std::string kCantCreate = "cant create ";             // + path
 inline const std::string kCantOpen = "cant open %s";               // path
+inline const std::string kNotRegularFile = "not a regular file";
 inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
@@ -139,6 +140,9 @@ inline const std::string kCutShortAfter = "The archive is cut short after member
 inline const std::string kDamagedHeaders = "Damaged headers in the archive: ";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
+// After an extracted member's name: its owner cannot be given to it.
+inline const std::string kOwnerOutOfRange = ": owner out of range";
+inline const std::string kCantChangeOwner = ": cannot change owner";  // + ": " and the system's reason
 // The status after a listing that the user stopped.
 inline const std::string kListingStopped = "Stopped: the listing is incomplete";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
@@ -167,7 +171,8 @@ inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s
 std::string AboutFile(const std::string& text, const std::string& name, int error);
 
 // "cant open %s" with the path put in.
-std::string CantOpen(const std::string& path);
+// "cant open PATH", and on a line of its own the path and the system's reason.
+std::string CantOpen(const std::string& path, int error);
 // A symbolic link member opened, which leads out of what was extracted:
 // the member's name and the link's target in place of the two %s.
 inline const std::string kLinkOutsideArchive = "%s is a link to %s outside the archive";

@@ -30,7 +30,7 @@ public:
     enum class Mode { Read, ReadWrite };
 
     // Nothing when the file cannot be opened or is no regular file (errno
-    // tells why). The file is opened without blocking and checked on the
+    // tells why: EISDIR for a directory, EINVAL for any other kind). The file is opened without blocking and checked on the
     // open descriptor, so a FIFO or a device in the archive's place is
     // refused at once rather than waited for or read for ever. A compressed
     // file is decompressed as it is read.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 #include <bzlib.h>
@@ -12,6 +14,7 @@
 #include <zstd.h>
 
 #include "platform/ascii.h"
+#include "stream/block_compression.h"
 #include "stream/codec_step.h"
 
 namespace ostrel {
@@ -23,6 +26,14 @@ namespace {
 
 // Compressed output goes to the file in blocks this large.
 constexpr size_t kOutputBlock = 1 << 20;
+// The memory a compression on several threads may take: this much, and
+// as much again for each thread.
+constexpr uint64_t kSharedMemory = 48 << 20;
+constexpr uint32_t kThreadMemory = 8 << 20;
+// Smaller dictionaries would cost xz more than its threads gain.
+constexpr uint32_t kLeastDictionary = 256 << 10;
+// The input of each zstd worker's job.
+constexpr int kZstdJob = 4 << 20;
 
 }  // namespace
 
@@ -45,18 +56,69 @@ Compression CompressionOfName(std::string_view name)
     return Compression::None;
 }
 
-Compressor::Compressor(int fd)
-    : m_fd(fd), m_output(std::make_unique_for_overwrite<unsigned char[]>(kOutputBlock))
+unsigned CompressionThreads()
 {
+    // The cores this process may run on, which taskset and cgroups narrow.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 Compressor::~Compressor() = default;
 
-bool Compressor::Write(std::span<const unsigned char> data) { return Pump(data, false); }
+bool Compressor::WriteAll(int fd, std::span<const unsigned char> bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
 
-bool Compressor::Finish() { return Pump({}, true); }
+namespace {
 
-bool Compressor::Pump(std::span<const unsigned char> data, bool finish)
+// A compressor that the library drives itself, step by step, on the
+// caller's thread and on any workers of its own.
+class LibraryCompressor : public Compressor {
+public:
+    bool Write(std::span<const unsigned char> data) override { return Pump(data, false); }
+    bool Finish() override { return Pump({}, true); }
+
+protected:
+    enum class Step {
+        Going,  // took input or gave output; call again while either is left
+        Done,   // the compressed data is complete
+        Broken,
+    };
+    struct Window {
+        const unsigned char* in;
+        size_t inLeft;
+        unsigned char* out;
+        size_t outLeft;
+    };
+
+    explicit LibraryCompressor(int fd)
+        : m_fd(fd), m_output(std::make_unique_for_overwrite<unsigned char[]>(kOutputBlock))
+    {
+    }
+    // One step of the library; `finish` once all input has been given.
+    virtual Step Run(Window& window, bool finish) = 0;
+
+private:
+    bool Pump(std::span<const unsigned char> data, bool finish);
+
+    int m_fd;
+    std::unique_ptr<unsigned char[]> m_output;
+    size_t m_used = 0;  // compressed bytes in the output block, not yet written
+    bool m_failed = false;
+};
+
+bool LibraryCompressor::Pump(std::span<const unsigned char> data, bool finish)
 {
     if (m_failed)
         return false;
@@ -71,7 +133,7 @@ bool Compressor::Pump(std::span<const unsigned char> data, bool finish)
         }
         // Output goes to the file in whole blocks, and the rest at the end.
         if (w.outLeft == 0 || step == Step::Done) {
-            if (!WriteOut(m_used)) {
+            if (!WriteAll(m_fd, std::span(m_output.get(), m_used))) {
                 m_failed = true;
                 return false;
             }
@@ -84,24 +146,13 @@ bool Compressor::Pump(std::span<const unsigned char> data, bool finish)
     }
 }
 
-bool Compressor::WriteOut(size_t count)
-{
-    for (size_t done = 0; done < count;) {
-        const ssize_t put = ::write(m_fd, m_output.get() + done, count - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
+}  // namespace
 
 namespace {
 
-class GzipCompressor : public Compressor {
+class GzipCompressor : public LibraryCompressor {
 public:
-    explicit GzipCompressor(int fd) : Compressor(fd) {}
+    explicit GzipCompressor(int fd) : LibraryCompressor(fd) {}
     ~GzipCompressor() override
     {
         if (m_ready)
@@ -130,9 +181,9 @@ private:
     bool m_ready = false;
 };
 
-class Bzip2Compressor : public Compressor {
+class Bzip2Compressor : public LibraryCompressor {
 public:
-    explicit Bzip2Compressor(int fd) : Compressor(fd) {}
+    explicit Bzip2Compressor(int fd) : LibraryCompressor(fd) {}
     ~Bzip2Compressor() override
     {
         if (m_ready)
@@ -160,13 +211,32 @@ private:
     bool m_ready = false;
 };
 
-class XzCompressor : public Compressor {
+class XzCompressor : public LibraryCompressor {
 public:
-    explicit XzCompressor(int fd) : Compressor(fd) {}
+    explicit XzCompressor(int fd) : LibraryCompressor(fd) {}
     ~XzCompressor() override { lzma_end(&m_stream); }
-    bool Start()
+    bool Start(unsigned threads)
     {
-        return lzma_easy_encoder(&m_stream, LZMA_PRESET_DEFAULT, LZMA_CHECK_CRC64) == LZMA_OK;
+        if (threads <= 1)
+            return lzma_easy_encoder(&m_stream, LZMA_PRESET_DEFAULT, LZMA_CHECK_CRC64) == LZMA_OK;
+        lzma_options_lzma options;
+        if (lzma_lzma_preset(&options, LZMA_PRESET_DEFAULT))
+            return false;
+        lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        lzma_mt mt{};
+        mt.threads = threads;
+        mt.filters = filters;
+        mt.check = LZMA_CHECK_CRC64;
+        // The level's own dictionary takes some 100 MiB a thread: the
+        // largest one whose threads keep to the bound, each block twice its
+        // size so that most of a block can refer back that far.
+        const uint64_t budget = kSharedMemory + uint64_t{kThreadMemory} * threads;
+        for (;; options.dict_size /= 2) {
+            mt.block_size = 2 * uint64_t{options.dict_size};
+            if (options.dict_size <= kLeastDictionary || lzma_stream_encoder_mt_memusage(&mt) <= budget)
+                break;
+        }
+        return lzma_stream_encoder_mt(&m_stream, &mt) == LZMA_OK;
     }
 
 protected:
@@ -190,18 +260,27 @@ private:
     lzma_stream m_stream = LZMA_STREAM_INIT;
 };
 
-class ZstdCompressor : public Compressor {
+class ZstdCompressor : public LibraryCompressor {
 public:
-    explicit ZstdCompressor(int fd) : Compressor(fd) {}
+    explicit ZstdCompressor(int fd) : LibraryCompressor(fd) {}
     ~ZstdCompressor() override { ZSTD_freeCCtx(m_context); }
-    bool Start()
+    bool Start(unsigned threads)
     {
         // The level and the checksum of the data that zstd gives by default.
         m_context = ZSTD_createCCtx();
-        return m_context &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel,
-                                                    ZSTD_CLEVEL_DEFAULT)) &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1));
+        if (!m_context ||
+            ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) ||
+            ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1)))
+            return false;
+        if (threads > 1) {
+            // The library's workers, on jobs of a size that keeps each
+            // thread to the bound: its default takes four times as much
+            // for a quarter of a per cent. A library built without them
+            // compresses on this thread alone.
+            ZSTD_CCtx_setParameter(m_context, ZSTD_c_nbWorkers, static_cast<int>(threads));
+            ZSTD_CCtx_setParameter(m_context, ZSTD_c_jobSize, kZstdJob);
+        }
+        return true;
     }
 
 protected:
@@ -224,25 +303,30 @@ private:
     ZSTD_CCtx* m_context = nullptr;
 };
 
-template <typename Codec>
-std::unique_ptr<Compressor> Started(int fd)
+template <typename Codec, typename... Settings>
+std::unique_ptr<Compressor> Started(int fd, Settings... settings)
 {
     auto codec = std::make_unique<Codec>(fd);
-    if (!codec->Start())
+    if (!codec->Start(settings...))
         return nullptr;
     return codec;
 }
 
 }  // namespace
 
-std::unique_ptr<Compressor> Compressor::Make(Compression compression, int fd)
+std::unique_ptr<Compressor> Compressor::Make(Compression compression, int fd, unsigned threads)
 {
+    // Gzip and bzip2 are cut into blocks here; xz and zstd have workers of
+    // their own.
+    const bool parallel = threads > 1;
     switch (compression) {
     case Compression::None: break;
-    case Compression::Gzip: return Started<GzipCompressor>(fd);
-    case Compression::Bzip2: return Started<Bzip2Compressor>(fd);
-    case Compression::Xz: return Started<XzCompressor>(fd);
-    case Compression::Zstd: return Started<ZstdCompressor>(fd);
+    case Compression::Gzip:
+        return parallel ? MakeBlockCompressor(compression, fd, threads) : Started<GzipCompressor>(fd);
+    case Compression::Bzip2:
+        return parallel ? MakeBlockCompressor(compression, fd, threads) : Started<Bzip2Compressor>(fd);
+    case Compression::Xz: return Started<XzCompressor>(fd, threads);
+    case Compression::Zstd: return Started<ZstdCompressor>(fd, threads);
     }
     return nullptr;
 }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cerrno>
 #include <memory>
 
 #include "resources/resources.h"
@@ -114,7 +113,7 @@ std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& f
 {
     // A read-only archive is not written, also by root, as on DOS.
     if (IsReadOnly(doc.m_strArchive)) {
-        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive, EACCES));
         return nullptr;
     }
     auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);

@@ -68,10 +68,11 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         {dir / "short", msg::kCantReadArchive},
         {dir / "empty", msg::kCantReadArchive},
         {dir / "text", msg::kUnknownArchiveType},
-        {dir / "missing", "cant open " + dir / "missing"},
-        {dir.Path(), "cant open " + dir.Path()},
-        {dir / "fifo", "cant open " + dir / "fifo"},
-        {"/dev/null", "cant open /dev/null"},
+        // each with the reason it cannot be opened
+        {dir / "missing", "cant open " + dir / "missing\n" + dir / "missing: No such file or directory"},
+        {dir.Path(), "cant open " + dir.Path() + "\n" + dir.Path() + ": Is a directory"},
+        {dir / "fifo", "cant open " + dir / "fifo\n" + dir / "fifo: not a regular file"},
+        {"/dev/null", "cant open /dev/null\n/dev/null: not a regular file"},
     };
     for (const auto& c : cases) {
         AppHarness h;
@@ -91,10 +92,10 @@ TEST(Document, LaterOpensRefuseAFifoInTheArchivesPlace)
     AppHarness h(1 << 24, tar);
     ASSERT_EQ(::unlink(tar.c_str()), 0);
     ASSERT_EQ(::mkfifo(tar.c_str(), 0644), 0);
-    h.platform.ExpectMessage("cant open " + tar);
+    h.platform.ExpectMessage(msg::CantOpen(tar, EINVAL));
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
     EXPECT_TRUE(h.Lines().empty());
-    h.platform.ExpectMessage("cant open " + tar);
+    h.platform.ExpectMessage(msg::CantOpen(tar, EINVAL));
     h.app.DispatchCommand(ID_FILE_DETAILS);
 }
 

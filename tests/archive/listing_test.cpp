@@ -394,7 +394,7 @@ TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
     TempDir dir;
     AppHarness h;
     h.Doc().m_strArchive = dir / "gone.tar";
-    h.platform.ExpectMessage("cant open " + dir / "gone.tar");
+    h.platform.ExpectMessage(msg::CantOpen(dir / "gone.tar", ENOENT));
     h.Doc().ListArchive();
 
     WriteFile(dir / "x", std::string(1024, '\0'));

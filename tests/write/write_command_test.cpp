@@ -378,7 +378,7 @@ TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
     const std::string archive = out / "a.tar";
     h.New(archive, {.directory = src.Path()});
     ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
-    h.platform.ExpectMessage("cant open " + archive);
+    h.platform.ExpectMessage(msg::CantOpen(archive, EACCES));
     h.Write({.directory = src.Path(), .append = true});
     ExpectReplaceQuestion(h);
     h.platform.ExpectMessage("cant create " + archive + ": Permission denied");

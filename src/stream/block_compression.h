@@ -1,0 +1,17 @@
+#pragma once
+// Gzip and bzip2 written on several threads: the data is cut into blocks,
+// which are compressed side by side and written in their order. A gzip file
+// is then one member, each block primed with the 32 KiB before it and
+// ended on a byte boundary, as pigz writes it; a bzip2 file is a stream a
+// block, one after the other, as pbzip2 writes it.
+
+#include <memory>
+
+#include "stream/compression.h"
+
+namespace ostrel {
+
+// Nothing for another compression, or when the library cannot start.
+std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd, unsigned threads);
+
+}  // namespace ostrel
