@@ -149,6 +149,8 @@ private:
     int64_t DamagedExtent(std::optional<int64_t> sized);
     bool EndsAt(int64_t position);
     ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
+    void KeepPaxValue(char typeFlag, const std::string& key, const std::string& value,
+                      Extensions& extensions);
     ReadOutcome HeldWithinBound(const Extensions& extensions) const;
     ReadOutcome ApplyExtensions(const Extensions& extensions, ArchiveMember& member);
     ReadOutcome ReadGnuSparse(const TarRecord& record, ArchiveMember& member);

@@ -131,19 +131,6 @@ int32_t HighBytes(const TarRecord& record)
 
 }  // namespace
 
-namespace {
-
-// A user or group number: base-256 can hold more than Linux ids can. One
-// beyond them is held at the largest, which is no one's (never root's);
-// extraction says it is out of range.
-uint32_t IdOf(int64_t value)
-{
-    constexpr int64_t kLargest = std::numeric_limits<uint32_t>::max();
-    return value < 0 ? 0 : static_cast<uint32_t>(std::min(value, kLargest));
-}
-
-}  // namespace
-
 std::string TarMemberName(const TarRecord& record)
 {
     std::string name;
@@ -178,8 +165,11 @@ MemberStat TarMemberStat(const TarRecord& record)
     const auto gid = WideNumberAt(record, kTarGidOffset, kTarGidWidth);
     const auto size = WideNumberAt(record, kTarSizeOffset, kTarSizeWidth);
     const auto mtime = WideNumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
-    st.uid = IdOf(uid.value_or(0));
-    st.gid = IdOf(gid.value_or(0));
+    // A user or group number outside what Linux ids hold (base-256 can) is
+    // held at the largest, which is no one's, never root's; extraction says
+    // it is out of range.
+    st.uid = ClampedId(uid.value_or(0));
+    st.gid = ClampedId(gid.value_or(0));
     st.size = uid && gid && size && mtime ? *size : -1;
     st.mtime = mtime.value_or(0);
     st.atime = st.mtime;

@@ -20,6 +20,7 @@ namespace ostrel {
 struct TarMemberReader::Extensions {
     bool any = false;  // a record that belongs to the next member was read
     int64_t bytes = 0; // of the names, keywords and values held
+    int64_t sparseBytes = 0;  // of the sparse map's keywords and values
     std::optional<std::string> longName, longLink;
     std::map<std::string, std::string> pax;
     std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
@@ -84,8 +85,7 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
         return std::nullopt;
     // An id beyond 32 bits is held at the largest, which is no one's.
     if (key == "uid" || key == "gid")
-        return *number >= 0 ? std::optional<int64_t>(std::min<int64_t>(*number, std::numeric_limits<uint32_t>::max()))
-                            : std::nullopt;
+        return *number >= 0 ? std::optional<int64_t>(ClampedId(*number)) : std::nullopt;
     if (key == "size")
         return *number >= 0 ? number : std::nullopt;
     return number;
@@ -310,49 +310,73 @@ int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
 
 ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensions& extensions)
 {
-    // Nothing is allocated for a record the file cannot hold.
-    if (size > kMaxExtensionSize || size > BytesLeft())
+    if (size > BytesLeft())
         return ReadOutcome::Corrupt;
-    std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
-    const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
-    if (read != ReadOutcome::Member)
-        return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
-    const std::span<const unsigned char> data(bytes.data(), static_cast<size_t>(size));
     if (typeFlag == kTarTypeGnuLongName || typeFlag == kTarTypeGnuLongLink) {
+        // Nothing is allocated for a name no path can be.
+        if (size > kMaxExtensionSize)
+            return ReadOutcome::Corrupt;
+        std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
+        const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
         SetText(typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink,
-                extensions.bytes, TextOf(data));
+                extensions.bytes, TextOf(std::span(bytes.data(), static_cast<size_t>(size))));
         extensions.any = true;
         return HeldWithinBound(extensions);
     }
-    const auto records = ParsePaxRecords(data);
-    if (!records)
-        return ReadOutcome::Corrupt;
-    extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
-    for (const auto& [key, value] : *records) {
-        if (typeFlag == kTarTypePaxGlobal) {
-            // An empty value takes the keyword back.
-            if (value.empty())
-                EraseValue(m_global, m_globalBytes, key);
-            else
-                SetValue(m_global, m_globalBytes, key, value);
-            continue;
-        }
-        if (key == "GNU.sparse.offset") {
-            const auto offset = ReadDecimal(value);
-            extensions.paxRegionsBroken |= !offset;
-            extensions.paxRegions.push_back({offset.value_or(0), 0});
-            extensions.bytes += static_cast<int64_t>(sizeof(SparseRegion));
-        } else if (key == "GNU.sparse.numbytes") {
-            const auto bytes = ReadDecimal(value);
-            extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
-            if (!extensions.paxRegions.empty())
-                extensions.paxRegions.back().size = bytes.value_or(0);
-        } else {
-            SetValue(extensions.pax, extensions.bytes, key, value);
-        }
+    // Read a piece at a time: only the values kept are held.
+    constexpr int64_t kPiece = 64 * 1024;
+    std::vector<unsigned char> piece(static_cast<size_t>(std::min(size, kPiece)));
+    PaxRecordReader parser(size, PaxValueLimit);
+    PaxRecords records;
+    for (int64_t left = size; left > 0;) {
+        const auto count = static_cast<size_t>(std::min(left, kPiece));
+        const ReadOutcome read = ReadExactly(piece.data(), count, CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        left -= static_cast<int64_t>(count);
+        records.clear();
+        if (!parser.Add(std::span(piece.data(), count), records))
+            return ReadOutcome::Corrupt;
+        for (auto& [key, value] : records)
+            KeepPaxValue(typeFlag, key, value, extensions);
+        if (const ReadOutcome held = HeldWithinBound(extensions); held != ReadOutcome::Member)
+            return held;
     }
+    if (!parser.Complete())
+        return ReadOutcome::Corrupt;
     extensions.any |= typeFlag != kTarTypePaxGlobal;
-    return HeldWithinBound(extensions);
+    extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
+    const ReadOutcome padding = Pass(PaddingTo(size, kTarRecordSize), CutPlace::Data);
+    return padding == ReadOutcome::CutShort ? ReadOutcome::Corrupt : padding;
+}
+
+void TarMemberReader::KeepPaxValue(char typeFlag, const std::string& key, const std::string& value,
+                                   Extensions& extensions)
+{
+    if (typeFlag == kTarTypePaxGlobal) {
+        // An empty value takes the keyword back.
+        if (value.empty())
+            EraseValue(m_global, m_globalBytes, key);
+        else
+            SetValue(m_global, m_globalBytes, key, value);
+        return;
+    }
+    if (key == "GNU.sparse.offset") {
+        const auto offset = ReadDecimal(value);
+        extensions.paxRegionsBroken |= !offset;
+        extensions.paxRegions.push_back({offset.value_or(0), 0});
+        extensions.sparseBytes += static_cast<int64_t>(sizeof(SparseRegion));
+    } else if (key == "GNU.sparse.numbytes") {
+        const auto bytes = ReadDecimal(value);
+        extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
+        if (!extensions.paxRegions.empty())
+            extensions.paxRegions.back().size = bytes.value_or(0);
+    } else {
+        SetValue(extensions.pax, key == "GNU.sparse.map" ? extensions.sparseBytes : extensions.bytes, key,
+                 value);
+    }
 }
 
 // What one member's records hold together, with the global values in force,
@@ -360,8 +384,10 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
 // take all memory.
 ReadOutcome TarMemberReader::HeldWithinBound(const Extensions& extensions) const
 {
-    return extensions.bytes + m_globalBytes > kMaxExtensionSize ? ReadOutcome::Corrupt
-                                                                : ReadOutcome::Member;
+    const bool within = extensions.bytes + m_globalBytes <= kMaxExtensionSize &&
+                        extensions.sparseBytes <= kMaxSparseMapSize &&
+                        static_cast<int64_t>(extensions.paxRegions.size()) <= kMaxSparseEntries;
+    return within ? ReadOutcome::Member : ReadOutcome::Corrupt;
 }
 
 ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)
@@ -417,7 +443,7 @@ ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMembe
     bool extended = record[kGnuIsExtendedOffset] != 0;
     for (int64_t records = 0; extended; ++records) {
         TarRecord more;
-        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxExtensionSize)
+        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxSparseMapSize)
             return ReadOutcome::Corrupt;
         const ReadOutcome read = ReadExactly(more.data(), more.size(), CutPlace::Data);
         if (read != ReadOutcome::Member)
@@ -437,24 +463,22 @@ ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMembe
 // Format 1.0 keeps its map in whole records at the start of the data.
 ReadOutcome TarMemberReader::ReadSparseDataMap(ArchiveMember& member)
 {
-    std::string text;
-    for (;;) {
-        const auto used = static_cast<int64_t>(text.size());
-        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxExtensionSize))
+    SparseDataMapReader map;
+    for (int64_t used = 0;; used += static_cast<int64_t>(kTarRecordSize)) {
+        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxSparseMapSize))
             return ReadOutcome::Corrupt;
         TarRecord record;
         const ReadOutcome read = ReadExactly(record.data(), record.size(), CutPlace::Data);
         if (read != ReadOutcome::Member)
             return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
-        text.append(record.begin(), record.end());
-        bool malformed = false;
-        if (auto map = ParseSparseDataMap(text, malformed)) {
-            member.sparseMap = std::move(map->regions);
-            member.dataSize -= static_cast<int64_t>(text.size());
+        switch (map.Add(record)) {
+        case SparseDataMapReader::State::More: continue;
+        case SparseDataMapReader::State::Malformed: return ReadOutcome::Corrupt;
+        case SparseDataMapReader::State::Done:
+            member.sparseMap = std::move(map.Map().regions);
+            member.dataSize -= map.Map().bytes;
             return ReadOutcome::Member;
         }
-        if (malformed)
-            return ReadOutcome::Corrupt;
     }
 }
 

@@ -455,9 +455,9 @@ size_t AddressSpace()
 }
 
 // 400 pax records of a megabyte before one member, each with a keyword of
-// its own, zstd makes 18 KB of: the records of one member are bounded, so
-// the listing says the archive is corrupt within 50 MiB more than the
-// process holds, as "ulimit -v" sets it in a child that lists it.
+// its own, zstd makes 18 KB of: values that nothing keeps are read past,
+// so the listing shows the member within 50 MiB more than the process
+// holds, as "ulimit -v" sets it in a child that lists it.
 TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
 {
     TempDir dir;
@@ -477,6 +477,7 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
     AppHarness h;
     h.Doc().m_strArchive = archive;
     h.Doc().m_nArchiveType = ARCHIVE_USTAR;
+    h.Doc().m_bVerbose = 0;
     const size_t limit = AddressSpace() + (50u << 20);
     ASSERT_GT(limit, 50u << 20);
     const pid_t child = ::fork();
@@ -486,9 +487,8 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
         ::setrlimit(RLIMIT_AS, &bound);
         // The child never returns into the tests, whatever the listing does.
         try {
-            h.platform.AllowMessage(msg::kCorruptArchive);
             h.Doc().ListArchive();
-            ::_exit(h.platform.m_messages == std::vector<std::string>{msg::kCorruptArchive} ? 0 : 1);
+            ::_exit(h.platform.m_messages.empty() && h.Lines() == std::vector<std::string>{"after"} ? 0 : 1);
         } catch (...) {
             ::_exit(2);
         }
@@ -496,7 +496,7 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the listing died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing did not say the archive is corrupt; 2: out of memory";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing did not show the member alone; 2: out of memory";
 }
 
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)
