@@ -10,6 +10,7 @@
 #include "archive/number_field.h"
 #include "archive/pax_header.h"
 #include "archive/shown_name.h"
+#include "archive/tar_extensions.h"
 
 namespace ostrel {
 
@@ -252,10 +253,6 @@ namespace {
 // Digits of an owner or group field that ends in a NUL instead of a blank,
 // as GNU tar writes numbers of seven digits.
 constexpr size_t kOwnerDigits = 7;
-
-// The type flags of GNU tar's long name and long link records.
-constexpr char kTarTypeGnuLongNameFlag = 'L';
-constexpr char kTarTypeGnuLongLinkFlag = 'K';
 
 // The fields of one member's ustar header and the pax records of what they
 // cannot hold.
@@ -519,9 +516,9 @@ private:
             return TarBuildResult::NameCannotSplit;
         std::string records;
         if (Linked() && m_entry.link.size() > kTarLinknameWidth)
-            records += GnuLongRecord(kTarTypeGnuLongLinkFlag, m_entry.link);
+            records += GnuLongRecord(kTarTypeGnuLongLink, m_entry.link);
         if (name.size() > kTarNameWidth)
-            records += GnuLongRecord(kTarTypeGnuLongNameFlag, name);
+            records += GnuLongRecord(kTarTypeGnuLongName, name);
         PutText(m_record, kTarNameOffset, std::string_view(name).substr(0, kTarNameWidth));
         if (Linked())
             PutText(m_record, kTarLinknameOffset, std::string_view(m_entry.link).substr(0, kTarLinknameWidth));
