@@ -105,6 +105,7 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     // A compressed file is told by the archive inside it.
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
+    const int readError = errno;
     const bool failed = file->ReadFailed();
     const bool corrupt = file->DataCorrupt();
     file.reset();
@@ -112,8 +113,13 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
         m_nArchiveType = format->type;
         return 1;
     }
-    ThePlatform().MessageBox(failed || (got < kDetectBlockSize && !corrupt) ? msg::kCantReadArchive
-                                                                          : msg::kUnknownArchiveType);
+    if (failed)
+        ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, readError));
+    else if (got < kDetectBlockSize && !corrupt)
+        ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kTooShortForArchive));
+    else
+        ThePlatform().MessageBox(msg::InArchive(msg::kUnknownArchiveType, path,
+                                                corrupt ? msg::kCompressedDataDamaged : msg::kNoKnownHeader));
     OnCloseArchive();
     return 0;
 }

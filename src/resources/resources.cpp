@@ -196,7 +196,7 @@ std::string CantOpen(const std::string& path, int error)
     text.replace(text.find("%s"), 2, path);
     // The archive stream's word for a path that names no regular file.
     if (error == EINVAL)
-        return text + "\n" + path + ": " + kNotRegularFile;
+        return InArchive(text, path, kNotRegularFile);
     return AboutFile(text, path, error);
 }
 
@@ -213,7 +213,12 @@ std::string ActionNeeds(const std::string& action)
 
 std::string AboutFile(const std::string& text, const std::string& name, int error)
 {
-    return text + "\n" + name + ": " + std::strerror(error);
+    return InArchive(text, name, std::strerror(error));
+}
+
+std::string InArchive(const std::string& text, const std::string& path, const std::string& reason)
+{
+    return text + "\n" + path + ": " + reason;
 }
 
 std::string UnknownOption(const std::string& option)

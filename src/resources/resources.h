@@ -132,6 +132,10 @@ inline const std::string kCantOpen = "cant open %s";               // path
 inline const std::string kNotRegularFile = "not a regular file";
 inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
+// What an archive that does not open is, after its path.
+inline const std::string kTooShortForArchive = "too short to hold an archive";
+inline const std::string kCompressedDataDamaged = "its compressed data is damaged";
+inline const std::string kNoKnownHeader = "no tar or cpio header at its start";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
 // After the lines of a listing: + the number of the last member listed.
@@ -169,6 +173,8 @@ inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s
 // A message about a file or folder: the program's words, then on a line of
 // their own the name and why the system refused it (errno's text).
 std::string AboutFile(const std::string& text, const std::string& name, int error);
+// The text, and on a line of its own the file and what is wrong with it.
+std::string InArchive(const std::string& text, const std::string& path, const std::string& reason);
 
 // "cant open %s" with the path put in.
 // "cant open PATH", and on a line of its own the path and the system's reason.

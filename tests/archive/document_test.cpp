@@ -65,9 +65,9 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         std::string path;
         std::string message;
     } cases[] = {
-        {dir / "short", msg::kCantReadArchive},
-        {dir / "empty", msg::kCantReadArchive},
-        {dir / "text", msg::kUnknownArchiveType},
+        {dir / "short", msg::InArchive(msg::kCantReadArchive, dir / "short", msg::kTooShortForArchive)},
+        {dir / "empty", msg::InArchive(msg::kCantReadArchive, dir / "empty", msg::kTooShortForArchive)},
+        {dir / "text", msg::InArchive(msg::kUnknownArchiveType, dir / "text", msg::kNoKnownHeader)},
         // each with the reason it cannot be opened
         {dir / "missing", "cant open " + dir / "missing\n" + dir / "missing: No such file or directory"},
         {dir.Path(), "cant open " + dir.Path() + "\n" + dir.Path() + ": Is a directory"},
@@ -113,7 +113,7 @@ TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
     for (const char* name : {"bin.cpio", "swapped.cpio"}) {
         ASSERT_EQ(ReadFile(dir / name).substr(257, 5), std::string(5, '\0')) << name;
         AppHarness h;
-        h.platform.ExpectMessage(msg::kUnknownArchiveType);
+        h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / name, msg::kNoKnownHeader));
         EXPECT_FALSE(h.app.OpenDocumentFile(dir / name)) << name;
         EXPECT_TRUE(h.Lines().empty()) << name;
     }
@@ -134,7 +134,7 @@ TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)
     const std::string tar = MakeTar(dir);
     WriteFile(dir / "text", std::string(600, 'x'));
     AppHarness h(1 << 24, tar);
-    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / "text", msg::kNoKnownHeader));
     h.app.OpenDocumentFile(dir / "text");
     EXPECT_TRUE(h.Lines().empty());
     EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
@@ -207,7 +207,7 @@ TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
     EXPECT_EQ(h.Doc().m_strArchive, second);
     EXPECT_EQ(h.Lines().size(), 2u);
 
-    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / "junk", msg::kNoKnownHeader));
     h.app.OnDropFiles({first, dir / "junk"});
     EXPECT_TRUE(h.Doc().m_strArchive.empty()) << "a refused file leaves no archive open";
 }

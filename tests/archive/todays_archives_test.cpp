@@ -350,10 +350,11 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
          "open(\"archive\", \"wb\").write(d)'",
          msg::kCorruptArchive, true},
         {"a gzip file holding random bytes", "head -c 100000 /dev/urandom | gzip -c > archive",
-         msg::kUnknownArchiveType, false},
+         msg::InArchive(msg::kUnknownArchiveType, dir / "archive", msg::kNoKnownHeader), false},
         {"random bytes after a gzip magic", "{ printf '\\037\\213\\010'; head -c 5000 /dev/urandom; } > archive",
-         msg::kUnknownArchiveType, false},
-        {"an empty gzip stream", "gzip -c < /dev/null > archive", msg::kCantReadArchive, false},
+         msg::InArchive(msg::kUnknownArchiveType, dir / "archive", msg::kCompressedDataDamaged), false},
+        {"an empty gzip stream", "gzip -c < /dev/null > archive",
+         msg::InArchive(msg::kCantReadArchive, dir / "archive", msg::kTooShortForArchive), false},
     };
     WriteFile(dir / "a.txt", std::string(300000, 'a'));
     WriteFile(dir / "b.txt", "bee\n");
