@@ -127,6 +127,30 @@
         <translation>Bereit</translation>
     </message>
     <message>
+        <source>Ostrel Help</source>
+        <translation>Ostrel-Hilfe</translation>
+    </message>
+    <message>
+        <source>F&amp;ind:</source>
+        <translation>&amp;Finden:</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>Nächs&amp;ter</translation>
+    </message>
+    <message>
+        <source>&amp;Previous</source>
+        <translation>&amp;Voriger</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>Kein Treffer</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
