@@ -213,6 +213,8 @@ std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode
     }
     if (m_listedArchive == stream->Identity()) {
         stream->UseRestartPoints(m_restartPoints);
+        if (m_listedEnd)
+            stream->KnowDecodedLength(m_listedEnd->at);
         if (mode == ArchiveStream::Mode::Read || AppendAllowed(*stream))
             return stream;
         return nullptr;

@@ -803,7 +803,9 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
 void Extraction::ReportProgress()
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (done - m_lastProgress < kProgressStride && m_writtenSinceProgress < kProgressStride)
+    // As often as the bar can show a change, and at least every stride.
+    const int64_t stride = std::clamp<int64_t>(total / 1000, 1, kProgressStride);
+    if (done - m_lastProgress < stride && m_writtenSinceProgress < kProgressStride)
         return;
     m_lastProgress = done;
     m_writtenSinceProgress = 0;

@@ -303,6 +303,8 @@ size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
 
 std::pair<int64_t, int64_t> ArchiveStream::Progress() const
 {
+    if (Compressed() && m_decodedLength > 0)
+        return {std::min(m_position, m_decodedLength), m_decodedLength};
     if (Compressed())
         return {m_decoder ? m_decoder->Consumed() : m_identity.size, m_identity.size};
     return {m_position, m_length};

@@ -463,5 +463,22 @@ TEST_F(QtMainFrameTest, MessagePaneShowsTextAndProgress)
     EXPECT_FALSE(bar->isVisible());
 }
 
+// A narrow window, as at scale 2 on a small screen: the text a pass ends
+// with is shown whole once the progress bar has gone.
+TEST_F(QtMainFrameTest, AStatusTextIsNotCutOnceTheProgressBarHasGone)
+{
+    frame.ShowWindow();
+    frame.resize(420, 300);
+    const QString text = QStringLiteral("Finished: 1230 extracted, 30 skipped");
+    frame.ShowProgress(50, 200);
+    frame.SetMessageText(text);
+    QCoreApplication::processEvents();
+    frame.EndProgress();
+    QCoreApplication::processEvents();
+    auto* pane = frame.statusBar()->findChildren<QLabel*>().first();
+    ASSERT_EQ(pane->text(), text);
+    EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(text));
+}
+
 }  // namespace
 }  // namespace ostrel
