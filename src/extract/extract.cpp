@@ -422,7 +422,7 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
     return Step::Next;
 }
 
-// The Part's options for one entry, then the entry of its kind.
+// Rename and the Read options for one entry, then the entry of its kind.
 Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
                                        MemberKind kind)
 {
