@@ -3,6 +3,7 @@
 // handles the commands that belong to no archive.
 
 #include <string>
+#include <vector>
 
 #include "app/recent_files.h"
 #include "platform/framework.h"
@@ -33,6 +34,9 @@ public:
 
 protected:
     void AddToRecentFileList(const std::string& path) override;
+    // While an archive is open, dropped files and folders are added to it
+    // once the user agrees.
+    bool AddDroppedItems(const std::vector<std::string>& paths) override;
 
 private:
     void OnAppAbout();

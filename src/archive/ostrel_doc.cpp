@@ -24,6 +24,12 @@ COstrelDoc::COstrelDoc()
                    ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
                    ID_ACTIONS_FIND})
         OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
+    // Only what the program can end again is written afresh.
+    OnUpdate(ID_ACTIONS_DELETE, [this](CCmdUI& ui) {
+        const ArchiveFormat* format = FindFormat(m_nArchiveType);
+        EnableWhenOpen(ui);
+        ui.Enable(ui.m_bEnabled && View()->m_listBox->GetSelCount() > 0 && format && format->Writable());
+    });
 }
 
 COstrelView* COstrelDoc::View() const { return static_cast<COstrelView*>(FirstView()); }
@@ -201,6 +207,15 @@ std::optional<int64_t> COstrelDoc::MemberStart(int line) const
         static_cast<size_t>(line) >= m_memberStarts.Size())
         return std::nullopt;
     return m_memberStarts.At(static_cast<size_t>(line));
+}
+
+std::optional<std::pair<int64_t, int64_t>> COstrelDoc::MemberExtent(int line) const
+{
+    if (!m_listedEnd || line < 0 || static_cast<size_t>(line) >= m_memberStarts.Size())
+        return std::nullopt;
+    const auto next = static_cast<size_t>(line) + 1;
+    return std::pair{m_memberStarts.At(static_cast<size_t>(line)),
+                     next < m_memberStarts.Size() ? m_memberStarts.At(next) : m_listedEnd->at};
 }
 
 std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode mode)

@@ -41,6 +41,7 @@ std::string LoadString(int id)
         {ID_ACTIONS_SELECT, "Select files in archive"},
         {ID_ACTIONS_FIND, "Select the lines that match a text as it is typed"},
         {ID_ACTIONS_TEST, "Read every member and report any damage"},
+        {ID_ACTIONS_DELETE, "Remove the selected members from the archive"},
         {61184, "Change the window size"},
         {61185, "Change the window position"},
         {61186, "Reduce the window to an icon"},
@@ -76,6 +77,7 @@ const std::vector<MenuPopup>& MainMenu()
          {{ID_ACTIONS_READ, "&Read (Extract)..."},
           {ID_ACTIONS_WRITE, "&Write (Add)..."},
           {ID_ACTIONS_TEST, "&Test"},
+          {ID_ACTIONS_DELETE, "&Delete\tDel"},
           {0, ""},
           {ID_ACTIONS_SELECT, "&Select"},
           {ID_ACTIONS_FIND, "&Find...\tCtrl+F"},
@@ -100,6 +102,7 @@ const std::vector<Accelerator>& Accelerators()
         {AccelKey::CtrlO, ID_FILE_OPEN},
         {AccelKey::CtrlF, ID_ACTIONS_FIND},
         {AccelKey::F1, ID_HELP_CONTENTS},
+        {AccelKey::Delete, ID_ACTIONS_DELETE},
     };
     return table;
 }

@@ -36,6 +36,7 @@ inline constexpr int ID_ACTIONS_TEST = 32788;
 inline constexpr int ID_OPEN_MEMBER = 32789;
 // The find bar above the listing: it is the window's own, like the bars.
 inline constexpr int ID_ACTIONS_FIND = 32790;
+inline constexpr int ID_ACTIONS_DELETE = 32791;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -86,7 +87,7 @@ struct MenuPopup {
 
 const std::vector<MenuPopup>& MainMenu();
 
-enum class AccelKey { CtrlN, CtrlO, CtrlF, F1 };
+enum class AccelKey { CtrlN, CtrlO, CtrlF, F1, Delete };
 
 struct Accelerator {
     AccelKey key;

@@ -207,6 +207,8 @@ TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
     EXPECT_EQ(h.Doc().m_strArchive, second);
     EXPECT_EQ(h.Lines().size(), 2u);
 
+    // Files dropped on an open archive are items to add to it.
+    h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
     h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / "junk", msg::kNoKnownHeader));
     h.app.OnDropFiles({first, dir / "junk"});
     EXPECT_TRUE(h.Doc().m_strArchive.empty()) << "a refused file leaves no archive open";

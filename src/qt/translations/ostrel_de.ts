@@ -60,6 +60,10 @@
         <translation>&amp;Prüfen</translation>
     </message>
     <message>
+        <source>&amp;Delete&#9;Del</source>
+        <translation>Lös&amp;chen&#9;Entf</translation>
+    </message>
+    <message>
         <source>&amp;Select</source>
         <translation>A&amp;uswählen</translation>
     </message>
@@ -245,6 +249,10 @@
     <message>
         <source>Read every member and report any damage</source>
         <translation>Jedes Element lesen und Schäden melden</translation>
+    </message>
+    <message>
+        <source>Remove the selected members from the archive</source>
+        <translation>Die ausgewählten Elemente aus dem Archiv entfernen</translation>
     </message>
 </context>
 <context>
