@@ -59,6 +59,7 @@ Copied CopySpan(ArchiveStream& from, const Span& span, ArchiveStream& to, std::v
     for (int64_t left = span.to - span.from; left > 0;) {
         const auto want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
         // The listing read these bytes: coming up short is a fault.
+        errno = 0;
         if (from.Read(block.data(), want) != want)
             return Copied::ReadFailed;
         if (!to.Write(block.data(), want))
@@ -183,7 +184,13 @@ Rewritten RewriteMembers(COstrelDoc& doc, const std::vector<int>& dropped, const
         case Copied::Done: continue;
         case Copied::Stopped: return {};
         case Copied::ReadFailed:
-            ThePlatform().MessageBox(source->DataCorrupt() ? msg::kCorruptArchive : msg::kCantReadArchive);
+            // Without an error, the file ended before where its listing found members.
+            if (source->DataCorrupt())
+                ThePlatform().MessageBox(msg::InArchive(msg::kCorruptArchive, path, msg::kCompressedDataDamaged));
+            else if (errno != 0)
+                ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, errno));
+            else
+                ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kArchiveChanged));
             return {};
         case Copied::WriteFailed:
             ThePlatform().MessageBox(msg::ErrorWritingArchive(path, std::strerror(errno)));
