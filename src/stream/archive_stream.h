@@ -19,6 +19,7 @@
 #include "stream/decompression.h"
 #include "stream/file_ahead.h"
 #include "stream/segment_decode.h"
+#include "stream/side_by_side.h"
 
 namespace ostrel {
 
