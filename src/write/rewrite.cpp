@@ -7,8 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "archive/ostrel_doc.h"
+#include "archive/tar_header.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -23,27 +25,6 @@ struct Span {
     int64_t from;
     int64_t to;
 };
-
-// The members of every line but the dropped ones, neighbours joined.
-std::vector<Span> KeptSpans(const COstrelDoc& doc, int members, const std::vector<int>& dropped)
-{
-    std::vector<Span> spans;
-    auto next = dropped.begin();
-    for (int line = 0; line < members; ++line) {
-        if (next != dropped.end() && *next == line) {
-            ++next;
-            continue;
-        }
-        const auto extent = doc.MemberExtent(line);
-        if (!extent)
-            continue;
-        if (!spans.empty() && spans.back().to == extent->first)
-            spans.back().to = extent->second;
-        else
-            spans.push_back({extent->first, extent->second});
-    }
-    return spans;
-}
 
 enum class Copied { Done, Stopped, ReadFailed, WriteFailed };
 
@@ -71,6 +52,66 @@ Copied CopySpan(ArchiveStream& from, const Span& span, ArchiveStream& to, std::v
             return Copied::Stopped;
     }
     return Copied::Done;
+}
+
+// The pax global records at the start of a tar member that goes: they hold
+// for the members after it, so they stay.
+Copied KeepGlobalRecords(ArchiveStream& from, const Span& member, ArchiveStream& to,
+                         std::vector<unsigned char>& block)
+{
+    constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
+    TarRecord record;
+    for (int64_t at = member.from; at + kRecord <= member.to;) {
+        const int64_t gap = at - from.Tell();
+        errno = 0;
+        if ((gap > 0 && from.Skip(gap) != gap) || from.Read(record.data(), record.size()) != record.size())
+            return Copied::ReadFailed;
+        if (TarTypeFlag(record) != 'g' || !TarChecksumOk(record))
+            return Copied::Done;
+        const int64_t size = TarMemberStat(record).size;
+        const int64_t end = size < 0 ? member.to + 1 : at + kRecord * (1 + TarDataRecords(size));
+        if (end > member.to)
+            return Copied::Done;
+        if (!to.Write(record.data(), record.size()))
+            return Copied::WriteFailed;
+        if (const Copied copied = CopySpan(from, {at + kRecord, end}, to, block); copied != Copied::Done)
+            return copied;
+        at = end;
+    }
+    return Copied::Done;
+}
+
+// Copies the members of every line but the dropped ones, neighbours in
+// one piece.
+Copied CopyMembers(const COstrelDoc& doc, const ArchiveFormat& format, int members,
+                   const std::vector<int>& dropped, ArchiveStream& from, ArchiveStream& to)
+{
+    std::vector<unsigned char> block(kCopyBlock);
+    std::optional<Span> pending;
+    Copied copied = Copied::Done;
+    auto next = dropped.begin();
+    for (int line = 0; line < members && copied == Copied::Done; ++line) {
+        const auto extent = doc.MemberExtent(line);
+        if (!extent)
+            continue;
+        const Span member{extent->first, extent->second};
+        const bool drop = next != dropped.end() && *next == line;
+        next += drop ? 1 : 0;
+        if (!drop && pending && pending->to == member.from) {
+            pending->to = member.to;
+            continue;
+        }
+        if (pending)
+            copied = CopySpan(from, *pending, to, block);
+        pending.reset();
+        if (!drop)
+            pending = member;
+        else if (format.family == ARCHIVE_USTAR && copied == Copied::Done)
+            copied = KeepGlobalRecords(from, member, to, block);
+    }
+    if (pending && copied == Copied::Done)
+        copied = CopySpan(from, *pending, to, block);
+    return copied;
 }
 
 // The length of the old archive's bytes, its end records and whatever
@@ -178,24 +219,21 @@ Rewritten RewriteMembers(COstrelDoc& doc, const std::vector<int>& dropped, const
         return {};
     session.NoteCpioNumber(listed->lastCpioNumber);
     source->ReadAhead();
-    std::vector<unsigned char> block(kCopyBlock);
-    for (const Span& span : KeptSpans(doc, listed->members, dropped)) {
-        switch (CopySpan(*source, span, *out, block)) {
-        case Copied::Done: continue;
-        case Copied::Stopped: return {};
-        case Copied::ReadFailed:
-            // Without an error, the file ended before where its listing found members.
-            if (source->DataCorrupt())
-                ThePlatform().MessageBox(msg::InArchive(msg::kCorruptArchive, path, msg::kCompressedDataDamaged));
-            else if (errno != 0)
-                ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, errno));
-            else
-                ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kArchiveChanged));
-            return {};
-        case Copied::WriteFailed:
-            ThePlatform().MessageBox(msg::ErrorWritingArchive(path, std::strerror(errno)));
-            return {};
-        }
+    switch (CopyMembers(doc, *format, listed->members, dropped, *source, *out)) {
+    case Copied::Done: break;
+    case Copied::Stopped: return {};
+    case Copied::ReadFailed:
+        // Without an error, the file ended before where its listing found members.
+        if (source->DataCorrupt())
+            ThePlatform().MessageBox(msg::InArchive(msg::kCorruptArchive, path, msg::kCompressedDataDamaged));
+        else if (errno != 0)
+            ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, errno));
+        else
+            ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kArchiveChanged));
+        return {};
+    case Copied::WriteFailed:
+        ThePlatform().MessageBox(msg::ErrorWritingArchive(path, std::strerror(errno)));
+        return {};
     }
     const int64_t length = DecodedLength(*source, listed->at);
     return {std::move(out),

@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "support/scratch_disk.h"
+#include "write/rewrite.h"
 #include "write/write_harness.h"
 #include "write/write_peers.h"
 
@@ -167,6 +168,50 @@ TEST(Delete, AnArchiveWithoutPaddingStaysWithout)
         EXPECT_EQ(bytes.substr(bytes.size() - records.size()), records);
         EXPECT_EQ(bytes.size(), format == IDC_WRITE_CPIO ? 76 + 2 + 1 + 87 : 512 + 512 + 1024);
     }
+}
+
+// The record size the peers padded to, that a Delete keeps.
+TEST(Delete, PaddedRecordSizeIsTheWritersBlocking)
+{
+    const struct {
+        int64_t end, records, length, want;
+    } cases[] = {
+        {2048, 1024, 10240, 10240},   // GNU tar's and bsdtar's default
+        {6144, 1024, 10240, 10240},   // 5120 would fit too: the usual size first
+        {15000, 1024, 20480, 10240},  // two records
+        {2048, 1024, 3072, 0},        // ends at its end records: this program's
+        {2048, 1024, 2560, 0},        // ends before them
+        {400, 87, 512, 512},          // GNU cpio
+        {3000, 87, 5120, 5120},       // cpio -B
+        {1536, 1024, 3584, 3584},     // tar -b 7
+        {0, 1024, 2 << 20, 0},        // zeros far past any blocking
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PaddedRecordSize(c.end, c.records, c.length), c.want)
+            << c.end << " " << c.records << " " << c.length;
+}
+
+// pax global records hold for every member after them: they stay when the
+// member they stand before goes.
+TEST(Delete, KeepsTheGlobalRecordsOfAMemberThatGoes)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    WriteFile(dir / "b", "b");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=pax --pax-option=comment=kept -cf g.tar a b && rm a b"), 0);
+    WriteHarness h;
+    h.Doc().m_bVerbose = 0;
+    h.Open(dir / "g.tar");
+    Delete(h, {"a"}, 1);
+    EXPECT_EQ(h.Names(), std::vector<std::string>{"b"});
+    const std::string bytes = ReadFile(dir / "g.tar");
+    ASSERT_GT(bytes.size(), 1024u);
+    EXPECT_EQ(bytes[156], 'g') << "the global header first";
+    EXPECT_NE(bytes.substr(512, 512).find("comment=kept"), std::string::npos);
+    const Said listed = RunCapturing(dir.Path(), "tar -tf g.tar");
+    EXPECT_EQ(listed.out, "b\n") << listed.err;
+    EXPECT_EQ(RunIn(dir.Path(), "tar -xf g.tar"), 0);
+    EXPECT_EQ(ReadFile(dir / "b"), "b");
 }
 
 TEST(Delete, IsOnlyForFormatsThatAreWritten)
