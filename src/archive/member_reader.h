@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -127,6 +128,41 @@ private:
     std::optional<ReadOutcome> m_failed;
 };
 
+// What the records at and after a stream's position are, for the looks
+// past a damaged header: sound headers, zero records, others, and where
+// the data ends. A compressed stream can only be decoded forward, so there
+// each record is looked at once, as the looks go forward, and what it is
+// kept (a byte a record) from the stream's position to as far as a look
+// has gone: a look behind that never decodes again from the file's start,
+// and a listing takes time in proportion to the archive, whatever it holds.
+class TarRecordsAhead {
+public:
+    enum class Kind : unsigned char { Other, Zero, Sound, Short, None };
+    struct Look {
+        Kind kind = Kind::None;
+        // Short: the bytes of the record there, where the data ends inside
+        // it. None: whether the data ends right at the position.
+        int64_t bytes = 0;
+        bool endsHere = false;
+    };
+    explicit TarRecordsAhead(ArchiveStream& stream) : m_stream(stream) {}
+    // Bytes looked at in one go; past this a plain file is read where asked.
+    static constexpr size_t kLookAhead = 64 * 512;
+    // The record at `position`, at or after the stream's.
+    Look At(int64_t position);
+
+private:
+    void Restart(int64_t position);
+    // Looks at the next records after those known.
+    void LookFurther();
+
+    ArchiveStream& m_stream;
+    int64_t m_first = 0;             // the position of m_kinds' first record
+    std::deque<Kind> m_kinds;
+    std::optional<int64_t> m_end;    // where the data ends, once a look met it
+    bool m_reachedEnd = false;       // the records known run to m_end
+};
+
 // Old tar and ustar: 512-byte headers, data padded to whole records, ended
 // by a record whose first byte is zero. The pax, GNU long-name and sparse
 // records before a member are read with it and give it their names, sizes,
@@ -136,7 +172,7 @@ private:
 // trusted unless it ends on a sound header.
 class TarMemberReader : public MemberReader {
 public:
-    explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
+    explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream), m_ahead(stream) {}
     bool HoldsGlobals() const override { return !m_global.empty(); }
 
 protected:
@@ -159,6 +195,7 @@ private:
     // pax global values, for every member that follows, and their bytes.
     std::map<std::string, std::string> m_global;
     int64_t m_globalBytes = 0;
+    TarRecordsAhead m_ahead;
 };
 
 // ASCII cpio: the portable form with 76-byte headers, the name and unpadded

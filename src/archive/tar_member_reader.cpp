@@ -56,10 +56,9 @@ void SetText(std::optional<std::string>& text, int64_t& bytes, std::string value
 }
 
 // A record that a member may end on: a sound header, or the end records.
-bool Bounds(const TarRecord& record)
+bool Bounds(TarRecordsAhead::Kind kind)
 {
-    return TarChecksumOk(record)
-        || std::all_of(record.begin(), record.end(), [](unsigned char c) { return c == 0; });
+    return kind == TarRecordsAhead::Kind::Sound || kind == TarRecordsAhead::Kind::Zero;
 }
 
 // The text of a GNU long name or link: up to its NUL.
@@ -239,9 +238,8 @@ bool TarMemberReader::CarriesData(const ArchiveMember& member)
         return true;
     if (member.typeFlag != kTarTypeHardLink || member.dataSize == 0)
         return false;
-    TarRecord next;
-    const size_t got = Stream().PeekAt(Stream().Tell(), next.data(), next.size());
-    return got > 0 && !(got == next.size() && Bounds(next));
+    const TarRecordsAhead::Kind next = m_ahead.At(Stream().Tell()).kind;
+    return next != TarRecordsAhead::Kind::None && !Bounds(next);
 }
 
 ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember& member,
@@ -271,12 +269,8 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 // sound header or the end records are there, or the end of the file.
 bool TarMemberReader::EndsAt(int64_t position)
 {
-    std::array<unsigned char, kTarRecordSize + 1> bytes{};
-    // The byte before tells the end of the file from a position beyond it.
-    const size_t got = Stream().PeekAt(position - 1, bytes.data(), bytes.size());
-    TarRecord record;
-    std::copy_n(bytes.begin() + 1, kTarRecordSize, record.begin());
-    return got == 1 || (got == bytes.size() && Bounds(record));
+    const TarRecordsAhead::Look look = m_ahead.At(position);
+    return look.endsHere || Bounds(look.kind);
 }
 
 // Where the member of a damaged header ends, in bytes after the header: at
@@ -285,27 +279,83 @@ bool TarMemberReader::EndsAt(int64_t position)
 // file. One changed digit of a size would otherwise hide every member after.
 int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
 {
-    constexpr size_t kScanChunk = 64 * kTarRecordSize;
+    using Kind = TarRecordsAhead::Kind;
     const int64_t start = Stream().Tell();
-    std::vector<unsigned char> chunk(kScanChunk);
-    for (int64_t offset = 0;;) {
-        const size_t got = Stream().PeekAt(start + offset, chunk.data(), chunk.size());
-        for (size_t at = 0; at < got; at += kTarRecordSize, offset += kTarRecordSize) {
-            if (got - at < kTarRecordSize)
-                return offset + static_cast<int64_t>(got - at);  // the file ends inside it
-            TarRecord record;
-            std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), kTarRecordSize, record.begin());
-            if (sized && *sized == offset && Bounds(record))
-                return offset;
-            if (!TarChecksumOk(record))
-                continue;
-            if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
-                return offset;
-            return EndsAt(start + *sized) ? *sized : offset;
-        }
-        if (got < chunk.size())
+    for (int64_t offset = 0;; offset += kTarRecordSize) {
+        const TarRecordsAhead::Look look = m_ahead.At(start + offset);
+        if (look.kind == Kind::None)
             return offset;  // the end of the file
+        if (look.kind == Kind::Short)
+            return offset + look.bytes;  // the file ends inside it
+        if (sized && *sized == offset && Bounds(look.kind))
+            return offset;
+        if (look.kind != Kind::Sound)
+            continue;
+        if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
+            return offset;
+        return EndsAt(start + *sized) ? *sized : offset;
     }
+}
+
+TarRecordsAhead::Look TarRecordsAhead::At(int64_t position)
+{
+    constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
+    // Nothing before the stream's position is asked for again.
+    const int64_t here = m_stream.Tell();
+    while (!m_kinds.empty() && m_first < here) {
+        m_kinds.pop_front();
+        m_first += kRecord;
+    }
+    if (m_kinds.empty() && m_first < here && !m_reachedEnd)
+        m_first = here;
+    const bool plain = m_stream.Length() != ArchiveStream::kUnknownLength;
+    const int64_t known = m_first + static_cast<int64_t>(m_kinds.size()) * kRecord;
+    // A plain file is read where it is asked; a compressed one only forward.
+    if (position < m_first || (position - m_first) % kRecord != 0 ||
+        (plain && position > known + static_cast<int64_t>(kLookAhead)))
+        Restart(position);
+    for (;;) {
+        const auto index = static_cast<size_t>((position - m_first) / kRecord);
+        if (index < m_kinds.size())
+            return {m_kinds[index]};
+        if (m_reachedEnd) {
+            if (position < *m_end)
+                return {Kind::Short, *m_end - position};
+            return {Kind::None, 0, position == *m_end};
+        }
+        LookFurther();
+    }
+}
+
+void TarRecordsAhead::Restart(int64_t position)
+{
+    m_kinds.clear();
+    m_first = position;
+    m_reachedEnd = false;
+}
+
+void TarRecordsAhead::LookFurther()
+{
+    std::array<unsigned char, kLookAhead> chunk;
+    const int64_t from = m_first + static_cast<int64_t>(m_kinds.size()) * kTarRecordSize;
+    const size_t got = m_stream.PeekAt(from, chunk.data(), chunk.size());
+    for (size_t at = 0; at + kTarRecordSize <= got; at += kTarRecordSize) {
+        TarRecord record;
+        std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), kTarRecordSize, record.begin());
+        m_kinds.push_back(TarChecksumOk(record) ? Kind::Sound
+                          : std::all_of(record.begin(), record.end(), [](unsigned char c) { return c == 0; })
+                              ? Kind::Zero
+                              : Kind::Other);
+    }
+    if (got == chunk.size())
+        return;
+    // Fewer bytes than asked: the end of the data, or a failed read, which
+    // the reading itself meets too. A plain file's end is its length, also
+    // when the look began past it.
+    m_reachedEnd = true;
+    const int64_t end = m_stream.Length() != ArchiveStream::kUnknownLength ? m_stream.Length()
+                                                                            : from + static_cast<int64_t>(got);
+    m_end = m_end ? std::min(*m_end, end) : end;
 }
 
 ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensions& extensions)

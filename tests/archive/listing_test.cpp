@@ -177,6 +177,51 @@ TEST(Listing, CompressedArchivesCutShortAreToldAsPlainOnesAre)
     }
 }
 
+// Damaged headers in a compressed archive are looked past as in a plain
+// one, whatever order the looks take: tars inside a tar, every other header
+// damaged, some with a size that lands on a sound header, some with a size
+// far past the archive whose data runs to the next sound header, across
+// many records.
+TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
+{
+    const std::string inner = TarMember("a", std::string(3000, 'a')) + TarMember("b", "bee") + kTarEnd;
+    const auto damaged = [](std::string member) {
+        member[265] = static_cast<char>(member[265] ^ 0x20);  // the owner's name
+        return member;
+    };
+    std::string archive;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        switch (i % 4) {
+        case 0: archive += damaged(TarMember(name, inner)); break;
+        case 2: {
+            // A size that claims ever less of what follows, each far past the end.
+            char size[16];
+            std::snprintf(size, sizeof size, "%011o ", (60 - i) * 100000);
+            std::string data(40000, 'x');
+            data.resize(40448, '\0');
+            archive += damaged(Sealed(name, size)) + data;
+            break;
+        }
+        default: archive += TarMember(name, inner);
+        }
+    }
+    archive += kTarEnd;
+    TempDir dir;
+    AppHarness plain;
+    plain.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+    const std::vector<std::string> want = ListBytes(plain, dir, archive, ARCHIVE_USTAR);
+    ASSERT_EQ(want.size(), 40u);
+    WriteFile(dir / "plain.tar", archive);
+    for (const char* compress : {"gzip -c", "bzip2 -c", "xz -c", "zstd -q -c"}) {
+        SCOPED_TRACE(compress);
+        ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < plain.tar > packed"), 0);
+        AppHarness h;
+        h.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+        EXPECT_EQ(ListBytes(h, dir, ReadFile(dir / "packed"), ARCHIVE_USTAR), want);
+    }
+}
+
 TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
 {
     TempDir dir;
