@@ -214,6 +214,38 @@ TEST(Delete, KeepsTheGlobalRecordsOfAMemberThatGoes)
     EXPECT_EQ(ReadFile(dir / "b"), "b");
 }
 
+// A listing that stopped does not tell where every member begins: Delete,
+// and Append to a compressed archive, refuse and change nothing.
+TEST(Delete, AStoppedListingIsNoIndexToRewriteFrom)
+{
+    TempDir dir, src;
+    WriteFile(dir / "a", "a");
+    WriteFile(dir / "b", "b");
+    WriteFile(src / "new", "new");
+    ASSERT_EQ(RunIn(dir.Path(), "tar --format=ustar -czf a.tar.gz a b && rm a b"), 0);
+    const std::string archive = dir / "a.tar.gz";
+    const std::string before = ReadFile(archive);
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "delete");
+        WriteHarness h;
+        h.platform.m_onProgress = [&](int64_t, int64_t) { h.platform.PressCancel(); };
+        h.Open(archive);
+        h.platform.m_onProgress = nullptr;
+        ASSERT_EQ(h.Lines().size(), 1u);
+        if (append) {
+            h.platform.ExpectMessage(msg::WithPath(msg::kAppendUnsound, archive));
+            h.Write({.directory = src.Path(), .append = true});
+        } else {
+            h.form.m_listBox.SetSel(0, true);
+            h.platform.ExpectMessage(msg::DeleteMembers(1, archive), IDYES);
+            h.platform.ExpectMessage(msg::WithPath(msg::kDeleteUnsound, archive));
+            h.app.DispatchCommand(ID_ACTIONS_DELETE);
+        }
+        EXPECT_EQ(ReadFile(archive), before);
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"a.tar.gz"});
+    }
+}
+
 TEST(Delete, IsOnlyForFormatsThatAreWritten)
 {
     TempDir dir;
