@@ -50,7 +50,8 @@ struct ArchiveMember {
     std::vector<SparseRegion> sparseMap;
     // The sum of the data bytes that its header holds (newc "070702").
     std::optional<uint32_t> dataChecksum;
-    // The owner's and the group's names of a tar member; empty where none.
+    // The owner's and the group's names of a tar member, from a reader that
+    // keeps them (KeepOwnerNames); empty where none.
     std::string uname, gname;
     // A pax extended header came before it.
     bool paxHeader = false;
@@ -92,6 +93,10 @@ public:
     // read (pax global records): a reader that starts later would not know.
     virtual bool HoldsGlobals() const { return false; }
 
+    // Gives each member its owner's and group's names too: only extraction
+    // needs them, and a listing of millions of members is spared the copies.
+    void KeepOwnerNames() { m_ownerNames = true; }
+
 protected:
     explicit MemberReader(ArchiveStream& stream) : m_stream(stream) {}
 
@@ -117,6 +122,7 @@ protected:
     // Bytes after the position; as many as a position can have when the
     // length is unknown (the stream is compressed).
     int64_t BytesLeft() const;
+    bool OwnerNamesKept() const { return m_ownerNames; }
 
 private:
     ArchiveStream& m_stream;
@@ -126,6 +132,7 @@ private:
     uint32_t m_dataSum = 0;
     CutPlace m_cut = CutPlace::Header;
     std::optional<ReadOutcome> m_failed;
+    bool m_ownerNames = false;
 };
 
 // What the records at and after a stream's position are, for the looks

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -167,7 +168,7 @@ void OwnerNames(const TarRecord& record, ArchiveMember& member)
 {
     const auto text = [&](size_t offset, size_t width, std::string& into) {
         const auto* field = reinterpret_cast<const char*>(record.data() + offset);
-        into.assign(field, std::find(field, field + width, '\0') - field);
+        into.assign(field, ::strnlen(field, width));
     };
     text(kTarUnameOffset, kTarUnameWidth, member.uname);
     text(kTarGnameOffset, kTarGnameWidth, member.gname);
@@ -210,7 +211,8 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         }
         TarMemberName(record, member.name);
         member.linkName = LinkNameOf(record, member.typeFlag);
-        OwnerNames(record, member);
+        if (OwnerNamesKept())
+            OwnerNames(record, member);
         member.paxHeader = extensions.paxLocal;
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {

@@ -130,6 +130,8 @@ public:
           m_dirs(DirHandle::Current()),
           m_umask(CurrentUmask())
     {
+        if (m_owners.Superuser())
+            m_reader.KeepOwnerNames();
     }
 
     // Reads up to the member of listing line `index` and extracts it; false

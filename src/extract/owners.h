@@ -30,6 +30,7 @@ public:
     // Owners are given only when the program runs as root.
     OwnerRestorer();
     explicit OwnerRestorer(bool superuser) : m_superuser(superuser) {}
+    bool Superuser() const { return m_superuser; }
 
     // Gives the entry `name` of `parent` (a link itself, never followed)
     // its owner and group: by name where this system knows the name, else
