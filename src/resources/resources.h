@@ -206,7 +206,7 @@ inline const std::string kUsage =
     "        a new folder named after it, or as its one top-level entry\n"
     "  ostrel --extract-to DIR ARCHIVE... extract each archive into DIR\n"
     "  ostrel --compress NAME FILE...     write FILEs into the new archive NAME:\n"
-    "        .tar ustar, .tar.gz .tar.bz2 .tar.xz .tar.zst ustar compressed, .cpio odc\n";
+    "        .tar pax, .tar.gz .tar.bz2 .tar.xz .tar.zst pax compressed, .cpio odc\n";
 inline const std::string kVersionLine = "ostrel " + kVersion + "\n";
 namespace msg {
 inline const std::string kIgnoredArguments = "ostrel: one archive is opened; ignored:";
