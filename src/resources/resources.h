@@ -174,6 +174,11 @@ inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s
 // A message about a file or folder: the program's words, then on a line of
 // their own the name and why the system refused it (errno's text).
 std::string AboutFile(const std::string& text, const std::string& name, int error);
+// "Corrupt archive - sorry", and below it the archive and after which member.
+std::string CorruptArchive(const std::string& path, int members);
+// "Damaged headers in the archive: N", and below it the archive, the first
+// damaged member as the listing shows it and where its header begins.
+std::string DamagedHeaders(const std::string& path, int count, const std::string& first, int64_t at);
 // The text, and on a line of its own the file and what is wrong with it.
 std::string InArchive(const std::string& text, const std::string& path, const std::string& reason);
 
