@@ -21,6 +21,9 @@ packages=(
   qt6-l10n-tools
   qt6-tools-dev
   qt6-tools-dev-tools
+  # a Wayland compositor and Qt's wayland platform, for the window's test under Weston
+  weston
+  qt6-wayland
   # the parallel bzip2, a peer of the compressed Create benchmark
   pbzip2
   "$@"

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "resources/resources.h"
+#include "resources/write_resources.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
@@ -104,6 +106,8 @@ COstrelApp::COstrelApp()
             return std::vector<int>();
         return MatchingLines(*view->m_listBox, LineMatcher(text, doc.m_bVerbose), first, count);
     };
+    doc.OnCommand(ID_ACTIONS_DELETE,
+                  [&doc] { doc.OnDelete(LinesToRead(*doc.View()->m_listBox, doc.m_bVerbose)); });
     doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
     doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }
@@ -139,6 +143,30 @@ void COstrelApp::AddToRecentFileList(const std::string& path)
 {
     m_recentFiles.Add(path);
     m_recentFiles.WriteList();
+}
+
+bool COstrelApp::AddDroppedItems(const std::vector<std::string>& paths)
+{
+    // An archive dropped with none open is opened.
+    if (!IsEnabled(ID_ACTIONS_WRITE) || paths.empty())
+        return false;
+    std::string folder;
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        const std::filesystem::path whole = std::filesystem::path(path).lexically_normal();
+        const std::filesystem::path item = whole.has_filename() ? whole : whole.parent_path();
+        if (!names.empty() && item.parent_path().string() != folder) {
+            ThePlatform().MessageBox(msg::kAddOneFolder);
+            return true;
+        }
+        folder = item.parent_path().string();
+        names.push_back(item.filename().string());
+    }
+    COstrelDoc& doc = *Doc();
+    if (ThePlatform().MessageBox(msg::AddItems(static_cast<int>(names.size()), doc.m_strArchive),
+                                 MsgType::YesNo) == IDYES)
+        doc.OnAddDropped(folder, names);
+    return true;
 }
 
 void COstrelApp::OnOpenRecentFile(int index)

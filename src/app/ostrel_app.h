@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "app/recent_files.h"
 #include "platform/framework.h"
@@ -57,6 +58,9 @@ public:
 
 protected:
     void AddToRecentFileList(const std::string& path) override;
+    // While an archive is open, dropped files and folders are added to it
+    // once the user agrees.
+    bool AddDroppedItems(const std::vector<std::string>& paths) override;
 
 private:
     void OnAppAbout();

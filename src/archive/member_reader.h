@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,7 +50,8 @@ struct ArchiveMember {
     std::vector<SparseRegion> sparseMap;
     // The sum of the data bytes that its header holds (newc "070702").
     std::optional<uint32_t> dataChecksum;
-    // The owner's and the group's names of a tar member; empty where none.
+    // The owner's and the group's names of a tar member, from a reader that
+    // keeps them (KeepOwnerNames); empty where none.
     std::string uname, gname;
     // A pax extended header came before it.
     bool paxHeader = false;
@@ -91,6 +93,10 @@ public:
     // read (pax global records): a reader that starts later would not know.
     virtual bool HoldsGlobals() const { return false; }
 
+    // Gives each member its owner's and group's names too: only extraction
+    // needs them, and a listing of millions of members is spared the copies.
+    void KeepOwnerNames() { m_ownerNames = true; }
+
 protected:
     explicit MemberReader(ArchiveStream& stream) : m_stream(stream) {}
 
@@ -116,6 +122,7 @@ protected:
     // Bytes after the position; as many as a position can have when the
     // length is unknown (the stream is compressed).
     int64_t BytesLeft() const;
+    bool OwnerNamesKept() const { return m_ownerNames; }
 
 private:
     ArchiveStream& m_stream;
@@ -125,6 +132,42 @@ private:
     uint32_t m_dataSum = 0;
     CutPlace m_cut = CutPlace::Header;
     std::optional<ReadOutcome> m_failed;
+    bool m_ownerNames = false;
+};
+
+// What the records at and after a stream's position are, for the looks
+// past a damaged header: sound headers, zero records, others, and where
+// the data ends. A compressed stream can only be decoded forward, so there
+// each record is looked at once, as the looks go forward, and what it is
+// kept (a byte a record) from the stream's position to as far as a look
+// has gone: a look behind that never decodes again from the file's start,
+// and a listing takes time in proportion to the archive, whatever it holds.
+class TarRecordsAhead {
+public:
+    enum class Kind : unsigned char { Other, Zero, Sound, Short, None };
+    struct Look {
+        Kind kind = Kind::None;
+        // Short: the bytes of the record there, where the data ends inside
+        // it. None: whether the data ends right at the position.
+        int64_t bytes = 0;
+        bool endsHere = false;
+    };
+    explicit TarRecordsAhead(ArchiveStream& stream) : m_stream(stream) {}
+    // Bytes looked at in one go; past this a plain file is read where asked.
+    static constexpr size_t kLookAhead = 64 * 512;
+    // The record at `position`, at or after the stream's.
+    Look At(int64_t position);
+
+private:
+    void Restart(int64_t position);
+    // Looks at the next records after those known.
+    void LookFurther();
+
+    ArchiveStream& m_stream;
+    int64_t m_first = 0;             // the position of m_kinds' first record
+    std::deque<Kind> m_kinds;
+    std::optional<int64_t> m_end;    // where the data ends, once a look met it
+    bool m_reachedEnd = false;       // the records known run to m_end
 };
 
 // Old tar and ustar: 512-byte headers, data padded to whole records, ended
@@ -136,7 +179,7 @@ private:
 // trusted unless it ends on a sound header.
 class TarMemberReader : public MemberReader {
 public:
-    explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream) {}
+    explicit TarMemberReader(ArchiveStream& stream) : MemberReader(stream), m_ahead(stream) {}
     bool HoldsGlobals() const override { return !m_global.empty(); }
 
 protected:
@@ -149,6 +192,8 @@ private:
     int64_t DamagedExtent(std::optional<int64_t> sized);
     bool EndsAt(int64_t position);
     ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
+    void KeepPaxValue(char typeFlag, const std::string& key, const std::string& value,
+                      Extensions& extensions);
     ReadOutcome HeldWithinBound(const Extensions& extensions) const;
     ReadOutcome ApplyExtensions(const Extensions& extensions, ArchiveMember& member);
     ReadOutcome ReadGnuSparse(const TarRecord& record, ArchiveMember& member);
@@ -157,6 +202,7 @@ private:
     // pax global values, for every member that follows, and their bytes.
     std::map<std::string, std::string> m_global;
     int64_t m_globalBytes = 0;
+    TarRecordsAhead m_ahead;
 };
 
 // ASCII cpio: the portable form with 76-byte headers, the name and unpadded

@@ -118,6 +118,16 @@ std::optional<uint32_t> ReadHexField(std::span<const unsigned char> field)
     return value;
 }
 
+bool IdInRange(int64_t value)
+{
+    return value >= 0 && value <= static_cast<int64_t>(UINT32_MAX);
+}
+
+uint32_t ClampedId(int64_t value)
+{
+    return IdInRange(value) ? static_cast<uint32_t>(value) : kIdOutOfRange;
+}
+
 bool FitsOctalDigits(int64_t value, size_t digits)
 {
     return value >= 0 && (digits >= 21 || (static_cast<uint64_t>(value) >> (3 * digits)) == 0);

@@ -29,6 +29,13 @@ std::optional<int64_t> ReadDecimal(std::string_view text, bool fraction = false)
 // A field of hex digits, every byte one, as the newc cpio header holds them.
 std::optional<uint32_t> ReadHexField(std::span<const unsigned char> field);
 
+// An owner or group id as Linux holds one: 0 to 2^32 - 1. A value beyond
+// that, which a base-256 field or a pax record can hold, is shown as the
+// largest id, as GNU tar clamps it: never as 0, which would be root.
+inline constexpr uint32_t kIdOutOfRange = UINT32_MAX;
+bool IdInRange(int64_t value);
+uint32_t ClampedId(int64_t value);
+
 // Whether a value can be written in that many octal digits: never a
 // negative one.
 bool FitsOctalDigits(int64_t value, size_t digits);

@@ -1,6 +1,7 @@
 #include "archive/ostrel_doc.h"
 
 #include <array>
+#include <cerrno>
 
 #include "resources/read_resources.h"
 #include "resources/resources.h"
@@ -23,6 +24,12 @@ COstrelDoc::COstrelDoc()
                    ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
                    ID_ACTIONS_FIND})
         OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
+    // Only what the program can end again is written afresh.
+    OnUpdate(ID_ACTIONS_DELETE, [this](CCmdUI& ui) {
+        const ArchiveFormat* format = FindFormat(m_nArchiveType);
+        EnableWhenOpen(ui);
+        ui.Enable(ui.m_bEnabled && View()->m_listBox->GetSelCount() > 0 && format && format->Writable());
+    });
 }
 
 COstrelView* COstrelDoc::View() const { return static_cast<COstrelView*>(FirstView()); }
@@ -97,13 +104,14 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
     RecoverUnfinishedWrite(path);
     auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
     if (!file) {
-        ThePlatform().MessageBox(msg::CantOpen(path));
+        ThePlatform().MessageBox(msg::CantOpen(path, errno));
         OnCloseArchive();
         return 0;
     }
     // A compressed file is told by the archive inside it.
     std::array<unsigned char, kDetectBlockSize> block{};
     const size_t got = file->Read(block.data(), block.size());
+    const int readError = errno;
     const bool failed = file->ReadFailed();
     const bool corrupt = file->DataCorrupt();
     file.reset();
@@ -111,8 +119,13 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
         m_nArchiveType = format->type;
         return 1;
     }
-    ThePlatform().MessageBox(failed || (got < kDetectBlockSize && !corrupt) ? msg::kCantReadArchive
-                                                                          : msg::kUnknownArchiveType);
+    if (failed)
+        ThePlatform().MessageBox(msg::AboutFile(msg::kCantReadArchive, path, readError));
+    else if (got < kDetectBlockSize && !corrupt)
+        ThePlatform().MessageBox(msg::InArchive(msg::kCantReadArchive, path, msg::kTooShortForArchive));
+    else
+        ThePlatform().MessageBox(msg::InArchive(msg::kUnknownArchiveType, path,
+                                                corrupt ? msg::kCompressedDataDamaged : msg::kNoKnownHeader));
     OnCloseArchive();
     return 0;
 }
@@ -169,7 +182,7 @@ void COstrelDoc::ListFrom(int64_t at)
     auto stream = ArchiveStream::Open(m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream || (at > 0 && !stream->Seek(at))) {
         m_listedEnd.reset();
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return;
     }
     m_listedArchive = stream->Identity();
@@ -196,16 +209,27 @@ std::optional<int64_t> COstrelDoc::MemberStart(int line) const
     return m_memberStarts.At(static_cast<size_t>(line));
 }
 
+std::optional<std::pair<int64_t, int64_t>> COstrelDoc::MemberExtent(int line) const
+{
+    if (!m_listedEnd || line < 0 || static_cast<size_t>(line) >= m_memberStarts.Size())
+        return std::nullopt;
+    const auto next = static_cast<size_t>(line) + 1;
+    return std::pair{m_memberStarts.At(static_cast<size_t>(line)),
+                     next < m_memberStarts.Size() ? m_memberStarts.At(next) : m_listedEnd->at};
+}
+
 std::unique_ptr<ArchiveStream> COstrelDoc::OpenListedArchive(ArchiveStream::Mode mode)
 {
     const ArchiveFormat* format = FindFormat(m_nArchiveType);
     auto stream = ArchiveStream::Open(m_strArchive, mode, format ? format->bufferSize : kTarBufferSize);
     if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(m_strArchive, errno));
         return nullptr;
     }
     if (m_listedArchive == stream->Identity()) {
         stream->UseRestartPoints(m_restartPoints);
+        if (m_listedEnd)
+            stream->KnowDecodedLength(m_listedEnd->at);
         if (mode == ArchiveStream::Mode::Read || AppendAllowed(*stream))
             return stream;
         return nullptr;

@@ -88,6 +88,10 @@ public:
     // first, when a pass may go there without reading the members before it:
     // the listing read them all and found them sound.
     std::optional<int64_t> MemberStart(int line) const;
+    // Where the member of listing line `line` begins and ends, its
+    // extension records with it, when the listing read every member and
+    // found them sound: the bytes that are the member in the archive.
+    std::optional<std::pair<int64_t, int64_t>> MemberExtent(int line) const;
     // Makes every missing directory of a member path below the current
     // directory; the current directory stays where it was.
     virtual void MakeMemberDirectories(std::string path);
@@ -147,6 +151,12 @@ public:
     // `browse` runs the Browse button of the Write Archive dialog: from the
     // directory text; true, with the directory chosen, when one was taken.
     void OnWrite(const std::function<bool(std::string& directory)>& browse);
+    // Removes the members of the listing lines (ascending) from the
+    // archive, once the user agrees.
+    void OnDelete(const std::vector<int>& lines);
+    // Appends the files and folders `names` of `folder`, as a Write with
+    // the dialog's defaults would: dropped on the window.
+    void OnAddDropped(const std::string& folder, const std::vector<std::string>& names);
     void OnViewLog();
     void OnRemoveLog();
     using CCmdTarget::OnCommand;
@@ -160,6 +170,9 @@ private:
     void ClearListing();
     void NoArchive();
     bool AppendAllowed(const ArchiveStream& stream);
+    // The Write once its options are taken, from the opening of the archive
+    // to the listing after it; `saved` the directory to go back to.
+    void RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression);
     // Lists the members from `at` on, after the lines the listing has.
     void ListFrom(int64_t at);
 

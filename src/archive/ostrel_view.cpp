@@ -81,13 +81,21 @@ const std::string& ListingLineMaker::Make(const std::string& name, const MemberS
         char columns[96];  // six numbers of at most 20 characters and their blanks
         char* out = PutOctal(columns, st.mode, 6);
         *out++ = ' ';
-        out = PutDecimal(out, st.nlink, 0);
+        // Where each number's column ends after the mode, as "%d %5d %5d %9ld"
+        // puts numbers that fit. A wider one (a cpio owner of six digits or
+        // more, ten links) takes the blanks of the columns after it, so that
+        // the date keeps its column while they last.
+        const char* const numbers = out;
+        const auto put = [&](int64_t value, int columnEnd) {
+            out = PutDecimal(out, value, std::max(0, columnEnd - static_cast<int>(out - numbers)));
+        };
+        put(st.nlink, 1);
         *out++ = ' ';
-        out = PutDecimal(out, st.uid, 5);
+        put(st.uid, 7);
         *out++ = ' ';
-        out = PutDecimal(out, st.gid, 5);
+        put(st.gid, 13);
         *out++ = ' ';
-        out = PutDecimal(out, st.size, 9);
+        put(st.size, 23);
         *out++ = ' ';
         *out++ = ' ';
         m_line.append(columns, out);

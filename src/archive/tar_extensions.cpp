@@ -1,6 +1,8 @@
 #include "archive/tar_extensions.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "archive/number_field.h"
 
@@ -36,87 +38,183 @@ bool TarIsExtension(char typeFlag)
 
 std::optional<PaxRecords> ParsePaxRecords(std::span<const unsigned char> data)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    PaxRecordReader reader(static_cast<int64_t>(data.size()),
+                           [](std::string_view) { return std::numeric_limits<int64_t>::max(); });
     PaxRecords records;
-    size_t pos = 0;
-    while (pos < text.size() && text[pos] != '\0') {
-        const size_t space = text.find(' ', pos);
-        if (space == std::string_view::npos || space - pos > kMaxDigits)
-            return std::nullopt;
-        const auto length = Size(text.substr(pos, space - pos));
-        // The length counts itself, the blank and the newline too.
-        if (!length || *length <= static_cast<int64_t>(space - pos + 1)
-            || *length > static_cast<int64_t>(text.size() - pos))
-            return std::nullopt;
-        const size_t end = pos + static_cast<size_t>(*length) - 1;
-        if (text[end] != '\n')
-            return std::nullopt;
-        const std::string_view body = text.substr(space + 1, end - space - 1);
-        const size_t equals = body.find('=');
-        if (equals == std::string_view::npos || equals == 0)
-            return std::nullopt;
-        records.emplace_back(body.substr(0, equals), body.substr(equals + 1));
-        pos = end + 1;
-    }
+    if (!reader.Add(data, records) || !reader.Complete())
+        return std::nullopt;
     return records;
+}
+
+bool PaxRecordReader::Add(std::span<const unsigned char> piece, PaxRecords& records)
+{
+    if (m_broken || static_cast<int64_t>(piece.size()) > m_left)
+        return Broken();
+    m_left -= static_cast<int64_t>(piece.size());
+    for (size_t i = 0; i < piece.size();) {
+        const unsigned char c = piece[i];
+        switch (m_part) {
+        case Part::Length:
+            // NUL bytes where a record would begin pad the data to its end.
+            if (c == '\0' && m_digits.empty()) {
+                m_part = Part::Padding;
+            } else if (c == ' ') {
+                if (!EndLength(m_left + static_cast<int64_t>(piece.size() - i - 1)))
+                    return false;
+            } else {
+                m_digits += static_cast<char>(c);
+                if (m_digits.size() > kMaxDigits)
+                    return Broken();
+            }
+            ++i;
+            break;
+        case Part::Keyword:
+            // The last byte of the record is its newline.
+            if (m_bodyLeft-- <= 1)
+                return Broken();
+            if (c == '=') {
+                if (m_keyword.empty())
+                    return Broken();
+                const int64_t limit = m_limit(m_keyword);
+                m_held = limit != kPassOver;
+                if (m_held && m_bodyLeft - 1 > limit)
+                    return Broken();
+                m_part = Part::Value;
+            } else {
+                m_keyword += static_cast<char>(c);
+                if (static_cast<int64_t>(m_keyword.size()) > kMaxExtensionSize)
+                    return Broken();
+            }
+            ++i;
+            break;
+        case Part::Value: {
+            const size_t take = static_cast<size_t>(std::min<int64_t>(m_bodyLeft - 1, piece.size() - i));
+            if (m_held)
+                m_value.append(reinterpret_cast<const char*>(piece.data() + i), take);
+            i += take;
+            m_bodyLeft -= static_cast<int64_t>(take);
+            if (m_bodyLeft == 1)
+                m_part = Part::Newline;
+            break;
+        }
+        case Part::Newline:
+            if (c != '\n')
+                return Broken();
+            if (m_held)
+                records.emplace_back(std::move(m_keyword), std::move(m_value));
+            m_keyword.clear();
+            m_value.clear();
+            m_part = Part::Length;
+            ++i;
+            break;
+        case Part::Padding: i = piece.size(); break;
+        }
+    }
+    return true;
+}
+
+// The length counts itself, its blank and the newline too, and ends the
+// record inside the data.
+bool PaxRecordReader::EndLength(int64_t rest)
+{
+    const auto length = Size(m_digits);
+    const auto digits = static_cast<int64_t>(m_digits.size());
+    if (!length || *length <= digits + 1 || *length - digits - 1 > rest)
+        return Broken();
+    m_bodyLeft = *length - digits - 1;
+    m_digits.clear();
+    m_part = Part::Keyword;
+    return true;
+}
+
+int64_t PaxValueLimit(std::string_view keyword)
+{
+    static constexpr std::string_view kKept[] = {
+        "path",  "linkpath", "uname", "gname", "uid", "gid", "size", "mtime", "atime", "ctime",
+        "GNU.sparse.name", "GNU.sparse.size", "GNU.sparse.realsize", "GNU.sparse.major",
+        "GNU.sparse.minor", "GNU.sparse.offset", "GNU.sparse.numbytes"};
+    if (keyword == "GNU.sparse.map")
+        return kMaxSparseMapSize;
+    return std::find(std::begin(kKept), std::end(kKept), keyword) != std::end(kKept)
+        ? kMaxExtensionSize
+        : PaxRecordReader::kPassOver;
 }
 
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text)
 {
-    std::vector<int64_t> numbers;
+    std::vector<SparseRegion> regions;
+    std::optional<int64_t> offset;  // of the region whose size comes next
     for (size_t pos = 0; pos < text.size();) {
         const size_t comma = std::min(text.find(',', pos), text.size());
         const auto number = Size(text.substr(pos, comma - pos));
         if (!number)
             return std::nullopt;
-        numbers.push_back(*number);
+        if (!offset) {
+            if (static_cast<int64_t>(regions.size()) == kMaxSparseEntries)
+                return std::nullopt;
+            offset = number;
+        } else {
+            regions.push_back({*offset, *number});
+            offset.reset();
+        }
         // A comma at the very end promises a number that is not there.
         if (comma + 1 == text.size())
             return std::nullopt;
         pos = comma + 1;
     }
-    if (numbers.size() % 2 != 0)
+    if (offset)
         return std::nullopt;
-    std::vector<SparseRegion> regions;
-    for (size_t i = 0; i < numbers.size(); i += 2)
-        regions.push_back({numbers[i], numbers[i + 1]});
     return regions;
 }
 
 std::optional<SparseDataMap> ParseSparseDataMap(std::string_view text, bool& malformed)
 {
-    malformed = false;
-    std::vector<int64_t> numbers;
-    size_t pos = 0;
-    // The count, then two numbers a region.
-    for (;;) {
-        if (!numbers.empty()) {
-            const int64_t count = numbers[0];
-            if (count > kMaxExtensionSize / 4) {
-                malformed = true;
-                return std::nullopt;
-            }
-            if (numbers.size() == 1 + 2 * static_cast<size_t>(count))
-                break;
+    SparseDataMapReader reader;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const SparseDataMapReader::State state = reader.Add(std::span(bytes, text.size()));
+    malformed = state == SparseDataMapReader::State::Malformed;
+    if (state != SparseDataMapReader::State::Done)
+        return std::nullopt;
+    return std::move(reader.Map());
+}
+
+SparseDataMapReader::State SparseDataMapReader::Add(std::span<const unsigned char> record)
+{
+    for (size_t i = 0; i < record.size() && m_state == State::More; ++i) {
+        if (record[i] != '\n') {
+            // Leading zeros say nothing; any other run this long is no number.
+            if (m_number == "0")
+                m_number.clear();
+            m_number += static_cast<char>(record[i]);
+            if (m_number.size() > kMaxDigits)
+                m_state = State::Malformed;
+            continue;
         }
-        const size_t newline = text.find('\n', pos);
-        if (newline == std::string_view::npos) {
-            malformed = text.size() - pos > kMaxDigits;
-            return std::nullopt;
-        }
-        const auto number = Size(text.substr(pos, newline - pos));
+        const auto number = Size(m_number);
+        m_number.clear();
         if (!number) {
-            malformed = true;
-            return std::nullopt;
+            m_state = State::Malformed;
+            break;
         }
-        numbers.push_back(*number);
-        pos = newline + 1;
+        if (!m_count) {
+            m_count = *number;
+            if (*m_count > kMaxSparseEntries) {
+                m_state = State::Malformed;
+                break;
+            }
+        } else if (!m_offset) {
+            m_offset = *number;
+        } else {
+            m_map.regions.push_back({*m_offset, *number});
+            m_offset.reset();
+        }
+        if (!m_offset && static_cast<int64_t>(m_map.regions.size()) == *m_count) {
+            m_map.bytes = TarDataRecords(m_given + static_cast<int64_t>(i) + 1) * static_cast<int64_t>(kTarRecordSize);
+            m_state = State::Done;
+        }
     }
-    SparseDataMap map;
-    for (size_t i = 1; i < numbers.size(); i += 2)
-        map.regions.push_back({numbers[i], numbers[i + 1]});
-    map.bytes = static_cast<int64_t>(TarDataRecords(static_cast<int64_t>(pos)) * kTarRecordSize);
-    return map;
+    m_given += static_cast<int64_t>(record.size());
+    return m_state;
 }
 
 bool ReadGnuSparseEntries(const TarRecord& record, size_t offset, size_t entries,

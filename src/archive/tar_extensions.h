@@ -28,10 +28,16 @@ inline constexpr char kTarTypeGnuSparse = 'S';
 // GNU tar's directory with the list of its entries (tar -G) as its data.
 inline constexpr char kTarTypeGnuDumpDir = 'D';
 
-// No extension record, sparse map or name is taken larger than this: one
-// that claims more is a corrupt archive, and nothing is allocated for it.
-// So are the records before one member together, with the global values.
+// What the records before a member hold for it, with the global values in
+// force, is at most this much: names, times, sizes and owners; a value or
+// a name that claims more is a corrupt archive, and nothing is allocated
+// for it. Values that nothing keeps (comments, a writer's own keywords)
+// are read past and never held, whatever their size.
 inline constexpr int64_t kMaxExtensionSize = 1 << 20;
+// A sparse map may hold this many regions, in at most this many bytes of
+// its text or records.
+inline constexpr int64_t kMaxSparseEntries = int64_t{1} << 24;
+inline constexpr int64_t kMaxSparseMapSize = int64_t{256} << 20;
 
 bool TarIsExtension(char typeFlag);
 
@@ -41,6 +47,41 @@ using PaxRecords = std::vector<std::pair<std::string, std::string>>;
 // Nothing when a length does not end its record at a newline inside the
 // data, or a record has no "="; NUL bytes after the last record are padding.
 std::optional<PaxRecords> ParsePaxRecords(std::span<const unsigned char> data);
+
+// The same records, from data given a piece at a time, so that a value is
+// held only where `limit` asks for it: the most bytes of a keyword's value
+// to hold, or kPassOver for a value that is passed as it comes. A value
+// longer than its limit, or a keyword longer than kMaxExtensionSize, breaks
+// the data.
+class PaxRecordReader {
+public:
+    static constexpr int64_t kPassOver = -1;
+    using Limit = int64_t (*)(std::string_view keyword);
+    PaxRecordReader(int64_t size, Limit limit) : m_left(size), m_limit(limit) {}
+    // Adds the next piece; the records it completes, whose values are held,
+    // go to `records`. False once the data is broken.
+    bool Add(std::span<const unsigned char> piece, PaxRecords& records);
+    // Whether the data given ends where a record ends.
+    bool Complete() const { return !m_broken && (m_part == Part::Padding || (m_part == Part::Length && m_digits.empty())); }
+
+private:
+    enum class Part { Length, Keyword, Value, Newline, Padding };
+    bool Broken() { m_broken = true; return false; }
+    // `rest`: the data's bytes after the length's blank.
+    bool EndLength(int64_t rest);
+
+    int64_t m_left;       // bytes of the data not yet given
+    Limit m_limit;
+    Part m_part = Part::Length;
+    std::string m_digits, m_keyword, m_value;
+    int64_t m_bodyLeft = 0;   // of the record after its length's blank
+    bool m_held = false;      // the value is kept
+    bool m_broken = false;
+};
+
+// The keywords whose values this program uses: names, owners, times,
+// sizes and the sparse map; the most bytes of a value it holds.
+int64_t PaxValueLimit(std::string_view keyword);
 
 // "offset,size,offset,size..." of GNU.sparse.map (format 0.1).
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text);
@@ -55,6 +96,23 @@ struct SparseDataMap {
     int64_t bytes = 0;  // whole records
 };
 std::optional<SparseDataMap> ParseSparseDataMap(std::string_view text, bool& malformed);
+
+// The same map, read a record at a time, each byte looked at once.
+class SparseDataMapReader {
+public:
+    enum class State { More, Done, Malformed };
+    State Add(std::span<const unsigned char> record);
+    // Once Done: the map; its bytes, in whole records.
+    SparseDataMap& Map() { return m_map; }
+
+private:
+    std::string m_number;  // digits of the line being read
+    std::optional<int64_t> m_count;
+    std::optional<int64_t> m_offset;  // of the region whose size comes next
+    int64_t m_given = 0;              // bytes before the record in hand
+    SparseDataMap m_map;
+    State m_state = State::More;
+};
 
 // The regions of a GNU sparse header ('S'), four at offset 386, and of each
 // extension record after it, 21 at offset 0; entries end at the first that

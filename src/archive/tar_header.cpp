@@ -10,6 +10,7 @@
 #include "archive/number_field.h"
 #include "archive/pax_header.h"
 #include "archive/shown_name.h"
+#include "archive/tar_extensions.h"
 
 namespace ostrel {
 
@@ -131,17 +132,6 @@ int32_t HighBytes(const TarRecord& record)
 
 }  // namespace
 
-namespace {
-
-// A user or group number: base-256 can hold more than Linux ids can, and
-// a number outside them says nothing.
-uint32_t IdOf(int64_t value)
-{
-    return value >= 0 && value <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(value) : 0;
-}
-
-}  // namespace
-
 std::string TarMemberName(const TarRecord& record)
 {
     std::string name;
@@ -176,8 +166,11 @@ MemberStat TarMemberStat(const TarRecord& record)
     const auto gid = WideNumberAt(record, kTarGidOffset, kTarGidWidth);
     const auto size = WideNumberAt(record, kTarSizeOffset, kTarSizeWidth);
     const auto mtime = WideNumberAt(record, kTarMtimeOffset, kTarMtimeWidth);
-    st.uid = IdOf(uid.value_or(0));
-    st.gid = IdOf(gid.value_or(0));
+    // A user or group number outside what Linux ids hold (base-256 can) is
+    // held at the largest, which is no one's, never root's; extraction says
+    // it is out of range.
+    st.uid = ClampedId(uid.value_or(0));
+    st.gid = ClampedId(gid.value_or(0));
     st.size = uid && gid && size && mtime ? *size : -1;
     st.mtime = mtime.value_or(0);
     st.atime = st.mtime;
@@ -260,10 +253,6 @@ namespace {
 // Digits of an owner or group field that ends in a NUL instead of a blank,
 // as GNU tar writes numbers of seven digits.
 constexpr size_t kOwnerDigits = 7;
-
-// The type flags of GNU tar's long name and long link records.
-constexpr char kTarTypeGnuLongNameFlag = 'L';
-constexpr char kTarTypeGnuLongLinkFlag = 'K';
 
 // The fields of one member's ustar header and the pax records of what they
 // cannot hold.
@@ -527,9 +516,9 @@ private:
             return TarBuildResult::NameCannotSplit;
         std::string records;
         if (Linked() && m_entry.link.size() > kTarLinknameWidth)
-            records += GnuLongRecord(kTarTypeGnuLongLinkFlag, m_entry.link);
+            records += GnuLongRecord(kTarTypeGnuLongLink, m_entry.link);
         if (name.size() > kTarNameWidth)
-            records += GnuLongRecord(kTarTypeGnuLongNameFlag, name);
+            records += GnuLongRecord(kTarTypeGnuLongName, name);
         PutText(m_record, kTarNameOffset, std::string_view(name).substr(0, kTarNameWidth));
         if (Linked())
             PutText(m_record, kTarLinknameOffset, std::string_view(m_entry.link).substr(0, kTarLinknameWidth));

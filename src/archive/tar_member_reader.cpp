@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@ namespace ostrel {
 struct TarMemberReader::Extensions {
     bool any = false;  // a record that belongs to the next member was read
     int64_t bytes = 0; // of the names, keywords and values held
+    int64_t sparseBytes = 0;  // of the sparse map's keywords and values
     std::optional<std::string> longName, longLink;
     std::map<std::string, std::string> pax;
     std::vector<SparseRegion> paxRegions;  // GNU.sparse.offset and numbytes, in order
@@ -55,10 +57,9 @@ void SetText(std::optional<std::string>& text, int64_t& bytes, std::string value
 }
 
 // A record that a member may end on: a sound header, or the end records.
-bool Bounds(const TarRecord& record)
+bool Bounds(TarRecordsAhead::Kind kind)
 {
-    return TarChecksumOk(record)
-        || std::all_of(record.begin(), record.end(), [](unsigned char c) { return c == 0; });
+    return kind == TarRecordsAhead::Kind::Sound || kind == TarRecordsAhead::Kind::Zero;
 }
 
 // The text of a GNU long name or link: up to its NUL.
@@ -82,8 +83,9 @@ std::optional<int64_t> PaxNumber(const std::string& key, const std::string& valu
     const auto number = ReadDecimal(value, key == "mtime");
     if (!number)
         return std::nullopt;
+    // An id beyond 32 bits is held at the largest, which is no one's.
     if (key == "uid" || key == "gid")
-        return *number >= 0 && *number <= std::numeric_limits<uint32_t>::max() ? number : std::nullopt;
+        return *number >= 0 ? std::optional<int64_t>(ClampedId(*number)) : std::nullopt;
     if (key == "size")
         return *number >= 0 ? number : std::nullopt;
     return number;
@@ -166,7 +168,7 @@ void OwnerNames(const TarRecord& record, ArchiveMember& member)
 {
     const auto text = [&](size_t offset, size_t width, std::string& into) {
         const auto* field = reinterpret_cast<const char*>(record.data() + offset);
-        into.assign(field, std::find(field, field + width, '\0') - field);
+        into.assign(field, ::strnlen(field, width));
     };
     text(kTarUnameOffset, kTarUnameWidth, member.uname);
     text(kTarGnameOffset, kTarGnameWidth, member.gname);
@@ -209,7 +211,8 @@ ReadOutcome TarMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding)
         }
         TarMemberName(record, member.name);
         member.linkName = LinkNameOf(record, member.typeFlag);
-        OwnerNames(record, member);
+        if (OwnerNamesKept())
+            OwnerNames(record, member);
         member.paxHeader = extensions.paxLocal;
         member.dataSize = member.stat.size;
         if (member.typeFlag == kTarTypeGnuSparse) {
@@ -237,9 +240,8 @@ bool TarMemberReader::CarriesData(const ArchiveMember& member)
         return true;
     if (member.typeFlag != kTarTypeHardLink || member.dataSize == 0)
         return false;
-    TarRecord next;
-    const size_t got = Stream().PeekAt(Stream().Tell(), next.data(), next.size());
-    return got > 0 && !(got == next.size() && Bounds(next));
+    const TarRecordsAhead::Kind next = m_ahead.At(Stream().Tell()).kind;
+    return next != TarRecordsAhead::Kind::None && !Bounds(next);
 }
 
 ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember& member,
@@ -269,12 +271,8 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 // sound header or the end records are there, or the end of the file.
 bool TarMemberReader::EndsAt(int64_t position)
 {
-    std::array<unsigned char, kTarRecordSize + 1> bytes{};
-    // The byte before tells the end of the file from a position beyond it.
-    const size_t got = Stream().PeekAt(position - 1, bytes.data(), bytes.size());
-    TarRecord record;
-    std::copy_n(bytes.begin() + 1, kTarRecordSize, record.begin());
-    return got == 1 || (got == bytes.size() && Bounds(record));
+    const TarRecordsAhead::Look look = m_ahead.At(position);
+    return look.endsHere || Bounds(look.kind);
 }
 
 // Where the member of a damaged header ends, in bytes after the header: at
@@ -283,74 +281,154 @@ bool TarMemberReader::EndsAt(int64_t position)
 // file. One changed digit of a size would otherwise hide every member after.
 int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
 {
-    constexpr size_t kScanChunk = 64 * kTarRecordSize;
+    using Kind = TarRecordsAhead::Kind;
     const int64_t start = Stream().Tell();
-    std::vector<unsigned char> chunk(kScanChunk);
-    for (int64_t offset = 0;;) {
-        const size_t got = Stream().PeekAt(start + offset, chunk.data(), chunk.size());
-        for (size_t at = 0; at < got; at += kTarRecordSize, offset += kTarRecordSize) {
-            if (got - at < kTarRecordSize)
-                return offset + static_cast<int64_t>(got - at);  // the file ends inside it
-            TarRecord record;
-            std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), kTarRecordSize, record.begin());
-            if (sized && *sized == offset && Bounds(record))
-                return offset;
-            if (!TarChecksumOk(record))
-                continue;
-            if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
-                return offset;
-            return EndsAt(start + *sized) ? *sized : offset;
-        }
-        if (got < chunk.size())
+    for (int64_t offset = 0;; offset += kTarRecordSize) {
+        const TarRecordsAhead::Look look = m_ahead.At(start + offset);
+        if (look.kind == Kind::None)
             return offset;  // the end of the file
+        if (look.kind == Kind::Short)
+            return offset + look.bytes;  // the file ends inside it
+        if (sized && *sized == offset && Bounds(look.kind))
+            return offset;
+        if (look.kind != Kind::Sound)
+            continue;
+        if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
+            return offset;
+        return EndsAt(start + *sized) ? *sized : offset;
     }
+}
+
+TarRecordsAhead::Look TarRecordsAhead::At(int64_t position)
+{
+    constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
+    // Nothing before the stream's position is asked for again.
+    const int64_t here = m_stream.Tell();
+    while (!m_kinds.empty() && m_first < here) {
+        m_kinds.pop_front();
+        m_first += kRecord;
+    }
+    if (m_kinds.empty() && m_first < here && !m_reachedEnd)
+        m_first = here;
+    const bool plain = m_stream.Length() != ArchiveStream::kUnknownLength;
+    const int64_t known = m_first + static_cast<int64_t>(m_kinds.size()) * kRecord;
+    // A plain file is read where it is asked; a compressed one only forward.
+    if (position < m_first || (position - m_first) % kRecord != 0 ||
+        (plain && position > known + static_cast<int64_t>(kLookAhead)))
+        Restart(position);
+    for (;;) {
+        const auto index = static_cast<size_t>((position - m_first) / kRecord);
+        if (index < m_kinds.size())
+            return {m_kinds[index]};
+        if (m_reachedEnd) {
+            if (position < *m_end)
+                return {Kind::Short, *m_end - position};
+            return {Kind::None, 0, position == *m_end};
+        }
+        LookFurther();
+    }
+}
+
+void TarRecordsAhead::Restart(int64_t position)
+{
+    m_kinds.clear();
+    m_first = position;
+    m_reachedEnd = false;
+}
+
+void TarRecordsAhead::LookFurther()
+{
+    std::array<unsigned char, kLookAhead> chunk;
+    const int64_t from = m_first + static_cast<int64_t>(m_kinds.size()) * kTarRecordSize;
+    const size_t got = m_stream.PeekAt(from, chunk.data(), chunk.size());
+    for (size_t at = 0; at + kTarRecordSize <= got; at += kTarRecordSize) {
+        TarRecord record;
+        std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), kTarRecordSize, record.begin());
+        m_kinds.push_back(TarChecksumOk(record) ? Kind::Sound
+                          : std::all_of(record.begin(), record.end(), [](unsigned char c) { return c == 0; })
+                              ? Kind::Zero
+                              : Kind::Other);
+    }
+    if (got == chunk.size())
+        return;
+    // Fewer bytes than asked: the end of the data, or a failed read, which
+    // the reading itself meets too. A plain file's end is its length, also
+    // when the look began past it.
+    m_reachedEnd = true;
+    const int64_t end = m_stream.Length() != ArchiveStream::kUnknownLength ? m_stream.Length()
+                                                                            : from + static_cast<int64_t>(got);
+    m_end = m_end ? std::min(*m_end, end) : end;
 }
 
 ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensions& extensions)
 {
-    // Nothing is allocated for a record the file cannot hold.
-    if (size > kMaxExtensionSize || size > BytesLeft())
+    if (size > BytesLeft())
         return ReadOutcome::Corrupt;
-    std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
-    const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
-    if (read != ReadOutcome::Member)
-        return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
-    const std::span<const unsigned char> data(bytes.data(), static_cast<size_t>(size));
     if (typeFlag == kTarTypeGnuLongName || typeFlag == kTarTypeGnuLongLink) {
+        // Nothing is allocated for a name no path can be.
+        if (size > kMaxExtensionSize)
+            return ReadOutcome::Corrupt;
+        std::vector<unsigned char> bytes(static_cast<size_t>(TarDataRecords(size)) * kTarRecordSize);
+        const ReadOutcome read = ReadExactly(bytes.data(), bytes.size(), CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
         SetText(typeFlag == kTarTypeGnuLongName ? extensions.longName : extensions.longLink,
-                extensions.bytes, TextOf(data));
+                extensions.bytes, TextOf(std::span(bytes.data(), static_cast<size_t>(size))));
         extensions.any = true;
         return HeldWithinBound(extensions);
     }
-    const auto records = ParsePaxRecords(data);
-    if (!records)
-        return ReadOutcome::Corrupt;
-    extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
-    for (const auto& [key, value] : *records) {
-        if (typeFlag == kTarTypePaxGlobal) {
-            // An empty value takes the keyword back.
-            if (value.empty())
-                EraseValue(m_global, m_globalBytes, key);
-            else
-                SetValue(m_global, m_globalBytes, key, value);
-            continue;
-        }
-        if (key == "GNU.sparse.offset") {
-            const auto offset = ReadDecimal(value);
-            extensions.paxRegionsBroken |= !offset;
-            extensions.paxRegions.push_back({offset.value_or(0), 0});
-            extensions.bytes += static_cast<int64_t>(sizeof(SparseRegion));
-        } else if (key == "GNU.sparse.numbytes") {
-            const auto bytes = ReadDecimal(value);
-            extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
-            if (!extensions.paxRegions.empty())
-                extensions.paxRegions.back().size = bytes.value_or(0);
-        } else {
-            SetValue(extensions.pax, extensions.bytes, key, value);
-        }
+    // Read a piece at a time: only the values kept are held.
+    constexpr int64_t kPiece = 64 * 1024;
+    std::vector<unsigned char> piece(static_cast<size_t>(std::min(size, kPiece)));
+    PaxRecordReader parser(size, PaxValueLimit);
+    PaxRecords records;
+    for (int64_t left = size; left > 0;) {
+        const auto count = static_cast<size_t>(std::min(left, kPiece));
+        const ReadOutcome read = ReadExactly(piece.data(), count, CutPlace::Data);
+        if (read != ReadOutcome::Member)
+            return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
+        left -= static_cast<int64_t>(count);
+        records.clear();
+        if (!parser.Add(std::span(piece.data(), count), records))
+            return ReadOutcome::Corrupt;
+        for (auto& [key, value] : records)
+            KeepPaxValue(typeFlag, key, value, extensions);
+        if (const ReadOutcome held = HeldWithinBound(extensions); held != ReadOutcome::Member)
+            return held;
     }
+    if (!parser.Complete())
+        return ReadOutcome::Corrupt;
     extensions.any |= typeFlag != kTarTypePaxGlobal;
-    return HeldWithinBound(extensions);
+    extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
+    const ReadOutcome padding = Pass(PaddingTo(size, kTarRecordSize), CutPlace::Data);
+    return padding == ReadOutcome::CutShort ? ReadOutcome::Corrupt : padding;
+}
+
+void TarMemberReader::KeepPaxValue(char typeFlag, const std::string& key, const std::string& value,
+                                   Extensions& extensions)
+{
+    if (typeFlag == kTarTypePaxGlobal) {
+        // An empty value takes the keyword back.
+        if (value.empty())
+            EraseValue(m_global, m_globalBytes, key);
+        else
+            SetValue(m_global, m_globalBytes, key, value);
+        return;
+    }
+    if (key == "GNU.sparse.offset") {
+        const auto offset = ReadDecimal(value);
+        extensions.paxRegionsBroken |= !offset;
+        extensions.paxRegions.push_back({offset.value_or(0), 0});
+        extensions.sparseBytes += static_cast<int64_t>(sizeof(SparseRegion));
+    } else if (key == "GNU.sparse.numbytes") {
+        const auto bytes = ReadDecimal(value);
+        extensions.paxRegionsBroken |= !bytes || extensions.paxRegions.empty();
+        if (!extensions.paxRegions.empty())
+            extensions.paxRegions.back().size = bytes.value_or(0);
+    } else {
+        SetValue(extensions.pax, key == "GNU.sparse.map" ? extensions.sparseBytes : extensions.bytes, key,
+                 value);
+    }
 }
 
 // What one member's records hold together, with the global values in force,
@@ -358,8 +436,10 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
 // take all memory.
 ReadOutcome TarMemberReader::HeldWithinBound(const Extensions& extensions) const
 {
-    return extensions.bytes + m_globalBytes > kMaxExtensionSize ? ReadOutcome::Corrupt
-                                                                : ReadOutcome::Member;
+    const bool within = extensions.bytes + m_globalBytes <= kMaxExtensionSize &&
+                        extensions.sparseBytes <= kMaxSparseMapSize &&
+                        static_cast<int64_t>(extensions.paxRegions.size()) <= kMaxSparseEntries;
+    return within ? ReadOutcome::Member : ReadOutcome::Corrupt;
 }
 
 ReadOutcome TarMemberReader::ApplyExtensions(const Extensions& extensions, ArchiveMember& member)
@@ -415,7 +495,7 @@ ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMembe
     bool extended = record[kGnuIsExtendedOffset] != 0;
     for (int64_t records = 0; extended; ++records) {
         TarRecord more;
-        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxExtensionSize)
+        if (records * static_cast<int64_t>(kTarRecordSize) >= kMaxSparseMapSize)
             return ReadOutcome::Corrupt;
         const ReadOutcome read = ReadExactly(more.data(), more.size(), CutPlace::Data);
         if (read != ReadOutcome::Member)
@@ -435,24 +515,22 @@ ReadOutcome TarMemberReader::ReadGnuSparse(const TarRecord& record, ArchiveMembe
 // Format 1.0 keeps its map in whole records at the start of the data.
 ReadOutcome TarMemberReader::ReadSparseDataMap(ArchiveMember& member)
 {
-    std::string text;
-    for (;;) {
-        const auto used = static_cast<int64_t>(text.size());
-        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxExtensionSize))
+    SparseDataMapReader map;
+    for (int64_t used = 0;; used += static_cast<int64_t>(kTarRecordSize)) {
+        if (used + static_cast<int64_t>(kTarRecordSize) > std::min(member.dataSize, kMaxSparseMapSize))
             return ReadOutcome::Corrupt;
         TarRecord record;
         const ReadOutcome read = ReadExactly(record.data(), record.size(), CutPlace::Data);
         if (read != ReadOutcome::Member)
             return read == ReadOutcome::CutShort ? ReadOutcome::Corrupt : read;
-        text.append(record.begin(), record.end());
-        bool malformed = false;
-        if (auto map = ParseSparseDataMap(text, malformed)) {
-            member.sparseMap = std::move(map->regions);
-            member.dataSize -= static_cast<int64_t>(text.size());
+        switch (map.Add(record)) {
+        case SparseDataMapReader::State::More: continue;
+        case SparseDataMapReader::State::Malformed: return ReadOutcome::Corrupt;
+        case SparseDataMapReader::State::Done:
+            member.sparseMap = std::move(map.Map().regions);
+            member.dataSize -= map.Map().bytes;
             return ReadOutcome::Member;
         }
-        if (malformed)
-            return ReadOutcome::Corrupt;
     }
 }
 

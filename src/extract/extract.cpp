@@ -23,6 +23,7 @@
 #include "extract/extract_report.h"
 #include "extract/extract_walk.h"
 #include "extract/member_kind.h"
+#include "extract/owners.h"
 #include "extract/read_command.h"
 #include "extract/selection.h"
 #include "platform/file_services.h"
@@ -129,6 +130,8 @@ public:
           m_dirs(DirHandle::Current()),
           m_umask(CurrentUmask())
     {
+        if (m_owners.Superuser())
+            m_reader.KeepOwnerNames();
     }
 
     // Reads up to the member of listing line `index` and extracts it; false
@@ -219,8 +222,17 @@ private:
         std::string path;
         uint32_t mode;
         int64_t mtime;
+        OwnerAndTimes owner;
     };
     std::vector<DirectoryState> m_directories;
+    OwnerRestorer m_owners;
+    // The entry made at `path` takes its owner and its exact times.
+    void GiveOwner(const std::string& path, const OwnerAndTimes& owner)
+    {
+        if (const DirHandle* parent = m_dirs.Reach(ParentOf(path), false))
+            m_owners.Give(*parent, BaseOf(path), path, owner, m_doc.m_bRestoreTimes);
+        m_parent = nullptr;  // the cache may have moved
+    }
 };
 
 bool Extraction::Take(int index)
@@ -406,12 +418,13 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
     // A link in the way is not gone through: the member is not made.
     if (!m_dirs.Reach(path, true))
         return Failed(name, msg::kReasonCreateFailed, errno);
-    m_directories.push_back({std::move(path), member.stat.mode, member.stat.mtime});
+    m_directories.push_back({std::move(path), member.stat.mode, member.stat.mtime,
+                             OwnerAndTimesOf(member.stat, member.uname, member.gname)});
     m_report.Extracted();
     return Step::Next;
 }
 
-// The Part's options for one entry, then the entry of its kind.
+// Rename and the Read options for one entry, then the entry of its kind.
 Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
                                        MemberKind kind)
 {
@@ -463,8 +476,10 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     } else {
         step = MakeFile(name, member, !existing);
     }
-    if (m_report.ExtractedCount() > madeBefore)
+    if (m_report.ExtractedCount() > madeBefore) {
         m_made.Note(mapped, name);
+        GiveOwner(name, OwnerAndTimesOf(member.stat, member.uname, member.gname));
+    }
     return step;
 }
 
@@ -790,7 +805,9 @@ Extraction::Copy Extraction::CopyRegion(NewFile& file, int64_t size)
 void Extraction::ReportProgress()
 {
     const auto [done, total] = m_reader.Stream().Progress();
-    if (done - m_lastProgress < kProgressStride && m_writtenSinceProgress < kProgressStride)
+    // As often as the bar can show a change, and at least every stride.
+    const int64_t stride = std::clamp<int64_t>(total / 1000, 1, kProgressStride);
+    if (done - m_lastProgress < stride && m_writtenSinceProgress < kProgressStride)
         return;
     m_lastProgress = done;
     m_writtenSinceProgress = 0;
@@ -826,14 +843,18 @@ void Extraction::End()
     // Of two members of one name, the later one is set last.
     std::stable_sort(m_directories.begin(), m_directories.end(),
                      [](const DirectoryState& a, const DirectoryState& b) { return a.path > b.path; });
-    for (const DirectoryState& state : m_directories)
+    for (const DirectoryState& state : m_directories) {
         if (const DirHandle* parent = m_dirs.Reach(ParentOf(state.path), false))
             parent->SetDirectory(BaseOf(state.path), state.mode & 0777 & ~m_umask,
                                  m_doc.m_bRestoreTimes ? std::optional<int64_t>(state.mtime)
                                                        : std::nullopt);
+        GiveOwner(state.path, state.owner);
+    }
     ThePlatform().SetMessageText(m_report.StatusText(m_stopped));
     if (const std::string summary = m_report.Summary(); !summary.empty())
         ThePlatform().MessageBox(summary);
+    if (const std::string owners = m_owners.Problems(); !owners.empty())
+        ThePlatform().MessageBox(owners);
 }
 
 void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream,

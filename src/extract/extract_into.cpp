@@ -1,5 +1,7 @@
 #include "extract/extract_into.h"
 
+#include <cerrno>
+
 #include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
@@ -132,7 +134,7 @@ std::optional<int64_t> ExtractArchiveInto(COstrelDoc& doc, const std::string& fo
         return std::nullopt;
     auto stream = ArchiveStream::Open(doc.m_strArchive, ArchiveStream::Mode::Read, format->bufferSize);
     if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive, errno));
         return std::nullopt;
     }
     CWaitCursor wait;

@@ -1,5 +1,6 @@
 #include "extract/test_archive.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "archive/archive_format.h"
@@ -198,7 +199,7 @@ void TestArchive(COstrelDoc& doc)
     auto stream = ArchiveStream::Open(doc.m_strArchive, ArchiveStream::Mode::Read,
                                       format->bufferSize);
     if (!stream) {
-        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive, errno));
         return;
     }
     TestReport report;

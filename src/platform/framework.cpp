@@ -128,6 +128,8 @@ void CWinApp::OnDropFiles(const std::vector<std::string>& paths)
     RunCommand([&] {
         if (m_frame)
             m_frame->ActivateFrame();
+        if (AddDroppedItems(paths))
+            return;
         for (const auto& path : paths)
             OpenDocumentFile(path);
     });

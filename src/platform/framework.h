@@ -171,7 +171,8 @@ public:
     // activated, unless its file changed since. Returns false when the
     // document refused the file.
     bool OpenDocumentFile(const std::string& path);
-    // Files dropped on the main window, opened one after another.
+    // Files dropped on the main window: items to add when the application
+    // takes them so, else archives opened one after another.
     void OnDropFiles(const std::vector<std::string>& paths);
 
     // Routes a command to the view, the document, then the application, if
@@ -185,6 +186,13 @@ public:
     bool InCommand() const { return m_depth > 0; }
 
 protected:
+    // Whether dropped files are items for the open document rather than
+    // archives to open; true once it has dealt with them.
+    virtual bool AddDroppedItems(const std::vector<std::string>& paths)
+    {
+        (void)paths;
+        return false;
+    }
     // Told of every archive that opened, with its full path.
     virtual void AddToRecentFileList(const std::string& path) { (void)path; }
     // Runs a step as a command: what is sent meanwhile waits for its end.

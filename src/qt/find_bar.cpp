@@ -8,6 +8,7 @@
 
 #include "qt/qt_listbox.h"
 #include "qt/qt_text.h"
+#include "qt/translation.h"
 #include "resources/resources.h"
 
 namespace ostrel {
@@ -27,12 +28,12 @@ FindBar::FindBar(QtListBox& list, QWidget* parent)
       m_list(list),
       m_edit(new QLineEdit(this)),
       m_place(new QLabel(this)),
-      m_nextButton(new QPushButton(ToQString(kFindNext), this)),
-      m_previousButton(new QPushButton(ToQString(kFindPrevious), this))
+      m_nextButton(new QPushButton(Translated(kStringContext, kFindNext), this)),
+      m_previousButton(new QPushButton(Translated(kStringContext, kFindPrevious), this))
 {
-    auto* label = new QLabel(ToQString(kFindLabel), this);
+    auto* label = new QLabel(Translated(kStringContext, kFindLabel), this);
     label->setBuddy(m_edit);
-    auto* close = new QPushButton(ToQString(kFindClose), this);
+    auto* close = new QPushButton(Translated(kStringContext, kFindClose), this);
     for (QPushButton* button : {m_nextButton, m_previousButton, close}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
@@ -172,7 +173,7 @@ void FindBar::ShowPlace()
         return;
     }
     if (m_current < 0) {
-        m_place->setText(ToQString(kFindNoMatch));
+        m_place->setText(Translated(kStringContext, kFindNoMatch));
         return;
     }
     m_place->setText(ToQString(FindPlace(m_current + 1, static_cast<int>(m_matches.size()))));

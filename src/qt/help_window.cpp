@@ -16,6 +16,7 @@
 #include "resources/resources.h"
 #include "qt/screen_fit.h"
 #include "qt/template_controls.h"
+#include "qt/translation.h"
 
 namespace ostrel {
 
@@ -48,7 +49,7 @@ QString HelpPageForContext(int context)
 QtHelpWindow::QtHelpWindow(QString root, QWidget* parent)
     : QWidget(parent, Qt::Window), m_root(std::move(root))
 {
-    setWindowTitle(QString::fromLatin1(kHelpWindowTitle));
+    setWindowTitle(Translated(kStringContext, kHelpWindowTitle));
     setWindowIcon(ProgramIcon());
     // Help left open must not keep the program running once its window is gone.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -45,6 +45,7 @@ QKeySequence KeyOf(AccelKey key)
     case AccelKey::CtrlO: return QKeySequence(Qt::CTRL | Qt::Key_O);
     case AccelKey::CtrlF: return QKeySequence(Qt::CTRL | Qt::Key_F);
     case AccelKey::F1: return QKeySequence(Qt::Key_F1);
+    case AccelKey::Delete: return QKeySequence(Qt::Key_Delete);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -40,6 +41,7 @@ std::string LoadString(int id)
         {ID_ACTIONS_SELECT, "Select files in archive"},
         {ID_ACTIONS_FIND, "Select the lines that match a text as it is typed"},
         {ID_ACTIONS_TEST, "Read every member and report any damage"},
+        {ID_ACTIONS_DELETE, "Remove the selected members from the archive"},
         {61184, "Change the window size"},
         {61185, "Change the window position"},
         {61186, "Reduce the window to an icon"},
@@ -75,6 +77,7 @@ const std::vector<MenuPopup>& MainMenu()
          {{ID_ACTIONS_READ, "&Read (Extract)..."},
           {ID_ACTIONS_WRITE, "&Write (Add)..."},
           {ID_ACTIONS_TEST, "&Test"},
+          {ID_ACTIONS_DELETE, "&Delete\tDel"},
           {0, ""},
           {ID_ACTIONS_SELECT, "&Select"},
           {ID_ACTIONS_FIND, "&Find...\tCtrl+F"},
@@ -99,6 +102,7 @@ const std::vector<Accelerator>& Accelerators()
         {AccelKey::CtrlO, ID_FILE_OPEN},
         {AccelKey::CtrlF, ID_ACTIONS_FIND},
         {AccelKey::F1, ID_HELP_CONTENTS},
+        {AccelKey::Delete, ID_ACTIONS_DELETE},
     };
     return table;
 }
@@ -189,10 +193,14 @@ const DialogTemplate& InfoTemplate()
 }
 
 namespace msg {
-std::string CantOpen(const std::string& path)
+std::string CantOpen(const std::string& path, int error)
 {
     std::string text = kCantOpen;
-    return text.replace(text.find("%s"), 2, path);
+    text.replace(text.find("%s"), 2, path);
+    // The archive stream's word for a path that names no regular file.
+    if (error == EINVAL)
+        return InArchive(text, path, kNotRegularFile);
+    return AboutFile(text, path, error);
 }
 
 std::string ActionNeeds(const std::string& action)
@@ -208,7 +216,12 @@ std::string ActionNeeds(const std::string& action)
 
 std::string AboutFile(const std::string& text, const std::string& name, int error)
 {
-    return text + "\n" + name + ": " + std::strerror(error);
+    return InArchive(text, name, std::strerror(error));
+}
+
+std::string InArchive(const std::string& text, const std::string& path, const std::string& reason)
+{
+    return text + "\n" + path + ": " + reason;
 }
 
 std::string UnknownOption(const std::string& option)

@@ -36,6 +36,7 @@ inline constexpr int ID_ACTIONS_TEST = 32788;
 inline constexpr int ID_OPEN_MEMBER = 32789;
 // The find bar above the listing: it is the window's own, like the bars.
 inline constexpr int ID_ACTIONS_FIND = 32790;
+inline constexpr int ID_ACTIONS_DELETE = 32791;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_CAPS = 59137;
@@ -86,7 +87,7 @@ struct MenuPopup {
 
 const std::vector<MenuPopup>& MainMenu();
 
-enum class AccelKey { CtrlN, CtrlO, CtrlF, F1 };
+enum class AccelKey { CtrlN, CtrlO, CtrlF, F1, Delete };
 
 struct Accelerator {
     AccelKey key;
@@ -129,8 +130,13 @@ const DialogTemplate& InfoTemplate();
 namespace msg {
 inline const std::string kCantCreate = "cant create ";             // + path
 inline const std::string kCantOpen = "cant open %s";               // path
+inline const std::string kNotRegularFile = "not a regular file";
 inline const std::string kCantReadArchive = "Cant read archive - sorry";
 inline const std::string kUnknownArchiveType = "Unknown archive type - sorry";
+// What an archive that does not open is, after its path.
+inline const std::string kTooShortForArchive = "too short to hold an archive";
+inline const std::string kCompressedDataDamaged = "its compressed data is damaged";
+inline const std::string kNoKnownHeader = "no tar or cpio header at its start";
 inline const std::string kUnknownArchiveTypeCommand = "Unknown archive type";
 inline const std::string kCorruptArchive = "Corrupt archive - sorry";
 // After the lines of a listing: + the number of the last member listed.
@@ -139,6 +145,9 @@ inline const std::string kCutShortAfter = "The archive is cut short after member
 inline const std::string kDamagedHeaders = "Damaged headers in the archive: ";
 // A pass found another file than the one the listing was made from.
 inline const std::string kArchiveChanged = "The archive has changed since it was listed";
+// After an extracted member's name: its owner cannot be given to it.
+inline const std::string kOwnerOutOfRange = ": owner out of range";
+inline const std::string kCantChangeOwner = ": cannot change owner";  // + ": " and the system's reason
 // The status after a listing that the user stopped.
 inline const std::string kListingStopped = "Stopped: the listing is incomplete";
 inline const std::string kListboxFullCpio = "Listbox full - try unchecking Verbose";
@@ -165,9 +174,12 @@ inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s
 // A message about a file or folder: the program's words, then on a line of
 // their own the name and why the system refused it (errno's text).
 std::string AboutFile(const std::string& text, const std::string& name, int error);
+// The text, and on a line of its own the file and what is wrong with it.
+std::string InArchive(const std::string& text, const std::string& path, const std::string& reason);
 
 // "cant open %s" with the path put in.
-std::string CantOpen(const std::string& path);
+// "cant open PATH", and on a line of its own the path and the system's reason.
+std::string CantOpen(const std::string& path, int error);
 // A symbolic link member opened, which leads out of what was extracted:
 // the member's name and the link's target in place of the two %s.
 inline const std::string kLinkOutsideArchive = "%s is a link to %s outside the archive";

@@ -65,11 +65,26 @@ std::string ErrorWritingArchive(const std::string& path, const std::string& reas
     return WithPath(kErrorWritingArchive, path) + reason + (asItWas ? kArchiveLeftAsItWas : "");
 }
 
+namespace {
+
+std::string WithCount(std::string text, int count, const std::string& path)
+{
+    return WithPath(text.replace(text.find("%d"), 2, std::to_string(count)), path);
+}
+
+}  // namespace
+
 std::string ReplaceMembers(int members, const std::string& path)
 {
-    std::string text = kReplaceMembers;
-    return WithPath(text.replace(text.find("%d"), 2, std::to_string(members)), path);
+    return WithCount(kReplaceMembers, members, path);
 }
+
+std::string DeleteMembers(int members, const std::string& path)
+{
+    return WithCount(kDeleteMembers, members, path);
+}
+
+std::string AddItems(int items, const std::string& path) { return WithCount(kAddItems, items, path); }
 
 }  // namespace msg
 

@@ -66,6 +66,18 @@ inline const std::string kAppendDamaged = "Cant append to %s - the archive has a
 inline const std::string kAppendCompressed = "Cant append to %s - the archive is compressed";
 inline const std::string kAppendReadOnly =
     "Cant append to %s - Ostrel reads newc cpio archives but does not write them";
+// Delete asks first, No by default; %d the count.
+inline const std::string kDeleteMembers = "Delete %d members from %s?";
+inline const std::string kDeleteStopped = "Stopped: the archive is as it was before the delete";
+// Delete and Append to a compressed archive copy the members the listing
+// found: it must have read them all, soundly.
+inline const std::string kDeleteUnsound =
+    "Cant delete from %s - the listing did not read the whole archive soundly";
+inline const std::string kAppendUnsound =
+    "Cant append to %s - the listing did not read the whole archive soundly";
+// Files and folders dropped on the window while an archive is open.
+inline const std::string kAddItems = "Add %d items to %s?";
+inline const std::string kAddOneFolder = "The items to add must all be in one folder";
 // The archive did not take all it was given.
 inline const std::string kErrorWritingArchive = "Error writing %s: ";  // + the reason
 inline const std::string kArchiveLeftAsItWas = "\nThe archive is left as it was.";
@@ -92,6 +104,8 @@ std::string WithPath(const std::string& format, const std::string& path);
 std::string ErrorWritingArchive(const std::string& path, const std::string& reason,
                                 bool asItWas = true);
 std::string ReplaceMembers(int members, const std::string& path);
+std::string DeleteMembers(int members, const std::string& path);
+std::string AddItems(int items, const std::string& path);
 }  // namespace msg
 
 // The log's records.

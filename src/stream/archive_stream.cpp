@@ -71,13 +71,19 @@ std::unique_ptr<ArchiveStream> ArchiveStream::FromArchive(int fd, size_t bufferS
     const Compression compression = DetectCompression(std::span(head, static_cast<size_t>(got)));
     if (compression == Compression::None)
         return std::unique_ptr<ArchiveStream>(new ArchiveStream(fd, bufferSize, IdentityOf(st)));
-    auto decoder = Decompressor::Make(compression, fd);
-    if (!decoder)
-        return Refuse(fd, ENOMEM);
+    std::unique_ptr<DecodedSource> decoder;
+    if (SideBySide::Serves(compression)) {
+        decoder = std::make_unique<SideBySide>(compression, fd);
+    } else {
+        auto one = Decompressor::Make(compression, fd);
+        if (!one)
+            return Refuse(fd, ENOMEM);
+        decoder = std::make_unique<DecodeAhead>(std::move(one));
+    }
     std::unique_ptr<ArchiveStream> stream(
         new ArchiveStream(fd, std::max(bufferSize, kDecodedBuffer), IdentityOf(st)));
     stream->m_compression = compression;
-    stream->m_decoder = std::make_unique<DecodeAhead>(std::move(decoder));
+    stream->m_decoder = std::move(decoder);
     return stream;
 }
 
@@ -303,6 +309,8 @@ size_t ArchiveStream::PeekAt(int64_t position, void* buffer, size_t count)
 
 std::pair<int64_t, int64_t> ArchiveStream::Progress() const
 {
+    if (Compressed() && m_decodedLength > 0)
+        return {std::min(m_position, m_decodedLength), m_decodedLength};
     if (Compressed())
         return {m_decoder ? m_decoder->Consumed() : m_identity.size, m_identity.size};
     return {m_position, m_length};

@@ -19,6 +19,7 @@
 #include "stream/decompression.h"
 #include "stream/file_ahead.h"
 #include "stream/segment_decode.h"
+#include "stream/side_by_side.h"
 
 namespace ostrel {
 
@@ -30,7 +31,7 @@ public:
     enum class Mode { Read, ReadWrite };
 
     // Nothing when the file cannot be opened or is no regular file (errno
-    // tells why). The file is opened without blocking and checked on the
+    // tells why: EISDIR for a directory, EINVAL for any other kind). The file is opened without blocking and checked on the
     // open descriptor, so a FIFO or a device in the archive's place is
     // refused at once rather than waited for or read for ever. A compressed
     // file is decompressed as it is read.
@@ -93,8 +94,13 @@ public:
     static constexpr int64_t kUnknownLength = -1;
     int64_t Length() const { return Compressed() ? kUnknownLength : m_length; }
     // How far the stream has come through the file, and the file's length:
-    // in the file's own bytes, compressed or not, for a progress bar.
+    // in the file's own bytes, compressed or not, for a progress bar; in
+    // decoded bytes once the decoded length is known.
     std::pair<int64_t, int64_t> Progress() const;
+    // The decoded length of a compressed file, as an earlier pass found it:
+    // progress then moves with every member rather than with each large
+    // read of the compressed file.
+    void KnowDecodedLength(int64_t length) { m_decodedLength = length; }
     // Restart points of compressed data, kept as this stream decodes it,
     // for a later stream of the same file; call before the first read.
     // Nothing for a plain file or a compression that has none.
@@ -167,6 +173,7 @@ private:
     int64_t m_position = 0;   // logical position in the file
     int64_t m_fdPosition = 0; // where the descriptor stands; reads do not move it
     int64_t m_length = 0;
+    int64_t m_decodedLength = 0;  // 0: unknown
     FileIdentity m_identity;
     Compression m_compression = Compression::None;
     std::unique_ptr<DecodedSource> m_decoder;  // stopped before the file is closed

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include <bzlib.h>
@@ -41,6 +42,20 @@ constexpr size_t kZstdSkippableHeader = 8;
 // of the end of an empty stream. Text that begins "BZh1" is no bzip2.
 constexpr std::array<unsigned char, 6> kBzip2Block = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
 constexpr std::array<unsigned char, 6> kBzip2End = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
+
+}  // namespace
+
+uint32_t DecodingThreads()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+uint64_t DecodingMemory(uint32_t threads)
+{
+    return (uint64_t{64} << 20) + (uint64_t{8} << 20) * threads;
+}
+
+namespace {
 
 template <size_t N>
 bool StartsWith(std::span<const unsigned char> bytes, const std::array<unsigned char, N>& magic,
@@ -249,7 +264,8 @@ private:
         // give: it takes no more input then.
         const bool lastRead = s.block_state == ISAL_BLOCK_INPUT_DONE;
         const std::optional<uint64_t> candidate = lastRead ? std::nullopt : BlockAhead(w);
-        const size_t feed = lastRead ? 0 : candidate ? static_cast<size_t>((*candidate + 7) / 8) : w.inLeft;
+        const uint64_t bit = candidate.value_or(0);
+        const size_t feed = lastRead ? 0 : candidate ? static_cast<size_t>((bit + 7) / 8) : w.inLeft;
         s.next_in = const_cast<unsigned char*>(w.in);
         s.avail_in = Clamp(feed);
         s.next_out = w.out;
@@ -274,10 +290,9 @@ private:
         // a block ended there.
         const bool atBlock = candidate && used == feed &&
                              (s.block_state == ISAL_BLOCK_NEW_HDR || s.block_state == ISAL_BLOCK_HDR) &&
-                             s.tmp_in_size == 0 &&
-                             static_cast<uint64_t>(s.read_in_length) == feed * 8 - *candidate;
+                             s.tmp_in_size == 0 && static_cast<uint64_t>(s.read_in_length) == feed * 8 - bit;
         if (atBlock)
-            KeepPoint(w, before, *candidate);
+            KeepPoint(w, before, bit);
         if (Points())
             KeepHistory(before.out, made);
         return Step::Going;
@@ -422,10 +437,22 @@ public:
     // library's to pass.
     // Told of each stream's check type, that is of each stream's start, so
     // that the one before is known to have ended whole.
+    // The blocks of a stream that say their sizes (as threaded writers
+    // write them) are decoded side by side on the machine's cores, in no
+    // more memory than kMemoryFor(threads) allows; the library gives the
+    // same bytes, and the same error after them, as one thread would.
     bool Start()
     {
-        return lzma_stream_decoder(&m_lzma, UINT64_MAX, LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK)
-            == LZMA_OK;
+        constexpr uint32_t kFlags = LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK;
+        const uint32_t threads = DecodingThreads();
+        if (threads < 2)
+            return lzma_stream_decoder(&m_lzma, UINT64_MAX, kFlags) == LZMA_OK;
+        lzma_mt options{};
+        options.flags = kFlags;
+        options.threads = threads;
+        options.memlimit_threading = DecodingMemory(threads);
+        options.memlimit_stop = UINT64_MAX;
+        return lzma_stream_decoder_mt(&m_lzma, &options) == LZMA_OK;
     }
 
 protected:
@@ -464,6 +491,13 @@ public:
     {
         m_zstd = ZSTD_createDStream();
         return m_zstd && !ZSTD_isError(ZSTD_initDStream(m_zstd));
+    }
+
+    // A window of 4 MiB at most: what levels up to 12 need.
+    bool KeepSmall() override
+    {
+        constexpr int kWindowLog = 22;
+        return !ZSTD_isError(ZSTD_DCtx_setParameter(m_zstd, ZSTD_d_windowLogMax, kWindowLog));
     }
 
 protected:
@@ -593,6 +627,27 @@ std::unique_ptr<Decompressor> Decompressor::Resume(Compression compression, int 
     return codec;
 }
 
+std::unique_ptr<Decompressor> Decompressor::AtStream(Compression compression, int fd, int64_t in,
+                                                     int64_t out, int64_t end)
+{
+    if (compression != Compression::Bzip2 && compression != Compression::Zstd)
+        return nullptr;
+    std::unique_ptr<Decompressor> codec = Make(compression, fd);
+    if (!codec)
+        return nullptr;
+    codec->m_fileEnd = end;
+    RestartPoint start;
+    start.in = in;
+    start.out = out;
+    codec->StartAt(start);
+    // Between streams, as one that came there would be: the next must
+    // begin with the magic. zstd's library goes from frame to frame itself.
+    codec->m_betweenStreams = !codec->m_magic.empty();
+    if (codec->Bounded() && !codec->KeepSmall())
+        return nullptr;
+    return codec;
+}
+
 std::unique_ptr<Decompressor> Decompressor::Make(Compression compression, int fd)
 {
     switch (compression) {
@@ -621,9 +676,12 @@ bool Decompressor::ReadMore()
         m_inEnd -= m_inBegin;
         m_inBegin = 0;
     }
-    ssize_t got;
+    size_t want = kInputBlock - m_inEnd;
+    if (m_fileEnd >= 0)
+        want = static_cast<size_t>(std::clamp<int64_t>(m_fileEnd - m_fileOffset, 0, static_cast<int64_t>(want)));
+    ssize_t got = 0;
     do {
-        got = ::pread(m_fd, m_input.get() + m_inEnd, kInputBlock - m_inEnd, m_fileOffset);
+        got = want == 0 ? 0 : ::pread(m_fd, m_input.get() + m_inEnd, want, m_fileOffset);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return false;

@@ -27,6 +27,11 @@ Compression DetectCompression(std::span<const unsigned char> head);
 // As the tools call it: "gzip", "bzip2", "xz", "zstd"; empty for None.
 std::string_view CompressionName(Compression compression);
 
+// Threads that decode one compressed file side by side: the machine's
+// cores. They and their buffers take at most DecodingMemory(threads).
+uint32_t DecodingThreads();
+uint64_t DecodingMemory(uint32_t threads);
+
 // A place where decoding can begin again without what lies before it, kept
 // while a pass decodes so that a later pass need not decode that part
 // again. gzip: a deflate block's start, with the 32 KiB that the block may
@@ -83,6 +88,14 @@ public:
     // the point cannot be read.
     static std::unique_ptr<Decompressor> Resume(Compression compression, int fd,
                                                 const RestartPoint& point);
+    // Reads on from the start of a stream (bzip2) or frame (zstd) at file
+    // offset `in`, `out` decoded bytes into the data, as a decompressor that
+    // came there from the file's first byte would. With `end` at or above
+    // zero the file is taken to end there, and the decoder keeps to a small
+    // memory (a zstd frame that needs a larger window fails): one stream of
+    // several decoded side by side.
+    static std::unique_ptr<Decompressor> AtStream(Compression compression, int fd, int64_t in,
+                                                  int64_t out, int64_t end = -1);
     virtual ~Decompressor();
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -134,14 +147,18 @@ protected:
     virtual Step Run(Window& window) = 0;
     // Makes the library ready for another stream.
     virtual bool Restart() = 0;
+    // Keeps the library's memory small, where it can grow with the data.
+    virtual bool KeepSmall() { return true; }
     // Where restart points go; null when none are kept.
     RestartPoints* Points() const { return m_points; }
     // Reading begins at a restart point's offsets.
     void StartAt(const RestartPoint& point)
     {
         m_fileOffset = m_consumed = point.in;
-        m_produced = point.out;
+        m_produced = m_checkedUpTo = point.out;
     }
+    // Whether the decoder keeps to a small memory (AtStream with an end).
+    bool Bounded() const { return m_fileEnd >= 0; }
 
 private:
     bool ReadMore();
@@ -162,6 +179,7 @@ private:
     int64_t m_consumed = 0;
     int64_t m_produced = 0;
     int64_t m_checkedUpTo = 0;
+    int64_t m_fileEnd = -1;  // where the file is taken to end; -1: at its real end
     RestartPoints* m_points = nullptr;
     bool m_fileEnded = false;
     bool m_betweenStreams = false;

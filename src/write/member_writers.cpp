@@ -143,11 +143,11 @@ std::string KindText(const MemberEntry& entry)
 }
 
 // More than the header of any format takes: besides the names, which a pax
-// header holds in its records, those records' other fields and padding and
-// the two headers fit in four tar records.
+// header or GNU tar's long-name records hold, those records' other fields
+// and padding and the headers fit in six tar records.
 size_t HeaderRoom(const MemberEntry& entry)
 {
-    return 4 * kTarRecordSize + entry.name.size() + entry.link.size() + entry.uname.size() +
+    return 6 * kTarRecordSize + entry.name.size() + entry.link.size() + entry.uname.size() +
            entry.gname.size();
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cerrno>
 #include <memory>
 
 #include "resources/resources.h"
@@ -19,6 +18,7 @@
 #include "platform/file_services.h"
 #include "platform/platform.h"
 #include "write/archive_file.h"
+#include "write/rewrite.h"
 #include "write/write_dialog.h"
 #include "write/write_session.h"
 
@@ -81,40 +81,13 @@ void AbandonNewArchive(COstrelDoc& doc)
     doc.OnCloseArchive();
 }
 
-void NoteArchive(WriteSession& session, const std::string& path)
-{
-    if (const auto status = StatPath(path))
-        session.m_archives.push_back(IdentityOf(*status));
-}
-
-// A new archive, made beside the file it is to replace, compressed as
-// asked.
-std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const ArchiveFormat& format,
-                                            Compression compression, ReplacementFile& replacement,
-                                            WriteSession& session)
-{
-    std::unique_ptr<ArchiveStream> stream;
-    if (replacement.Create(path))
-        stream = ArchiveStream::Open(replacement.Path(), ArchiveStream::Mode::ReadWrite,
-                                     format.bufferSize);
-    if (stream && compression != Compression::None && !stream->CompressWith(compression))
-        stream.reset();
-    if (!stream) {
-        ThePlatform().MessageBox(msg::kCantCreate + path + ": " + std::strerror(errno));
-        return nullptr;
-    }
-    NoteArchive(session, path);
-    NoteArchive(session, replacement.Path());
-    return stream;
-}
-
 // The archive as it was listed, at the end of its members.
 std::unique_ptr<ArchiveStream> OpenAtEnd(COstrelDoc& doc, const ArchiveFormat& format,
                                          AppendUndo& undo, WriteSession& session)
 {
     // A read-only archive is not written, also by root, as on DOS.
     if (IsReadOnly(doc.m_strArchive)) {
-        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive));
+        ThePlatform().MessageBox(msg::CantOpen(doc.m_strArchive, EACCES));
         return nullptr;
     }
     auto stream = doc.OpenListedArchive(ArchiveStream::Mode::ReadWrite);
@@ -212,7 +185,9 @@ public:
           m_compression(compression),
           m_oldType(doc.m_nArchiveType),
           m_pending(doc.m_newArchive != COstrelDoc::NewArchive::None),
-          m_fresh(m_pending || !doc.m_bAppend)
+          m_fresh(m_pending || !doc.m_bAppend),
+          // Compressed data is not cut back: the archive is written afresh.
+          m_rewrite(!m_fresh && IsCompressedFile(doc.m_strArchive))
     {
         if (!doc.m_bAppend)
             doc.m_nArchiveType = format;
@@ -225,10 +200,12 @@ public:
         RemoveLeftReplacements(m_doc.m_strArchive);
         if (!m_format)
             ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
+        else if (m_fresh)
+            m_stream = CreateBeside(m_doc.m_strArchive, *m_format, m_compression, m_replacement, m_session);
+        else if (m_rewrite)
+            m_stream = RewriteMembers(m_doc, {}, msg::kAppendUnsound, m_replacement, m_session).stream;
         else
-            m_stream = m_fresh ? CreateBeside(m_doc.m_strArchive, *m_format, m_compression,
-                                              m_replacement, m_session)
-                               : OpenAtEnd(m_doc, *m_format, m_undo, m_session);
+            m_stream = OpenAtEnd(m_doc, *m_format, m_undo, m_session);
         if (!m_stream)
             m_doc.m_nArchiveType = m_oldType;
         return m_stream != nullptr;
@@ -257,6 +234,8 @@ public:
     }
 
     bool Pending() const { return m_pending; }
+    // The archive was written afresh: it is another file now.
+    bool Rewritten() const { return m_rewrite; }
     // The archive holds the new members.
     bool Made() const { return m_written && m_end > 0; }
     bool Removed() const { return m_removed; }
@@ -270,7 +249,7 @@ private:
         const std::string records = m_end > 0 ? m_format->endRecords() : "";
         // An Append's journal goes once the archive is on the disk.
         m_written = m_stream->Write(records.data(), records.size()) && m_stream->Close() &&
-                    (m_fresh ? m_end == 0 || m_replacement.Commit()
+                    (m_fresh || m_rewrite ? m_end == 0 || m_replacement.Commit()
                              : !m_session.ArchiveGone() && m_undo.Complete());
         return m_written;
     }
@@ -297,7 +276,7 @@ private:
             ThePlatform().MessageBox(msg::WithPath(msg::kArchiveRemoved, m_doc.m_strArchive));
             return;
         }
-        const bool restored = m_fresh || m_undo.Restore();
+        const bool restored = m_fresh || m_rewrite || m_undo.Restore();
         if (m_session.m_writeError)
             ThePlatform().MessageBox(
                 msg::ErrorWritingArchive(m_doc.m_strArchive, *m_session.m_writeError, restored));
@@ -310,6 +289,7 @@ private:
     const int16_t m_oldType;
     const bool m_pending;
     const bool m_fresh;
+    const bool m_rewrite;
     const ArchiveFormat* m_format = nullptr;
     WriteSession m_session;
     ReplacementFile m_replacement;
@@ -335,18 +315,47 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
             OnCloseArchive();
         return;
     }
-    // Compression counts for a new archive only: Append never writes to a
-    // compressed one.
+    // Compression counts for a new archive only: Append keeps the archive's.
     const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
                                                         : Compression::None;
-    WriteRun run(*this, FormatOfChoice(dialog.m_nFormat), compression);
-    // An Append from where the listing found the end lists only what it added.
-    const bool fromListedEnd = m_bAppend && !run.Pending() && m_listedEnd;
+    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression);
+}
+
+void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::string>& names)
+{
+    const auto saved = GetCurrentDir();
+    if (!ChangeDir(folder)) {
+        ThePlatform().MessageBox(msg::AboutFile(msg::kCantAccessDirectory, folder, errno));
+        return;
+    }
+    // As the Write Archive dialog starts, its OK leaving "Any" as no criterion.
+    m_strDirectory = folder;
+    m_strFilePattern = "*.*";
+    m_bDescend = 1;
+    m_bAppend = 1;
+    m_strMtime.clear();
+    m_strSize.clear();
+    m_bWriteLog = 1;
+    m_namedSources = names;
+    RunWrite(saved, m_nArchiveType, Compression::None);
+    m_namedSources.clear();
+}
+
+void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression)
+{
+    WriteRun run(*this, format, compression);
     if (!run.Open()) {
+        // Stopped while the old members were copied.
+        const bool stopped = ThePlatform().CancelRequested();
+        ThePlatform().EndProgress();
+        if (stopped)
+            ThePlatform().SetMessageText(msg::kWriteStopped);
         if (run.Pending())
             AbandonNewArchive(*this);
         return;
     }
+    // An Append from where the listing found the end lists only what it added.
+    const bool fromListedEnd = m_bAppend && !run.Pending() && !run.Rewritten() && m_listedEnd;
     {
         CWaitCursor wait;
         run.Write();

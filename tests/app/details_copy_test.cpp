@@ -135,7 +135,7 @@ TEST(Details, AnArchiveThatIsGoneCannotBeOpened)
     AppHarness h;
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "t.tar"));
     ASSERT_EQ(::unlink((dir / "t.tar").c_str()), 0);
-    h.platform.ExpectMessage("cant open " + dir / "t.tar");
+    h.platform.ExpectMessage(msg::CantOpen(dir / "t.tar", ENOENT));
     h.app.DispatchCommand(ID_FILE_DETAILS);
 }
 

@@ -383,3 +383,41 @@ TEST(FreeName, AddsANumberBeforeAFilesExtension)
 
 }  // namespace
 }  // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// What no ustar header holds goes into pax records: nothing a folder holds
+// is left out, and GNU tar finds every member equal to its file.
+TEST_F(FileActions, CompressLeavesNothingOut)
+{
+    const std::string name200(200, 'n');
+    const std::string path300 = "hard/" + std::string(200, 'p') + "/" + std::string(94, 'q');
+    fs::create_directories(fs::path(dir.Path()) / "place" / fs::path(path300).parent_path());
+    WriteFile(dir / ("place/hard/" + name200), "two hundred");
+    WriteFile(dir / ("place/" + path300), "three hundred");
+    ASSERT_EQ(::symlink(std::string(120, 't').c_str(), (dir / "place/hard/link").c_str()), 0);
+    std::string want = "hard/\nhard/" + name200 + "\nhard/link\nhard/" + std::string(200, 'p') + "/\n" + path300 + "\n";
+    if (::geteuid() == 0) {
+        WriteFile(dir / "place/hard/owned", "o");
+        ASSERT_EQ(::chown((dir / "place/hard/owned").c_str(), 3000000, 3000000), 0);
+        want += "hard/owned\n";
+    }
+    ASSERT_EQ(Ostrel("--compress hard.tar.gz hard"), 0) << stderrText;
+    const std::string listed = dir / "listed";
+    ASSERT_EQ(RunIn(dir / "place", "tar -tzf hard.tar.gz | LC_ALL=C sort > " + Quote(listed)), 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = want.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(want.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines)
+        sorted += line + "\n";
+    EXPECT_EQ(ReadFile(listed), sorted);
+    const std::string said = dir / "compare";
+    EXPECT_EQ(RunIn(dir / "place", "tar --compare -zf hard.tar.gz > " + Quote(said) + " 2>&1"), 0);
+    EXPECT_EQ(ReadFile(said), "");
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -161,7 +161,7 @@ TEST_F(MainWindow, DroppedFifoDeviceAndFolderAreRefusedAtOnce)
     QList<QUrl> urls;
     for (const std::string& path : paths) {
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
-        platform.ExpectMessage("cant open " + path);
+        platform.ExpectMessage(msg::CantOpen(path, path == dir / "folder" ? EISDIR : EINVAL));
     }
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

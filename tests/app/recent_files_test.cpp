@@ -1,6 +1,7 @@
 // The recent archives of the File menu: kept in the settings between runs,
 // the latest first, four at most; one that has gone leaves the list.
 
+#include <cerrno>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -101,7 +102,7 @@ TEST_F(RecentFiles, OneThatHasGoneIsRemovedWithCantOpen)
     }
     std::filesystem::remove(gone);
     ProgramRun second(kept);
-    second.platform.ExpectMessage(msg::CantOpen(gone));
+    second.platform.ExpectMessage(msg::CantOpen(gone, ENOENT));
     EXPECT_TRUE(second.app.DispatchCommand(ID_FILE_MRU_FILE1));
     EXPECT_EQ(second.Item(1), "&1 " + kept1);
     EXPECT_EQ(second.Item(2), std::nullopt);

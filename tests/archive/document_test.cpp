@@ -65,13 +65,14 @@ TEST(Document, OpenRefusesWhatIsNoArchive)
         std::string path;
         std::string message;
     } cases[] = {
-        {dir / "short", msg::kCantReadArchive},
-        {dir / "empty", msg::kCantReadArchive},
-        {dir / "text", msg::kUnknownArchiveType},
-        {dir / "missing", "cant open " + dir / "missing"},
-        {dir.Path(), "cant open " + dir.Path()},
-        {dir / "fifo", "cant open " + dir / "fifo"},
-        {"/dev/null", "cant open /dev/null"},
+        {dir / "short", msg::InArchive(msg::kCantReadArchive, dir / "short", msg::kTooShortForArchive)},
+        {dir / "empty", msg::InArchive(msg::kCantReadArchive, dir / "empty", msg::kTooShortForArchive)},
+        {dir / "text", msg::InArchive(msg::kUnknownArchiveType, dir / "text", msg::kNoKnownHeader)},
+        // each with the reason it cannot be opened
+        {dir / "missing", "cant open " + dir / "missing\n" + dir / "missing: No such file or directory"},
+        {dir.Path(), "cant open " + dir.Path() + "\n" + dir.Path() + ": Is a directory"},
+        {dir / "fifo", "cant open " + dir / "fifo\n" + dir / "fifo: not a regular file"},
+        {"/dev/null", "cant open /dev/null\n/dev/null: not a regular file"},
     };
     for (const auto& c : cases) {
         AppHarness h;
@@ -91,10 +92,10 @@ TEST(Document, LaterOpensRefuseAFifoInTheArchivesPlace)
     AppHarness h(1 << 24, tar);
     ASSERT_EQ(::unlink(tar.c_str()), 0);
     ASSERT_EQ(::mkfifo(tar.c_str(), 0644), 0);
-    h.platform.ExpectMessage("cant open " + tar);
+    h.platform.ExpectMessage(msg::CantOpen(tar, EINVAL));
     h.app.DispatchCommand(ID_VIEW_VERBOSE);
     EXPECT_TRUE(h.Lines().empty());
-    h.platform.ExpectMessage("cant open " + tar);
+    h.platform.ExpectMessage(msg::CantOpen(tar, EINVAL));
     h.app.DispatchCommand(ID_FILE_DETAILS);
 }
 
@@ -112,7 +113,7 @@ TEST(Document, OpenTellsOldTarFromFilesThatOnlyLookLikeIt)
     for (const char* name : {"bin.cpio", "swapped.cpio"}) {
         ASSERT_EQ(ReadFile(dir / name).substr(257, 5), std::string(5, '\0')) << name;
         AppHarness h;
-        h.platform.ExpectMessage(msg::kUnknownArchiveType);
+        h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / name, msg::kNoKnownHeader));
         EXPECT_FALSE(h.app.OpenDocumentFile(dir / name)) << name;
         EXPECT_TRUE(h.Lines().empty()) << name;
     }
@@ -133,7 +134,7 @@ TEST(Document, RefusedOpenClosesTheArchiveThatWasOpen)
     const std::string tar = MakeTar(dir);
     WriteFile(dir / "text", std::string(600, 'x'));
     AppHarness h(1 << 24, tar);
-    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / "text", msg::kNoKnownHeader));
     h.app.OpenDocumentFile(dir / "text");
     EXPECT_TRUE(h.Lines().empty());
     EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
@@ -206,7 +207,9 @@ TEST(Document, DroppedFilesOpenInTurnAndTheLastThatOpensStays)
     EXPECT_EQ(h.Doc().m_strArchive, second);
     EXPECT_EQ(h.Lines().size(), 2u);
 
-    h.platform.ExpectMessage(msg::kUnknownArchiveType);
+    // Files dropped on an open archive are items to add to it.
+    h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
+    h.platform.ExpectMessage(msg::InArchive(msg::kUnknownArchiveType, dir / "junk", msg::kNoKnownHeader));
     h.app.OnDropFiles({first, dir / "junk"});
     EXPECT_TRUE(h.Doc().m_strArchive.empty()) << "a refused file leaves no archive open";
 }

@@ -177,6 +177,51 @@ TEST(Listing, CompressedArchivesCutShortAreToldAsPlainOnesAre)
     }
 }
 
+// Damaged headers in a compressed archive are looked past as in a plain
+// one, whatever order the looks take: tars inside a tar, every other header
+// damaged, some with a size that lands on a sound header, some with a size
+// far past the archive whose data runs to the next sound header, across
+// many records.
+TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
+{
+    const std::string inner = TarMember("a", std::string(3000, 'a')) + TarMember("b", "bee") + kTarEnd;
+    const auto damaged = [](std::string member) {
+        member[265] = static_cast<char>(member[265] ^ 0x20);  // the owner's name
+        return member;
+    };
+    std::string archive;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        switch (i % 4) {
+        case 0: archive += damaged(TarMember(name, inner)); break;
+        case 2: {
+            // A size that claims ever less of what follows, each far past the end.
+            char size[16];
+            std::snprintf(size, sizeof size, "%011o ", (60 - i) * 100000);
+            std::string data(40000, 'x');
+            data.resize(40448, '\0');
+            archive += damaged(Sealed(name, size)) + data;
+            break;
+        }
+        default: archive += TarMember(name, inner);
+        }
+    }
+    archive += kTarEnd;
+    TempDir dir;
+    AppHarness plain;
+    plain.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+    const std::vector<std::string> want = ListBytes(plain, dir, archive, ARCHIVE_USTAR);
+    ASSERT_EQ(want.size(), 40u);
+    WriteFile(dir / "plain.tar", archive);
+    for (const char* compress : {"gzip -c", "bzip2 -c", "xz -c", "zstd -q -c"}) {
+        SCOPED_TRACE(compress);
+        ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < plain.tar > packed"), 0);
+        AppHarness h;
+        h.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+        EXPECT_EQ(ListBytes(h, dir, ReadFile(dir / "packed"), ARCHIVE_USTAR), want);
+    }
+}
+
 TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
 {
     TempDir dir;
@@ -394,7 +439,7 @@ TEST(Listing, ListArchiveReportsWhatStopsItBeforeTheFirstMember)
     TempDir dir;
     AppHarness h;
     h.Doc().m_strArchive = dir / "gone.tar";
-    h.platform.ExpectMessage("cant open " + dir / "gone.tar");
+    h.platform.ExpectMessage(msg::CantOpen(dir / "gone.tar", ENOENT));
     h.Doc().ListArchive();
 
     WriteFile(dir / "x", std::string(1024, '\0'));
@@ -455,9 +500,9 @@ size_t AddressSpace()
 }
 
 // 400 pax records of a megabyte before one member, each with a keyword of
-// its own, zstd makes 18 KB of: the records of one member are bounded, so
-// the listing says the archive is corrupt within 50 MiB more than the
-// process holds, as "ulimit -v" sets it in a child that lists it.
+// its own, zstd makes 18 KB of: values that nothing keeps are read past,
+// so the listing shows the member within 50 MiB more than the process
+// holds, as "ulimit -v" sets it in a child that lists it.
 TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
 {
     TempDir dir;
@@ -477,6 +522,7 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
     AppHarness h;
     h.Doc().m_strArchive = archive;
     h.Doc().m_nArchiveType = ARCHIVE_USTAR;
+    h.Doc().m_bVerbose = 0;
     const size_t limit = AddressSpace() + (50u << 20);
     ASSERT_GT(limit, 50u << 20);
     const pid_t child = ::fork();
@@ -486,9 +532,8 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
         ::setrlimit(RLIMIT_AS, &bound);
         // The child never returns into the tests, whatever the listing does.
         try {
-            h.platform.AllowMessage(msg::kCorruptArchive);
             h.Doc().ListArchive();
-            ::_exit(h.platform.m_messages == std::vector<std::string>{msg::kCorruptArchive} ? 0 : 1);
+            ::_exit(h.platform.m_messages.empty() && h.Lines() == std::vector<std::string>{"after"} ? 0 : 1);
         } catch (...) {
             ::_exit(2);
         }
@@ -496,7 +541,7 @@ TEST(Listing, ExtensionRecordsWithoutEndTakeBoundedMemory)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the listing died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing did not say the archive is corrupt; 2: out of memory";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing did not show the member alone; 2: out of memory";
 }
 
 TEST(Listing, SkipPastTheEndReportsTheHeaderReadError)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/member_reader.h"
+#include "archive/number_field.h"
 #include "support/archive_bytes.h"
 #include "support/extension_bytes.h"
 #include "support/fixtures.h"
@@ -442,16 +443,23 @@ std::vector<ExtensionCase> ExtensionCases()
          TarExtension('x', PaxRecord("mtime", "-1.5")) + Plain("a", "") + kTarEnd,
          {{kMember, "a", 0, 0, "", -2}, {kEnd, ""}}},
         {"pax: a keyword given again replaces its value, within the bound",
-         TarExtension('x', PaxRecord("comment", big)) + TarExtension('x', PaxRecord("comment", big)) +
+         TarExtension('x', PaxRecord("uname", big)) + TarExtension('x', PaxRecord("uname", big)) +
              Plain("a", "") + kTarEnd,
          {{kMember, "a"}, {kEnd, ""}}},
+        // Only what is kept counts: values nothing uses are read past.
         {"pax: records of one member past 1 MiB together",
-         TarExtension('x', PaxRecord("one", big)) + TarExtension('x', PaxRecord("two", big)) +
+         TarExtension('x', PaxRecord("uname", big)) + TarExtension('x', PaxRecord("gname", big)) +
              Plain("a", "") + kTarEnd,
          {{kCorrupt, ""}}},
+        {"pax: a value past 1 MiB that is kept",
+         TarExtension('x', PaxRecord("path", big + big)) + Plain("a", "") + kTarEnd, {{kCorrupt, ""}}},
+        {"pax: values that nothing keeps, past 1 MiB together and alone",
+         TarExtension('x', PaxRecord("one", big) + PaxRecord("comment", big + big)) +
+             TarExtension('x', PaxRecord("two", big) + PaxRecord("path", "p")) + Plain("a", "") + kTarEnd,
+         {{kMember, "p"}, {kEnd, ""}}},
         {"pax: the global values in force count with a member's",
-         TarExtension('g', PaxRecord("one", big)) + Plain("a", "") +
-             TarExtension('x', PaxRecord("two", big)) + Plain("b", "") + kTarEnd,
+         TarExtension('g', PaxRecord("uname", big)) + Plain("a", "") +
+             TarExtension('x', PaxRecord("gname", big)) + Plain("b", "") + kTarEnd,
          {{kMember, "a"}, {kCorrupt, ""}}},
         {"GNU: a long name given again replaces the one before",
          TarExtension('L', big + '\0') + TarExtension('L', big + '\0') + Plain("cut", "") + kTarEnd,
@@ -489,6 +497,47 @@ TEST(TarMemberStat, ReadsBase256Owners)
     const MemberStat st = TarMemberStat(record);
     EXPECT_EQ(static_cast<uint32_t>(st.uid), 3000000000u);
     EXPECT_EQ(st.gid, 2097152);
+}
+
+// An owner or group that no id can hold reads as the largest id, which is
+// no one's, never as root; in range they stand as given.
+TEST(TarMemberReader, OwnersOutOfRangeReadAsNoOne)
+{
+    const auto withIds = [](const std::string& uid, const std::string& gid,
+                            const std::string& records = "") {
+        std::string member = TarMember("m", "");
+        member.replace(108, 8, uid);
+        member.replace(116, 8, gid);
+        return records + SealTar(member.substr(0, 512)) + kTarEnd;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint32_t uid, gid;
+    } cases[] = {
+        {"2^40 in base 256", withIds(Base256(int64_t{1} << 40, 8), Base256(5, 8)), kIdOutOfRange, 5},
+        {"largest id in base 256", withIds(Base256(UINT32_MAX, 8), Base256(int64_t{1} << 32, 8)),
+         kIdOutOfRange, kIdOutOfRange},
+        {"negative in base 256", withIds(Base256(-1, 8), Base256(0, 8)), kIdOutOfRange, 0},
+        {"negative octal", withIds(std::string("-000001\0", 8), std::string("0000007\0", 8)),
+         kIdOutOfRange, 7},
+        {"pax past 2^32", withIds(Base256(1, 8), Base256(2, 8), TarExtension('x', PaxRecord("gid", "4294967296"))),
+         1, kIdOutOfRange},
+        {"pax in range over a header out of it",
+         withIds(Base256(int64_t{1} << 40, 8), Base256(2, 8), TarExtension('x', PaxRecord("uid", "3000000"))),
+         3000000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "archive", c.bytes);
+        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
+        TarMemberReader reader(*stream);
+        ArchiveMember m;
+        ASSERT_EQ(reader.Next(m), ReadOutcome::Member);
+        EXPECT_EQ(m.stat.uid, c.uid);
+        EXPECT_EQ(m.stat.gid, c.gid);
+    }
 }
 
 // Sparse members in each form that GNU tar and bsdtar write: the listing

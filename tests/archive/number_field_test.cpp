@@ -173,5 +173,26 @@ TEST(ReadHexField, EveryByteAHexDigit)
         EXPECT_EQ(ReadHexField(Bytes(field)), want) << field;
 }
 
+TEST(ClampedId, AnIdOutsideWhatLinuxHoldsIsTheLargest)
+{
+    const struct {
+        int64_t value;
+        uint32_t want;
+        bool inRange;
+    } cases[] = {
+        {0, 0, true},
+        {3000000, 3000000, true},
+        {UINT32_MAX, UINT32_MAX, true},
+        {int64_t{UINT32_MAX} + 1, kIdOutOfRange, false},
+        {int64_t{1} << 40, kIdOutOfRange, false},
+        {-1, kIdOutOfRange, false},
+        {INT64_MIN, kIdOutOfRange, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClampedId(c.value), c.want) << c.value;
+        EXPECT_EQ(IdInRange(c.value), c.inRange) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

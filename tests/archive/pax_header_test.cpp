@@ -2,6 +2,7 @@
 // out, byte for byte as POSIX lays it out and GNU tar names it.
 
 #include <cstdio>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,29 @@ TEST(PaxHeader, RecordsFractionsAndRawNames)
         // The member's own header keeps the whole seconds.
         EXPECT_EQ(pax.substr(pax.size() - 512 + 136, 12), "06263750000 ");
     }
+}
+
+// GNU sparse format 1.0 as `tar --sparse --format=posix` lays it out: the
+// map of regions, the empty one at the end included, and a stand-in name.
+TEST(PaxHeader, SparseMembersBeginWithTheirMap)
+{
+    const std::vector<SparseRegion> regions = {{999424, 4096}, {1073737728, 4096}, {1073741824, 0}};
+    const std::string map = "3\n999424\n4096\n1073737728\n4096\n1073741824\n0\n";
+    EXPECT_EQ(SparseMapData(regions), map + std::string(512 - map.size(), '\0'));
+    EXPECT_EQ(SparseStoredSize(regions), 512 + 8192);
+    EXPECT_EQ(SparseStandInName("sp"), "./GNUSparseFile.0/sp");
+    EXPECT_EQ(SparseStandInName("a/b/sp"), "a/b/GNUSparseFile.0/sp");
+
+    MemberEntry entry = File("d/sparse", int64_t{1} << 30);
+    entry.sparse = regions;
+    std::string pax;
+    ASSERT_EQ(BuildTarEntry(entry, TarForm::Pax, pax), TarBuildResult::Ok);
+    const std::string records = "22 GNU.sparse.major=1\n22 GNU.sparse.minor=0\n28 GNU.sparse.name=d/sparse\n"
+                                "34 GNU.sparse.realsize=1073741824\n";
+    EXPECT_EQ(pax.substr(512, records.size() + 1), records + '\0');
+    const std::string header = pax.substr(pax.size() - 512);
+    EXPECT_EQ(header.substr(0, 23), std::string("d/GNUSparseFile.0/sparse", 23));
+    EXPECT_EQ(header.substr(124, 12), "00000021000 ");  // the map and the data: 8704 bytes
 }
 
 }  // namespace

@@ -256,6 +256,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 
+// Archives that hold more than any one member's names and numbers, as
+// writers make them: pax comments of a megabyte each, which nothing keeps,
+// and a sparse map of a million regions, as GNU tar's posix format keeps
+// it. Each lists as GNU tar lists it; a map of more regions than the bound
+// is refused.
+TEST(TodaysArchivesBounds, LargeRecordsListAsGnuTarListsThem)
+{
+    constexpr int kRegions = 1'000'000;
+    // Regions of one byte, a byte apart: the data is one byte a region.
+    std::string mapLines = std::to_string(kRegions) + "\n";
+    for (int i = 0; i < kRegions; ++i)
+        mapLines += std::to_string(2 * i) + "\n1\n";
+    std::string mapRecords = mapLines;
+    mapRecords.resize((mapRecords.size() + 511) / 512 * 512, '\0');
+    const std::string data(kRegions, 'd');
+    const std::string realSize = std::to_string(2 * kRegions - 1);
+    std::string comments;
+    for (int i = 0; i < 8; ++i)
+        comments += PaxRecord("comment", std::string(1 << 20, 'c'));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } listed[] = {
+        {"pax comments of 1 MiB each, 8 MiB together",
+         TarExtension('x', comments + PaxRecord("path", "commented")) + TarMember("plain", "data") +
+             TarMember("after", "more")},
+        {"a sparse map of a million regions in the data (1.0)",
+         TarExtension('x', PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                               PaxRecord("GNU.sparse.name", "s10") + PaxRecord("GNU.sparse.realsize", realSize)) +
+             TarMember("GNUSparseFile.0/s10", mapRecords + data) + TarMember("after", "more")},
+    };
+    TempDir dir;
+    for (const auto& c : listed) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "archive.tar", c.bytes + std::string(1024, '\0'));
+        const std::vector<Entry> want = PeerEntries(Capture(dir.Path(), "tar -tvf archive.tar"), false);
+        ASSERT_EQ(want.size(), 2u);
+        AppHarness h;
+        ASSERT_TRUE(h.app.OpenDocumentFile(dir / "archive.tar"));
+        EXPECT_EQ(OstrelEntries(h.Lines()), want);
+    }
+    // One region past the bound, as the map's count says it.
+    std::string past = std::to_string((int64_t{1} << 24) + 1) + "\n0\n1\n";
+    past.resize(512, '\0');
+    WriteFile(dir / "past.tar",
+              TarExtension('x', PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                                    PaxRecord("GNU.sparse.name", "s") + PaxRecord("GNU.sparse.realsize", "1")) +
+                  TarMember("GNUSparseFile.0/s", past + "d") + std::string(1024, '\0'));
+    AppHarness h;
+    h.platform.ExpectMessage(msg::kCorruptArchive);
+    ASSERT_TRUE(h.app.OpenDocumentFile(dir / "past.tar"));
+    EXPECT_TRUE(h.Lines().empty());
+}
+
 struct HostileCase {
     const char* what;
     std::string command;  // makes "archive" beside the files a.txt, b.txt and c.txt
@@ -296,10 +350,11 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
          "open(\"archive\", \"wb\").write(d)'",
          msg::kCorruptArchive, true},
         {"a gzip file holding random bytes", "head -c 100000 /dev/urandom | gzip -c > archive",
-         msg::kUnknownArchiveType, false},
+         msg::InArchive(msg::kUnknownArchiveType, dir / "archive", msg::kNoKnownHeader), false},
         {"random bytes after a gzip magic", "{ printf '\\037\\213\\010'; head -c 5000 /dev/urandom; } > archive",
-         msg::kUnknownArchiveType, false},
-        {"an empty gzip stream", "gzip -c < /dev/null > archive", msg::kCantReadArchive, false},
+         msg::InArchive(msg::kUnknownArchiveType, dir / "archive", msg::kCompressedDataDamaged), false},
+        {"an empty gzip stream", "gzip -c < /dev/null > archive",
+         msg::InArchive(msg::kCantReadArchive, dir / "archive", msg::kTooShortForArchive), false},
     };
     WriteFile(dir / "a.txt", std::string(300000, 'a'));
     WriteFile(dir / "b.txt", "bee\n");

@@ -61,8 +61,18 @@ TEST(ListingLine, VerboseAndShortForms)
         {"future", Stat(0644, 0, 4102444800), true,
          "000644 1     0     0         0  01-01-2100 00:00  future"},
         {"old", Stat(0644, 0, -86400), true, "000644 1     0     0         0  31-12-1969 00:00  old"},
+        // Numbers wider than their columns take the blanks after them, and
+        // the date stays where every other line has it.
         {"ids", Ids(Stat(0120777, 0, 857570820), 12, 4294967294u, 1234567), true,
-         "120777 12 4294967294 1234567         0  05-03-1997 14:07  ids"},
+         "120777 12 4294967294 1234567 0  05-03-1997 14:07  ids"},
+        {"odc", Ids(Stat(0100644, 1234, 857570820), 1, 262143, 0), true,
+         "100644 1 262143    0      1234  05-03-1997 14:07  odc"},
+        {"newc", Ids(Stat(0100644, 1234, 857570820), 2, 3000000, 3000000), true,
+         "100644 2 3000000 3000000  1234  05-03-1997 14:07  newc"},
+        {"links", Ids(Stat(040755, 0, 857570820), 10, 0, 0), true,
+         "040755 10    0     0         0  05-03-1997 14:07  links"},
+        {"no room", Ids(Stat(0644, 12345678901, 857570820), 1, 3000000, 3000000), true,
+         "000644 1 3000000 3000000 12345678901  05-03-1997 14:07  no room"},
         {"year999", Stat(0644, 0, -30641760000), true,
          "000644 1     0     0         0  01-01-0999 00:00  year999"},
         // Control characters as GNU tar shows them: one member, one line.

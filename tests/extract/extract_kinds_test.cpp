@@ -138,6 +138,27 @@ TEST_F(ExtractKinds, LinksAndFifosReplaceWhatStandsAtTheirNames)
     EXPECT_EQ(ReadFile(dir / "victim"), "outside");
 }
 
+// A hard link into a folder that its owner may not write in is refused,
+// and ends the run as the folder refuses every later member too; root
+// writes there regardless.
+TEST_F(ExtractKinds, AHardLinkIntoAFolderClosedToWritingIsRefusedToAUser)
+{
+    const std::string shut = target + "/shut";
+    ASSERT_TRUE(MakeDir(shut));
+    ASSERT_EQ(::chmod(shut.c_str(), 0555), 0);
+    WriteFile(dir / "link.tar", TarMember("file", "data") + Entry("shut/link", '1', "file") + kTarEnd);
+    Open(dir / "link.tar");
+    const bool root = ::geteuid() == 0;
+    if (!root)
+        platform().ExpectMessage("shut/link" + msg::kCreateFileFails + ": Permission denied");
+    Read(kDefaults);
+    ::chmod(shut.c_str(), 0755);
+    EXPECT_EQ(PathExists(shut + "/link"), root);
+    if (root)
+        EXPECT_EQ(LStatPath(shut + "/link")->ino, LStatPath(target + "/file")->ino);
+    EXPECT_EQ(ReadFile(target + "/file"), "data");
+}
+
 // A file member whose name ends in "/" is made under the name without it.
 TEST_F(ExtractKinds, AFileNamedWithATrailingSlashIsMadeWithoutIt)
 {

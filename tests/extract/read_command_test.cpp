@@ -228,7 +228,7 @@ TEST_F(ReadCommand, AnArchiveThatCannotBeOpenedIsReported)
 {
     ASSERT_EQ(::unlink((dir / "a.tar").c_str()), 0);
     ExpectReadDialog();
-    platform().ExpectMessage("cant open " + dir / "a.tar");
+    platform().ExpectMessage(msg::CantOpen(dir / "a.tar", ENOENT));
     RunRead();
     EXPECT_TRUE(Tree(target).empty());
 }

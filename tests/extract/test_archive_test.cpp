@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,6 +68,15 @@ protected:
     AppHarness harness;
 };
 
+// A case's archive name as a test's name: "a.tar.gz" as "a_tar_gz".
+template <typename Case>
+std::string ParamName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
 struct SoundCase {
     const char* name;
     const char* command;
@@ -101,13 +111,7 @@ TEST_P(SoundArchive, HasNoErrors)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachForm, SoundArchive, testing::ValuesIn(kSoundCases),
-                         [](const testing::TestParamInfo<SoundCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '.')
-                                     c = '_';
-                             return name;
-                         });
+                         ParamName<SoundCase>);
 
 // A peer's archive damaged in one place: what the listing says on open (if
 // anything) and where Test puts the fault.
@@ -157,13 +161,7 @@ TEST_P(DamagedArchive, NamesTheMemberWhereTheFaultLies)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, DamagedArchive, testing::ValuesIn(kDamageCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '.')
-                                     c = '_';
-                             return name;
-                         });
+                         ParamName<DamageCase>);
 
 // Four members of noise in a ustar archive, each member's records (and
 // then the end records, and the blocking after them) compressed as a

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -420,6 +421,53 @@ TEST(FileServices, OpenForWriteRefusesLinksFifosDevicesAndDirectories)
     ::close(reader);
     EXPECT_EQ(ReadFile(dir / "target"), "keep");
     EXPECT_FALSE(PathExists(dir / "nowhere")) << "a dangling link creates nothing";
+}
+
+// The directory cache reaches each path from where it stands, past the
+// levels it keeps open too, makes what is missing, and goes through no link.
+TEST(DirCacheTest, ReachesEveryPathAndGoesThroughNoLink)
+{
+    TempDir dir;
+    TempDir outside;
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (dir / "link").c_str()), 0);
+    WriteFile(dir / "file", "");
+    std::string deep;
+    for (int level = 0; level < 300; ++level)
+        deep += "d/";
+    DirCache cache(DirHandle::Root().Walk(dir.Path()));
+    // Each reach leaves a mark in the directory it gives.
+    const auto mark = [&](const std::string& path, bool make) {
+        const DirHandle* at = cache.Reach(path, make);
+        return at && NewFile::Create(*at, "mark", 0644, NewFile::Existing::Replace).has_value();
+    };
+    const struct {
+        std::string path;
+        bool make;
+        bool reached;
+        std::string marked;  // where the mark lands, below the top
+    } cases[] = {
+        {deep, true, true, deep},
+        {"./.hidden//sub/", true, true, ".hidden/sub/"},
+        {deep.substr(0, 2 * 299), false, true, deep.substr(0, 2 * 299)},
+        {deep.substr(0, 2 * 20), false, true, deep.substr(0, 2 * 20)},
+        {deep, false, true, deep},
+        {"", false, true, ""},
+        {"missing", false, false, ""},
+        {"link/sub", true, false, ""},
+        {"file/sub", true, false, ""},
+        {"d/../escape", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40));
+        errno = 0;
+        ASSERT_EQ(mark(c.path, c.make), c.reached);
+        if (c.reached)
+            EXPECT_TRUE(PathExists(dir / c.marked + "mark"));
+        else
+            EXPECT_NE(errno, 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    EXPECT_FALSE(PathExists(dir / "escape") || PathExists(dir / "sub"));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(QtMainFrameTest, MenusHoldTheProgramsCommands)
           "-", "32782 &Details...", "-", "57616 Recent Archive &1", "57617 Recent Archive &2",
           "57618 Recent Archive &3", "57619 Recent Archive &4", "-", "57665 E&xit"}},
         {"&Actions",
-         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "32788 &Test", "-", "32787 &Select",
+         {"32776 &Read (Extract)...", "32777 &Write (Add)...", "32788 &Test", "32791 &Delete\tDel", "-",
+          "32787 &Select",
           "32790 &Find...\tCtrl+F", "32779 Select &All", "32780 &Deselect All", "32783 &Copy All"}},
         {"&Tools", {"32785 &View log", "32786 &Remove log"}},
         {"&View", {"59392 &Toolbar", "59393 &Status Bar", "-", "32784 &Verbose"}},
@@ -461,6 +462,23 @@ TEST_F(QtMainFrameTest, MessagePaneShowsTextAndProgress)
     EXPECT_EQ(bar->value(), bar->maximum() / 4);
     frame.EndProgress();
     EXPECT_FALSE(bar->isVisible());
+}
+
+// A narrow window, as at scale 2 on a small screen: the text a pass ends
+// with is shown whole once the progress bar has gone.
+TEST_F(QtMainFrameTest, AStatusTextIsNotCutOnceTheProgressBarHasGone)
+{
+    frame.ShowWindow();
+    frame.resize(420, 300);
+    const QString text = QStringLiteral("Finished: 1230 extracted, 30 skipped");
+    frame.ShowProgress(50, 200);
+    frame.SetMessageText(text);
+    QCoreApplication::processEvents();
+    frame.EndProgress();
+    QCoreApplication::processEvents();
+    auto* pane = frame.statusBar()->findChildren<QLabel*>().first();
+    ASSERT_EQ(pane->text(), text);
+    EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(text));
 }
 
 }  // namespace

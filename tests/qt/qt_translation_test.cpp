@@ -108,7 +108,10 @@ TEST_F(Translation, GermanCoversEveryTextOfTheMenusHintsAndDialogs)
     QTranslator german;
     ASSERT_TRUE(german.load(QStringLiteral(":/translations/ostrel_de.qm")));
     std::vector<std::pair<const char*, std::string>> texts = {
-        {kStringContext, LoadString(AFX_IDS_IDLEMESSAGE)}, {kStringContext, kCancelPassText}};
+        {kStringContext, LoadString(AFX_IDS_IDLEMESSAGE)}, {kStringContext, kCancelPassText},
+        {kStringContext, kHelpWindowTitle},  {kStringContext, kFindLabel},
+        {kStringContext, kFindNext},         {kStringContext, kFindPrevious},
+        {kStringContext, kFindClose},        {kStringContext, kFindNoMatch}};
     for (const MenuPopup& popup : MainMenu()) {
         texts.emplace_back(kMenuContext, popup.text);
         for (const MenuItem& item : popup.items)
@@ -168,6 +171,10 @@ TEST_F(Translation, GermanAccessKeysAreUniqueInEachMenuAndDialog)
         ExpectUniqueMnemonics(popup.text, items);
     }
     ExpectUniqueMnemonics("menu bar", titles);
+    // The find bar's keys work beside the menu bar's.
+    for (const std::string* text : {&kFindLabel, &kFindNext, &kFindPrevious, &kFindClose})
+        titles << Translated(kStringContext, *text);
+    ExpectUniqueMnemonics("menu bar and find bar", titles);
     for (const DialogTemplate* t : kTemplates) {
         QStringList controls;
         for (const ControlTemplate& control : t->controls)

@@ -378,7 +378,7 @@ TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
     const std::string archive = out / "a.tar";
     h.New(archive, {.directory = src.Path()});
     ASSERT_EQ(::chmod(archive.c_str(), 0444), 0);
-    h.platform.ExpectMessage("cant open " + archive);
+    h.platform.ExpectMessage(msg::CantOpen(archive, EACCES));
     h.Write({.directory = src.Path(), .append = true});
     ExpectReplaceQuestion(h);
     h.platform.ExpectMessage("cant create " + archive + ": Permission denied");
@@ -657,13 +657,13 @@ TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
                                         " > listed"),
                   0);
         EXPECT_EQ(ReadFile(out / "listed"), "a.txt\n");
-        // Append still never writes into compressed data.
-        if (std::string(c.undo) != "cat") {
-            const std::string before = ReadFile(out / c.name);
-            h.platform.ExpectMessage(msg::WithPath(msg::kAppendCompressed, out / c.name));
-            h.Write({.directory = src.Path(), .append = true});
-            EXPECT_EQ(ReadFile(out / c.name), before);
-        }
+        // Append writes the archive afresh, compressed as it was.
+        h.Write({.directory = src.Path(), .append = true});
+        EXPECT_EQ(h.Lines(), (std::vector<std::string>{"a.txt", "a.txt"}));
+        EXPECT_EQ(RunIn(out.Path(), std::string(c.undo) + " < " + Quote(out / c.name) + list +
+                                        " > listed"),
+                  0);
+        EXPECT_EQ(ReadFile(out / "listed"), "a.txt\na.txt\n");
     }
 }
 

@@ -23,7 +23,7 @@ struct Case {
     const char* what;
     const char* disk;  // the tmpfs options
     Action action;
-    std::string message;  // with %s for the archive's path
+    std::string message;  // with %s for the archive's path, wherever it stands
     bool readOnly = false;
     // Small files fill the disk in the buffer's writes, where one large file
     // fills it in its own copy.
@@ -72,7 +72,7 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
         h.Open(archive);
         if (c.action == Action::Create)
             ExpectReplaceQuestion(h);
-        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
+        h.platform.ExpectMessage(msg::WithPath(msg::WithPath(c.message, archive), archive));
         h.Write({.directory = src.Path(), .append = c.action == Action::Append});
         EXPECT_EQ(h.Names(), std::vector<std::string>{"old"});
     }
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "cant create %s: No space left on device"},
                       Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create,
                            "cant create %s: Read-only file system", true},
-                      Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append, "cant open %s", true},
+                      Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append,
+                           "cant open %s\n%s: Read-only file system", true},
                       Case{"NewOnAReadOnlyDisk", "size=1m", Action::New,
                            "cant create %s: Read-only file system", true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
@@ -115,7 +116,7 @@ TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
     WriteHarness h;
     h.Open(archive);
     ASSERT_EQ(::unlink(archive.c_str()), 0);
-    h.platform.ExpectMessage("cant open " + archive);
+    h.platform.ExpectMessage(msg::CantOpen(archive, ENOENT));
     h.Write({.directory = src.Path(), .append = true});
     EXPECT_FALSE(PathExists(archive));
     EXPECT_TRUE(Entries(out.Path()).empty());

@@ -159,11 +159,22 @@ TEST(AppendFormat, OwnPaxArchiveTakesLongNames)
     EXPECT_EQ(h.Doc().m_nArchiveType, ARCHIVE_PAX);
     h.Write({.directory = second.Path(), .append = true});
     ExpectPeersList(archive, "a\nb\nd/\n" + kName150 + "\n");
-    // In the same session, the format it was made in holds too.
-    TempDir third;
-    WriteFile(third / kName120, "x");
-    h.Write({.directory = third.Path(), .append = true});
-    ExpectPeersList(archive, "a\nb\nd/\n" + kName150 + "\n" + kName120 + "\n");
+}
+
+// Made as pax with members that needed no pax header: in the session that
+// made it, the document still knows it for pax.
+TEST(AppendFormat, PaxArchiveWithoutPaxHeadersStaysPaxInItsSession)
+{
+    TempDir first, second, out;
+    WriteFile(first / "a", "a");
+    SetMtime(first / "a", 1234567890);
+    WriteFile(second / kName120, "x");
+    const std::string archive = out / "plain.tar";
+    WriteHarness h;
+    h.New(archive, {.directory = first.Path(), .format = IDC_WRITE_PAX});
+    EXPECT_EQ(ReadFile(archive).substr(156, 1), "0");  // no pax header
+    h.Write({.directory = second.Path(), .append = true});
+    ExpectPeersList(archive, "a\n" + kName120 + "\n");
 }
 
 // GNU tar's own archives take long names and link targets in its records;

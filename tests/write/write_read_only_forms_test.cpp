@@ -1,6 +1,6 @@
-// Write on archives that are only read: compressed ones and newc cpio.
-// Append refuses them and leaves them as they are; Create writes one of the
-// three plain formats over them.
+// Write on archives that are only read, newc cpio: Append refuses them and
+// leaves them as they are; Create writes one of the plain formats over
+// them, and over compressed ones.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,8 @@ struct ReadOnlyForm {
 TEST(WriteReadOnlyForms, AppendRefusesAndLeavesTheArchiveAsItWas)
 {
     const ReadOnlyForm forms[] = {
-        {"ustar in gzip", "tar --format=ustar -czf archive old", msg::kAppendCompressed},
-        {"cpio in zstd", "printf 'old\\n' | cpio --quiet -o -H odc | zstd -q -c > archive",
-         msg::kAppendCompressed},
+        {"newc in zstd", "printf 'old\\n' | cpio --quiet -o -H newc | zstd -q -c > archive",
+         msg::kAppendReadOnly},
         {"newc", "printf 'old\\n' | cpio --quiet -o -H newc > archive", msg::kAppendReadOnly},
     };
     for (const auto& form : forms) {

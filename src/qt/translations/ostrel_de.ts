@@ -60,6 +60,10 @@
         <translation>&amp;Prüfen</translation>
     </message>
     <message>
+        <source>&amp;Delete&#9;Del</source>
+        <translation>Lös&amp;chen&#9;Entf</translation>
+    </message>
+    <message>
         <source>&amp;Select</source>
         <translation>A&amp;uswählen</translation>
     </message>
@@ -125,6 +129,30 @@
     <message>
         <source>Ready</source>
         <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Ostrel Help</source>
+        <translation>Ostrel-Hilfe</translation>
+    </message>
+    <message>
+        <source>F&amp;ind:</source>
+        <translation>&amp;Finden:</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>Nächs&amp;ter</translation>
+    </message>
+    <message>
+        <source>&amp;Previous</source>
+        <translation>&amp;Voriger</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>Kein Treffer</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -221,6 +249,10 @@
     <message>
         <source>Read every member and report any damage</source>
         <translation>Jedes Element lesen und Schäden melden</translation>
+    </message>
+    <message>
+        <source>Remove the selected members from the archive</source>
+        <translation>Die ausgewählten Elemente aus dem Archiv entfernen</translation>
     </message>
 </context>
 <context>
