@@ -14,6 +14,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
+#include "archive/shown_name.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -44,7 +45,10 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
     ArchiveEnd found = end.value_or(ArchiveEnd{});
     end.reset();
     int& members = found.members;
+    const std::string& path = view.GetDocument()->m_strArchive;
     int damaged = 0;
+    std::string firstDamaged;
+    int64_t firstDamagedAt = 0;
     ArchiveMember member;
     for (;;) {
         ReadOutcome outcome = reader.SkipRest();
@@ -53,20 +57,23 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
             outcome = reader.Next(member);
         outcome = CheckedEnd(outcome, reader.Stream());
         const PassStep step =
-            StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, {});
+            StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, path);
         if (!step.takesMember) {
             if (!step.message.empty())
                 ThePlatform().MessageBox(step.message);
             // Said once, when everything that could be listed is.
             if (damaged > 0)
-                ThePlatform().MessageBox(msg::kDamagedHeaders + std::to_string(damaged));
+                ThePlatform().MessageBox(msg::DamagedHeaders(path, damaged, firstDamaged, firstDamagedAt));
             if (step.message.empty() && damaged == 0 && !reader.HoldsGlobals()) {
                 found.at = here;
                 end = found;
             }
             return step.message.empty() ? 1 : 0;
         }
-        damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
+        if (outcome == ReadOutcome::BadChecksum && damaged++ == 0) {
+            firstDamaged = ShownName(member.name);
+            firstDamagedAt = here;
+        }
         found.lastCpioNumber = std::max(found.lastCpioNumber, CpioNumberOf(member.stat));
         found.sharedCpioData = found.sharedCpioData ||
                                (format.family == ARCHIVE_CPIO && member.stat.nlink > 1 &&

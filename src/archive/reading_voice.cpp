@@ -9,7 +9,13 @@ namespace {
 
 PassStep Stop(std::string message = {}) { return {false, std::move(message)}; }
 
-PassStep ListingStep(ReadOutcome outcome, CutPlace cut, int members)
+// The archive's path, when the pass knows it, names the archive and the place.
+std::string Corrupt(const std::string& path, int members)
+{
+    return path.empty() ? msg::kCorruptArchive : msg::CorruptArchive(path, members);
+}
+
+PassStep ListingStep(ReadOutcome outcome, CutPlace cut, int members, const std::string& path)
 {
     switch (outcome) {
     case ReadOutcome::Member:
@@ -19,9 +25,9 @@ PassStep ListingStep(ReadOutcome outcome, CutPlace cut, int members)
     case ReadOutcome::CutShort:
         // A member without its whole name has no line to show.
         if (cut == CutPlace::Name)
-            return Stop(msg::kCorruptArchive);
+            return Stop(Corrupt(path, members));
         return Stop(msg::kCutShortAfter + std::to_string(members));
-    case ReadOutcome::Corrupt: return Stop(msg::kCorruptArchive);
+    case ReadOutcome::Corrupt: return Stop(Corrupt(path, members));
     case ReadOutcome::ReadError: break;
     }
     return Stop(msg::kCantReadArchive);
@@ -29,12 +35,13 @@ PassStep ListingStep(ReadOutcome outcome, CutPlace cut, int members)
 
 // Extraction asks only for members that the listing showed: a header that
 // is not there could not be read.
-PassStep ExtractionStep(ReadOutcome outcome, const ArchiveFormat& format)
+PassStep ExtractionStep(ReadOutcome outcome, const ArchiveFormat& format, int members,
+                        const std::string& path)
 {
     switch (outcome) {
     case ReadOutcome::Member:
     case ReadOutcome::BadChecksum: return {true, {}};
-    case ReadOutcome::Corrupt: return Stop(msg::kCorruptArchive);
+    case ReadOutcome::Corrupt: return Stop(Corrupt(path, members));
     default: return Stop(format.noHeader);
     }
 }
@@ -69,8 +76,8 @@ PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const Arch
                  int members, const std::string& path)
 {
     switch (pass) {
-    case ReadingPass::Listing: return ListingStep(outcome, cut, members);
-    case ReadingPass::Extraction: return ExtractionStep(outcome, format);
+    case ReadingPass::Listing: return ListingStep(outcome, cut, members, path);
+    case ReadingPass::Extraction: return ExtractionStep(outcome, format, members, path);
     case ReadingPass::Append: break;
     }
     return AppendStep(outcome, path);

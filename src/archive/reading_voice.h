@@ -18,7 +18,7 @@ struct PassStep {
 };
 
 // The step of `pass` after Next gave `outcome`, `members` members into the
-// archive at `path`.
+// archive at `path`; a message names the archive when the path is given.
 PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const ArchiveFormat& format,
                  int members, const std::string& path);
 

@@ -20,6 +20,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
+#include "archive/shown_name.h"
 #include "extract/extract_report.h"
 #include "extract/extract_walk.h"
 #include "extract/member_kind.h"
@@ -205,6 +206,8 @@ private:
     // the reader's outcome that ended it was said.
     int m_walked = 0;
     int m_damaged = 0;
+    std::string m_firstDamaged;  // as the listing shows it
+    int64_t m_firstDamagedAt = 0;
     bool m_walkEndSaid = false;
     bool m_dataFailed = false;
     // The directory of the entry in hand, as the cache last reached it;
@@ -247,8 +250,14 @@ bool Extraction::Take(int index)
 bool Extraction::TakeNext()
 {
     ArchiveMember member;
-    const ReadOutcome outcome = CheckedEnd(m_reader.Next(member), m_reader.Stream());
-    const PassStep step = StepFor(ReadingPass::Listing, outcome, m_reader.Cut(), m_archive, m_walked, {});
+    // As the listing reads: the member's records begin where the last one's data ends.
+    ReadOutcome outcome = m_reader.SkipRest();
+    const int64_t here = m_reader.Stream().Tell();
+    if (outcome == ReadOutcome::Member)
+        outcome = m_reader.Next(member);
+    outcome = CheckedEnd(outcome, m_reader.Stream());
+    const PassStep step =
+        StepFor(ReadingPass::Listing, outcome, m_reader.Cut(), m_archive, m_walked, m_doc.m_strArchive);
     if (!step.takesMember) {
         if (!step.message.empty())
             ThePlatform().MessageBox(step.message);
@@ -256,7 +265,10 @@ bool Extraction::TakeNext()
         return false;
     }
     ++m_walked;
-    m_damaged += outcome == ReadOutcome::BadChecksum ? 1 : 0;
+    if (outcome == ReadOutcome::BadChecksum && m_damaged++ == 0) {
+        m_firstDamaged = ShownName(member.name);
+        m_firstDamagedAt = here;
+    }
     NoteLink(member);
     return TakeMember(member, outcome);
 }
@@ -267,13 +279,14 @@ void Extraction::EndWalk()
     // the next read gives again.
     if (!m_walkEndSaid && m_dataFailed) {
         ArchiveMember member;
-        const PassStep step =
-            StepFor(ReadingPass::Listing, m_reader.Next(member), m_reader.Cut(), m_archive, m_walked, {});
+        const PassStep step = StepFor(ReadingPass::Listing, m_reader.Next(member), m_reader.Cut(),
+                                      m_archive, m_walked, m_doc.m_strArchive);
         if (!step.message.empty())
             ThePlatform().MessageBox(step.message);
     }
     if (m_damaged > 0)
-        ThePlatform().MessageBox(msg::kDamagedHeaders + std::to_string(m_damaged));
+        ThePlatform().MessageBox(msg::DamagedHeaders(m_doc.m_strArchive, m_damaged, m_firstDamaged,
+                                                     m_firstDamagedAt));
 }
 
 bool Extraction::TakeMember(const ArchiveMember& member, ReadOutcome outcome)
@@ -318,7 +331,8 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
         }
     do {
         outcome = m_reader.Next(member);
-        const PassStep step = StepFor(ReadingPass::Extraction, outcome, m_reader.Cut(), m_archive, 0, {});
+        const PassStep step = StepFor(ReadingPass::Extraction, outcome, m_reader.Cut(), m_archive,
+                                      m_doc.m_nNextMember, m_doc.m_strArchive);
         if (!step.takesMember) {
             ThePlatform().MessageBox(step.message);
             return false;

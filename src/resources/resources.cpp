@@ -224,6 +224,19 @@ std::string InArchive(const std::string& text, const std::string& path, const st
     return text + "\n" + path + ": " + reason;
 }
 
+std::string CorruptArchive(const std::string& path, int members)
+{
+    return InArchive(kCorruptArchive, path,
+                     members == 0 ? "damaged before its first member"
+                                  : "damaged after member " + std::to_string(members));
+}
+
+std::string DamagedHeaders(const std::string& path, int count, const std::string& first, int64_t at)
+{
+    return InArchive(kDamagedHeaders + std::to_string(count), path,
+                     "the first is " + first + ", its header at byte " + std::to_string(at));
+}
+
 std::string UnknownOption(const std::string& option)
 {
     return "ostrel: unknown option '" + option +

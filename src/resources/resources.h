@@ -174,6 +174,11 @@ inline const std::string kCantStartTextViewer = "Cant start a text viewer for %s
 // A message about a file or folder: the program's words, then on a line of
 // their own the name and why the system refused it (errno's text).
 std::string AboutFile(const std::string& text, const std::string& name, int error);
+// "Corrupt archive - sorry", and below it the archive and after which member.
+std::string CorruptArchive(const std::string& path, int members);
+// "Damaged headers in the archive: N", and below it the archive, the first
+// damaged member as the listing shows it and where its header begins.
+std::string DamagedHeaders(const std::string& path, int count, const std::string& first, int64_t at);
 // The text, and on a line of its own the file and what is wrong with it.
 std::string InArchive(const std::string& text, const std::string& path, const std::string& reason);
 
@@ -206,7 +211,7 @@ inline const std::string kUsage =
     "        a new folder named after it, or as its one top-level entry\n"
     "  ostrel --extract-to DIR ARCHIVE... extract each archive into DIR\n"
     "  ostrel --compress NAME FILE...     write FILEs into the new archive NAME:\n"
-    "        .tar ustar, .tar.gz .tar.bz2 .tar.xz .tar.zst ustar compressed, .cpio odc\n";
+    "        .tar pax, .tar.gz .tar.bz2 .tar.xz .tar.zst pax compressed, .cpio odc\n";
 inline const std::string kVersionLine = "ostrel " + kVersion + "\n";
 namespace msg {
 inline const std::string kIgnoredArguments = "ostrel: one archive is opened; ignored:";

@@ -174,7 +174,7 @@ TEST(CommandLine, WithoutADisplayHelpAndVersionPrintAndTheWindowDoesNotStart)
          "        a new folder named after it, or as its one top-level entry\n"
          "  ostrel --extract-to DIR ARCHIVE... extract each archive into DIR\n"
          "  ostrel --compress NAME FILE...     write FILEs into the new archive NAME:\n"
-         "        .tar ustar, .tar.gz .tar.bz2 .tar.xz .tar.zst ustar compressed, .cpio odc\n",
+         "        .tar pax, .tar.gz .tar.bz2 .tar.xz .tar.zst pax compressed, .cpio odc\n",
          ""},
         {{"x.tar", "--version"}, 0, "ostrel 1.0.0.1\n", ""},
         // An option the program does not know is never taken for an archive.

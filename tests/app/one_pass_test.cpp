@@ -201,8 +201,12 @@ TEST_F(OnePass, ADamagedOrCutArchiveEndsAsTheWindowsReadEndsIt)
         EXPECT_EQ(ExtractTo(archive, case_dir + "/line", line), c.status);
         EXPECT_EQ(line.messages, window.messages);
         EXPECT_EQ(line.tree, window.tree);
+        // The program's words, and below them, for some, the archive and the place.
+        const auto says = [&](const std::string& message) {
+            return message == c.says || message.starts_with(c.says + "\n" + archive + ": ");
+        };
         if (!c.says.empty())
-            EXPECT_NE(std::find(line.messages.begin(), line.messages.end(), c.says), line.messages.end())
+            EXPECT_TRUE(std::any_of(line.messages.begin(), line.messages.end(), says))
                 << ::testing::PrintToString(line.messages);
         else
             EXPECT_EQ(line.tree.size(), 3u);
@@ -218,7 +222,7 @@ TEST_F(OnePass, ABrokenCheckAfterTheArchivesEndIsACorruptArchive)
     Outcome line;
     EXPECT_EQ(ExtractTo(archive, dir / "line", line), 1);
     EXPECT_EQ(line.messages, window.messages);
-    EXPECT_EQ(line.messages, std::vector<std::string>{msg::kCorruptArchive});
+    EXPECT_EQ(line.messages, std::vector<std::string>{msg::CorruptArchive(archive, 3)});
     EXPECT_EQ(line.tree, window.tree);
 }
 

@@ -108,7 +108,10 @@ TEST(Listing, HostileArchivesGiveAPartialListingOrTheirMessage)
     for (const auto& c : HostileCases()) {
         SCOPED_TRACE(c.what);
         AppHarness h;
-        if (!c.message.empty())
+        // A corrupt archive is named, with the members listed before the fault.
+        if (c.message == msg::kCorruptArchive)
+            h.platform.ExpectMessage(msg::CorruptArchive(dir / "archive", static_cast<int>(c.lines.size())));
+        else if (!c.message.empty())
             h.platform.ExpectMessage(c.message);
         EXPECT_EQ(ListBytes(h, dir, c.bytes, c.type), c.lines);
     }
@@ -209,7 +212,8 @@ TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
     archive += kTarEnd;
     TempDir dir;
     AppHarness plain;
-    plain.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+    const std::string told = msg::DamagedHeaders(dir / "archive", 20, "m0", 0);
+    plain.platform.ExpectMessage(told);
     const std::vector<std::string> want = ListBytes(plain, dir, archive, ARCHIVE_USTAR);
     ASSERT_EQ(want.size(), 40u);
     WriteFile(dir / "plain.tar", archive);
@@ -217,7 +221,7 @@ TEST(Listing, DamagedHeadersListTheSameCompressedAndPlain)
         SCOPED_TRACE(compress);
         ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < plain.tar > packed"), 0);
         AppHarness h;
-        h.platform.ExpectMessage(msg::kDamagedHeaders + "20");
+        h.platform.ExpectMessage(told);
         EXPECT_EQ(ListBytes(h, dir, ReadFile(dir / "packed"), ARCHIVE_USTAR), want);
     }
 }
@@ -265,7 +269,7 @@ TEST(Listing, ArchivesCutAtAnyByteListTheMembersBeforeTheCut)
                 || std::find(a.headerStarts.begin(), a.headerStarts.end(), cut) != a.headerStarts.end();
             AppHarness h;
             if (inName)
-                h.platform.ExpectMessage(msg::kCorruptArchive);
+                h.platform.ExpectMessage(msg::CorruptArchive(dir / "archive", static_cast<int>(whole)));
             else if (!atBoundary)
                 h.platform.ExpectMessage(msg::kCutShortAfter + std::to_string(whole));
             const auto lines = ListBytes(h, dir, a.bytes.substr(0, cut), a.type);
@@ -296,7 +300,7 @@ TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
     constexpr size_t kThirdHeader = 4 * 512;
     ASSERT_EQ(sound.substr(kThirdHeader, 3), std::string("m3\0", 3));
     AppHarness h;
-    h.platform.AllowMessage(msg::kDamagedHeaders + "1");
+    h.platform.AllowMessagesStartingWith(msg::kDamagedHeaders + "1\n");
     for (size_t at = 0; at < 512; ++at) {
         for (const int mask : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xff}) {
             SCOPED_TRACE("byte " + std::to_string(at) + " mask " + std::to_string(mask));
@@ -312,6 +316,9 @@ TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
             EXPECT_EQ(lines[3], "m4");
             EXPECT_EQ(lines[4], "m5");
             EXPECT_LE(h.platform.m_messages.size(), 1u);
+            if (!h.platform.m_messages.empty())
+                EXPECT_EQ(h.platform.m_messages[0],
+                          msg::DamagedHeaders(dir / "archive", 1, lines[2], kThirdHeader));
         }
     }
 }

@@ -31,8 +31,10 @@ TEST(StepFor, EachPassSaysEachOutcomeInItsOwnWords)
         {P::Listing, O::EndOfFile, CutPlace::Header, tar, false, ""},
         {P::Listing, O::CutShort, CutPlace::Header, tar, false, "The archive is cut short after member 7"},
         {P::Listing, O::CutShort, CutPlace::Data, cpio, false, "The archive is cut short after member 7"},
-        {P::Listing, O::CutShort, CutPlace::Name, cpio, false, msg::kCorruptArchive},
-        {P::Listing, O::Corrupt, CutPlace::Header, tar, false, msg::kCorruptArchive},
+        {P::Listing, O::CutShort, CutPlace::Name, cpio, false,
+         "Corrupt archive - sorry\n/a/x.tar: damaged after member 7"},
+        {P::Listing, O::Corrupt, CutPlace::Header, tar, false,
+         "Corrupt archive - sorry\n/a/x.tar: damaged after member 7"},
         {P::Listing, O::ReadError, CutPlace::Header, tar, false, msg::kCantReadArchive},
         {P::Extraction, O::Member, CutPlace::Header, tar, true, ""},
         {P::Extraction, O::BadChecksum, CutPlace::Header, tar, true, ""},
@@ -40,7 +42,8 @@ TEST(StepFor, EachPassSaysEachOutcomeInItsOwnWords)
         {P::Extraction, O::EndOfFile, CutPlace::Header, cpio, false, msg::kIoErrorCpioHeader},
         {P::Extraction, O::CutShort, CutPlace::Data, tar, false, msg::kIoErrorTarHeader},
         {P::Extraction, O::ReadError, CutPlace::Header, cpio, false, msg::kIoErrorCpioHeader},
-        {P::Extraction, O::Corrupt, CutPlace::Header, tar, false, msg::kCorruptArchive},
+        {P::Extraction, O::Corrupt, CutPlace::Header, tar, false,
+         "Corrupt archive - sorry\n/a/x.tar: damaged after member 7"},
         {P::Append, O::Member, CutPlace::Header, tar, true, ""},
         {P::Append, O::End, CutPlace::Header, tar, false, ""},
         {P::Append, O::EndOfFile, CutPlace::Header, cpio, false, ""},
@@ -59,6 +62,10 @@ TEST(StepFor, EachPassSaysEachOutcomeInItsOwnWords)
         EXPECT_EQ(step.takesMember, c.takes);
         EXPECT_EQ(step.message, c.message);
     }
+    EXPECT_EQ(StepFor(P::Listing, O::Corrupt, CutPlace::Header, tar, 0, path).message,
+              "Corrupt archive - sorry\n/a/x.tar: damaged before its first member");
+    EXPECT_EQ(StepFor(P::Listing, O::Corrupt, CutPlace::Header, tar, 7, "").message, msg::kCorruptArchive)
+        << "a pass that knows no path says only the program's words";
 }
 
 }  // namespace

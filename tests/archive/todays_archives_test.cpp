@@ -305,7 +305,7 @@ TEST(TodaysArchivesBounds, LargeRecordsListAsGnuTarListsThem)
                                     PaxRecord("GNU.sparse.name", "s") + PaxRecord("GNU.sparse.realsize", "1")) +
                   TarMember("GNUSparseFile.0/s", past + "d") + std::string(1024, '\0'));
     AppHarness h;
-    h.platform.ExpectMessage(msg::kCorruptArchive);
+    h.platform.ExpectMessage(msg::CorruptArchive(dir / "past.tar", 0));
     ASSERT_TRUE(h.app.OpenDocumentFile(dir / "past.tar"));
     EXPECT_TRUE(h.Lines().empty());
 }
@@ -332,12 +332,12 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
     const HostileCase cases[] = {
         {"a pax record length past its header",
          bytesFile("pastheader", TarExtension('x', "99 path=x\n") + TarMember("a", "") + kTarEnd),
-         msg::kCorruptArchive, true},
+         msg::CorruptArchive(dir / "archive", 0), true},
         {"a base-256 size with all bits set", bytesFile("allbits", allBits + kTarEnd),
-         msg::kCorruptArchive, true},
+         msg::CorruptArchive(dir / "archive", 0), true},
         {"a newc name size of 0",
          bytesFile("namesize0", NewcMember("a", "", "070701", "", "00000000") + kNewcTrailer),
-         msg::kCorruptArchive, true},
+         msg::CorruptArchive(dir / "archive", 0), true},
         // Cut inside c.txt's data, as a plain archive cut there is told.
         {"a gzip stream cut in the middle",
          "tar -cf - a.txt b.txt c.txt | gzip -c > whole && head -c $(($(stat -c %s whole) / 2)) whole > archive",
@@ -348,7 +348,7 @@ TEST(TodaysArchivesHostile, EachFormGivesOneClearMessage)
          "tar -b 2048 -cf - a.txt b.txt c.txt | zstd -q --check -c > whole && "
          "python3 -c 'import sys; d = bytearray(open(\"whole\", \"rb\").read()); d[-1] ^= 1; "
          "open(\"archive\", \"wb\").write(d)'",
-         msg::kCorruptArchive, true},
+         msg::CorruptArchive(dir / "archive", 3), true},
         {"a gzip file holding random bytes", "head -c 100000 /dev/urandom | gzip -c > archive",
          msg::InArchive(msg::kUnknownArchiveType, dir / "archive", msg::kNoKnownHeader), false},
         {"random bytes after a gzip magic", "{ printf '\\037\\213\\010'; head -c 5000 /dev/urandom; } > archive",

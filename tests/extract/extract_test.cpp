@@ -116,7 +116,7 @@ TEST_F(Extract, SelectedLinesThreeAndSevenReadNothingAfterSeven)
     header.replace(124, 3, std::string("-1\0", 3));
     bytes.replace(8 * 1024, 512, test::SealTar(header));
     WriteFile(tar, bytes);
-    platform().ExpectMessage("Corrupt archive - sorry");
+    platform().ExpectMessage("Corrupt archive - sorry\n" + tar + ": damaged after member 8");
     Open(tar);
     ASSERT_EQ(Listing().GetCount(), 8);
     Listing().SetSel(3, true);
@@ -307,7 +307,7 @@ protected:
         std::string bytes = ReadFile(tar);
         bytes.replace(1024 + 148, 6, "000001");
         WriteFile(tar, bytes);
-        platform().ExpectMessage(msg::kDamagedHeaders + "1");
+        platform().ExpectMessage(msg::DamagedHeaders(tar, 1, "b", 1024));
         Open(tar);
     }
     const std::string question =

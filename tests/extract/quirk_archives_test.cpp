@@ -78,7 +78,7 @@ TEST_F(QuirkArchive, AFlippedSizeDigitHidesNothingAfterIt)
     const std::string b = std::string(100, 'b') + std::string(412, '\0');
     for (const char* archive : {"abc.tar", "abc.tar.gz"}) {
         SCOPED_TRACE(archive);
-        platform().ExpectMessage(msg::kDamagedHeaders + "1");
+        platform().ExpectMessage(msg::DamagedHeaders(dir / archive, 1, "b", 1024));
         Open(dir / archive);
         EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
         // Shown with the size it can have: what lies before the next header.

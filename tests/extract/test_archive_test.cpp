@@ -155,7 +155,10 @@ TEST_P(DamagedArchive, NamesTheMemberWhereTheFaultLies)
     const DamageCase& c = GetParam();
     const std::string path = Make(c.name, c.command);
     c.damage(path);
-    if (!c.listing.empty())
+    // A damaged header is named with its place, which lies in the test's folder.
+    if (c.listing == msg::kDamagedHeaders + "1")
+        harness.platform.ExpectMessage(msg::DamagedHeaders(path, 1, "sub/big.bin", 1024));
+    else if (!c.listing.empty())
         harness.platform.ExpectMessage(c.listing);
     ExpectTest(path, std::string("Errors found in ") + c.name + ":\n" + c.fault);
 }
@@ -227,7 +230,7 @@ TEST_F(CompressedFaults, AreNamedForTheMemberWhoseStreamFails)
                                              {3, "m3: the compressed data is damaged"},
                                              {5, pastTheEnd}}) {
             SCOPED_TRACE(fault);
-            harness.platform.ExpectMessage(msg::kCorruptArchive);  // from the listing
+            harness.platform.ExpectMessageStartingWith(msg::kCorruptArchive + "\n");  // from the listing
             ExpectTest(Joined(streams, damaged), "Errors found in joined:\n" + fault);
             harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
         }
@@ -238,7 +241,7 @@ TEST_F(CompressedFaults, AreNamedForTheMemberWhoseStreamFails)
         ASSERT_EQ(RunIn(dir.Path(), std::string(compress) + " < one > one.z"), 0);
         const std::string one = ReadFile(dir / "one.z");
         WriteFile(dir / "one.z", Flipped(one, one.size() / 20 * 19));
-        harness.platform.ExpectMessage(msg::kCorruptArchive);
+        harness.platform.ExpectMessageStartingWith(msg::kCorruptArchive + "\n");
         ExpectTest(dir / "one.z", "Errors found in one.z:\nm3: the compressed data is damaged");
         harness.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
     }

@@ -178,6 +178,11 @@ void ScriptedPlatform::ExpectMessage(const std::string& text, int answer)
     m_expectedMessages.push_back({text, answer});
 }
 
+void ScriptedPlatform::ExpectMessageStartingWith(const std::string& start, int answer)
+{
+    m_expectedMessages.push_back({start, answer, true});
+}
+
 void ScriptedPlatform::ExpectDialog(int templateId, DialogScript script)
 {
     m_expectedDialogs.push_back({templateId, std::move(script)});
@@ -206,8 +211,10 @@ int ScriptedPlatform::MessageBox(const std::string& text, MsgType type)
 {
     m_messages.push_back(text);
     m_messageTypes.push_back(type);
-    if (m_allowedMessages.count(text) &&
-        (m_expectedMessages.empty() || m_expectedMessages.front().text != text))
+    const bool allowed = m_allowedMessages.count(text) ||
+                         std::any_of(m_allowedStarts.begin(), m_allowedStarts.end(),
+                                     [&](const std::string& start) { return text.starts_with(start); });
+    if (allowed && (m_expectedMessages.empty() || m_expectedMessages.front().text != text))
         return IDOK;
     if (m_expectedMessages.empty()) {
         ADD_FAILURE() << "unexpected message box: \"" << text << "\"";
@@ -215,7 +222,10 @@ int ScriptedPlatform::MessageBox(const std::string& text, MsgType type)
     }
     ExpectedMessage expected = m_expectedMessages.front();
     m_expectedMessages.pop_front();
-    EXPECT_EQ(text, expected.text) << "message box text";
+    if (expected.start)
+        EXPECT_TRUE(text.starts_with(expected.text)) << "message box text: " << text;
+    else
+        EXPECT_EQ(text, expected.text) << "message box text";
     return expected.answer;
 }
 

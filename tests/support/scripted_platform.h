@@ -110,8 +110,13 @@ public:
 
     // Expectations, consumed in order.
     void ExpectMessage(const std::string& text, int answer = IDOK);
+    // A message that begins with `start`, where the rest (the place a
+    // fault was met, say) is not what the test is about.
+    void ExpectMessageStartingWith(const std::string& start, int answer = IDOK);
     // A message that may come any number of times, or not at all.
     void AllowMessage(const std::string& text) { m_allowedMessages.insert(text); }
+    // Any message that begins so, for a test that then checks the whole text.
+    void AllowMessagesStartingWith(const std::string& start) { m_allowedStarts.push_back(start); }
     void ExpectDialog(int templateId, DialogScript script);
     void ExpectNewArchive(std::optional<FileChoice> choice);
     void ExpectOpenArchive(std::optional<std::string> path);
@@ -200,6 +205,7 @@ private:
     struct ExpectedMessage {
         std::string text;
         int answer;
+        bool start = false;  // the text begins the message
     };
     struct ExpectedDialog {
         int templateId;
@@ -207,6 +213,7 @@ private:
     };
     std::deque<ExpectedMessage> m_expectedMessages;
     std::set<std::string> m_allowedMessages;
+    std::vector<std::string> m_allowedStarts;
     std::deque<ExpectedDialog> m_expectedDialogs;
     std::deque<std::optional<FileChoice>> m_newArchive;
     std::deque<std::optional<std::string>> m_openArchive;

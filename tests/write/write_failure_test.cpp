@@ -151,9 +151,10 @@ TEST_F(Failure, AppendRefusesAnArchiveWithoutASoundEnd)
          "The archive is cut short after member 1"},
         {"cpio cut in a member's data", cpio.substr(0, 2000), "the archive is cut short",
          "The archive is cut short after member 1"},
-        {"cpio with a header askew", badMagic, "the archive is corrupt", "Corrupt archive - sorry"},
+        {"cpio with a header askew", badMagic, "the archive is corrupt",
+         msg::CorruptArchive(out / "unsound", 1)},
         {"tar with a damaged header", damaged, "the archive has a damaged header",
-         "Damaged headers in the archive: 1"},
+         msg::DamagedHeaders(out / "unsound", 1, "one", 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,7 +80,7 @@ TEST_F(Recovery, NoKeepsTheArchiveAndForgetsTheJournal)
     WriteHarness h;
     h.platform.ExpectMessage(msg::WithPath(msg::kUnfinishedAppend, archive), IDNO);
     // The half member is there to see.
-    h.platform.AllowMessage("Damaged headers in the archive: 1");
+    h.platform.AllowMessagesStartingWith("Damaged headers in the archive: 1\n");
     h.Open(archive);
     EXPECT_EQ(ReadFile(archive), killed);
     EXPECT_FALSE(PathExists(Journal()));
@@ -184,7 +184,7 @@ TEST_F(Recovery, EachStepReachesTheDiskBeforeTheNext)
              h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
              KillAnAppend();
              h.platform.ExpectMessage(msg::WithPath(msg::kUnfinishedAppend, archive), IDNO);
-             h.platform.AllowMessage("Damaged headers in the archive: 1");
+             h.platform.AllowMessagesStartingWith("Damaged headers in the archive: 1\n");
              h.Open(archive);
          },
          {"folder"}},
