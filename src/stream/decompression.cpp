@@ -646,6 +646,8 @@ std::unique_ptr<Decompressor> Decompressor::AtStream(Compression compression, in
     start.in = in;
     start.out = out;
     codec->StartAt(start);
+    // All that comes before a stream's start has ended whole.
+    codec->m_checkedUpTo = out;
     // Between streams, as one that came there would be: the next must
     // begin with the magic. zstd's library goes from frame to frame itself.
     codec->m_betweenStreams = !codec->m_magic.empty();

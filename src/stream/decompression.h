@@ -155,7 +155,7 @@ protected:
     void StartAt(const RestartPoint& point)
     {
         m_fileOffset = m_consumed = point.in;
-        m_produced = m_checkedUpTo = point.out;
+        m_produced = point.out;
     }
     // Whether the decoder keeps to a small memory (AtStream with an end).
     bool Bounded() const { return m_fileEnd >= 0; }
