@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
+#include "stream/compression.h"
 #include "write/archive_file.h"
 #include "write/rewrite.h"
 #include "write/write_dialog.h"
@@ -139,6 +140,32 @@ bool ReplaceAgreed(COstrelDoc& doc)
                                     MsgType::YesNoDefaultNo) == IDYES;
 }
 
+// A Create's data is what its archive's name says: big.tar with gzip chosen
+// is written as big.tar.gz, beside the big.tar that stays, and the window
+// names it so before anything is written. False when a file of that name
+// is there and the user would rather keep it.
+bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog)
+{
+    if (doc.m_bAppend)
+        return true;
+    const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
+                                                        : Compression::None;
+    const std::string name = NameForCompression(doc.m_strArchive, compression);
+    if (name == doc.m_strArchive)
+        return true;
+    const bool taken = LStatPath(name).has_value();
+    if (taken && ThePlatform().MessageBox(msg::WithPath(msg::kReplaceFile, name),
+                                          MsgType::YesNoDefaultNo) != IDYES)
+        return false;
+    if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
+        RemoveIfEmpty(doc.m_strArchive);
+    // A new archive now, as after New: what is at the old name is not its.
+    doc.m_strArchive = name;
+    doc.m_newArchive = taken ? COstrelDoc::NewArchive::OverExisting : COstrelDoc::NewArchive::MadeEmpty;
+    doc.SetTitle(name.substr(name.rfind('/') + 1));
+    return true;
+}
+
 // Shows the dialog, with its defaults each time, until the source directory
 // it names is entered and a Create over members is agreed to; false when it
 // was cancelled.
@@ -169,7 +196,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
                 msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
             continue;
         }
-        if (ReplaceAgreed(doc))
+        if (NameAsCompressed(doc, dialog) && ReplaceAgreed(doc))
             return true;
     }
 }
