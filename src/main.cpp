@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "app/console_platform.h"
 #include "app/file_actions.h"
 #include "app/ostrel_app.h"
+#include "platform/platform.h"
 #include "platform/private_folder.h"
 #include "resources/resources.h"
 #include "qt/main_frame.h"
@@ -22,6 +24,8 @@
 #include "qt/translation.h"
 
 namespace {
+
+constexpr int kAnswerInterval = 50;  // ms
 
 bool IsSet(const char* name)
 {
@@ -55,15 +59,19 @@ int RunAction(const ostrel::CommandLine& line, char** argv)
 }
 
 // A termination, an interrupt or a hang-up: the pass that runs stops as
-// Cancel stops it, a question open is answered as Escape answers it, and
-// the window closes once the command has ended, so that the application
-// goes as at any close, its private folder with it.
-void Quit(QSocketNotifier& notifier, ostrel::QtMainFrame& frame)
+// Cancel stops it, every question or message shown from then on is
+// answered as Escape answers it, and the window closes once the command
+// has ended, so that the application goes as at any close, its private
+// folder with it.
+void Quit(QSocketNotifier& notifier, QTimer& answer, ostrel::QtMainFrame& frame)
 {
     notifier.setEnabled(false);
     frame.RequestCancel();
-    if (QWidget* question = QApplication::activeModalWidget())
-        question->close();
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* shown = QApplication::activeModalWidget())
+            shown->close();
+    });
+    answer.start(kAnswerInterval);
     frame.close();
 }
 
@@ -116,7 +124,8 @@ int main(int argc, char** argv)
     platform.SetMainFrame(&frame);
     const ostrel::QuitSignals quitSignals;
     QSocketNotifier quit(quitSignals.Descriptor(), QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, [&] { Quit(quit, frame); });
+    QTimer answer;
+    QObject::connect(&quit, &QSocketNotifier::activated, [&] { Quit(quit, answer, frame); });
     app.InitInstance(line.archive);
     return QApplication::exec();
 }

@@ -2,8 +2,6 @@
 // The application object: binds the document, the frame and the view, and
 // handles the commands that belong to no archive.
 
-#include <signal.h>
-
 #include <string>
 #include <vector>
 
@@ -19,28 +17,6 @@ class COstrelView;
 class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
-};
-
-// SIGTERM, SIGINT and SIGHUP while it lives: the first one asks the pass
-// that runs to stop as Cancel does and the program to quit; a second one
-// ends the program at once. The handler only notes it and writes a byte to
-// a pipe that an event loop may watch. One at a time.
-class QuitSignals {
-public:
-    QuitSignals();
-    ~QuitSignals();
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-    // Whether one has come since this was made; cheap enough for every
-    // poll of Cancel.
-    static bool Raised();
-    // Readable once one has come.
-    int Descriptor() const { return m_pipe[0]; }
-
-private:
-    int m_pipe[2] = {-1, -1};
-    struct sigaction m_previous[3] {};
 };
 
 class COstrelApp : public CWinApp {

@@ -1,6 +1,5 @@
 #include "app/unattended_platform.h"
 
-#include "app/ostrel_app.h"
 
 namespace ostrel {
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <utility>
 
-#include "app/ostrel_app.h"
 #include "platform/windowless_platform.h"
 
 namespace ostrel {

@@ -2,6 +2,8 @@
 // What the program logic may ask of the window system. One backend drives a
 // real Qt window, the scripted backend of the tests plays the user.
 
+#include <signal.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +115,28 @@ Platform& ThePlatform();
 void SetPlatform(Platform* platform);
 // The platform installed, or nullptr.
 Platform* InstalledPlatform();
+
+// SIGTERM, SIGINT and SIGHUP while it lives: the first one asks the pass
+// that runs to stop as Cancel does and the program to quit; a second one
+// ends the program at once. The handler only notes it and writes a byte to
+// a pipe that an event loop may watch. One at a time.
+class QuitSignals {
+public:
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // Whether one has come since this was made; cheap enough for every
+    // poll of Cancel.
+    static bool Raised();
+    // Readable once one has come.
+    int Descriptor() const { return m_pipe[0]; }
+
+private:
+    int m_pipe[2] = {-1, -1};
+    struct sigaction m_previous[3] {};
+};
 
 // Shows the wait cursor for as long as it lives.
 class CWaitCursor {

@@ -1,5 +1,7 @@
 #include "qt/qt_progress_platform.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -77,6 +79,12 @@ QtProgressPlatform::QtProgressPlatform()
 int QtProgressPlatform::MessageBox(const std::string& text, MsgType type)
 {
     const bool question = type != MsgType::Ok && type != MsgType::Information;
+    // Once the program was told to end, nobody waits for a box: the text
+    // goes where a terminal shows it.
+    if (QuitSignals::Raised()) {
+        std::fprintf(stderr, "ostrel: %s\n", text.c_str());
+        return question ? IDNO : IDOK;
+    }
     QMessageBox box(type == MsgType::Information ? QMessageBox::Information
                     : question                   ? QMessageBox::Question
                                                  : QMessageBox::Warning,

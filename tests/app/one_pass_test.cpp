@@ -217,7 +217,8 @@ TEST_F(OnePass, ADamagedOrCutArchiveEndsAsTheWindowsReadEndsIt)
 TEST_F(OnePass, ABrokenCheckAfterTheArchivesEndIsACorruptArchive)
 {
     const std::string archive = Gzip(Archive("t.tar"));
-    Poke(archive, static_cast<int64_t>(fs::file_size(archive)) - 8, '\x55');
+    const auto crc = static_cast<int64_t>(fs::file_size(archive)) - 8;
+    Poke(archive, crc, static_cast<char>(~ReadFile(archive)[static_cast<size_t>(crc)]));
     const Outcome window = ReadInWindow(archive, dir / "window");
     Outcome line;
     EXPECT_EQ(ExtractTo(archive, dir / "line", line), 1);
