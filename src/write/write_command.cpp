@@ -75,11 +75,18 @@ void RemoveIfEmpty(const std::string& path)
 
 // A New whose Write made no archive: the file New found stays as it was,
 // one New made goes again, and no archive is left open.
-void AbandonNewArchive(COstrelDoc& doc)
+// `openBefore`: the archive that was open before a Create went to another
+// name; it is opened again.
+void AbandonNewArchive(COstrelDoc& doc, const std::string& openBefore = {})
 {
     if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
         RemoveIfEmpty(doc.m_strArchive);
     doc.OnCloseArchive();
+    if (!openBefore.empty() && doc.OnOpenDocument(openBefore)) {
+        doc.SetPathName(openBefore);
+        if (doc.View())
+            doc.View()->OnInitialUpdate();
+    }
 }
 
 // The archive as it was listed, at the end of its members.
@@ -144,7 +151,7 @@ bool ReplaceAgreed(COstrelDoc& doc)
 // is written as big.tar.gz, beside the big.tar that stays, and the window
 // names it so before anything is written. False when a file of that name
 // is there and the user would rather keep it.
-bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog)
+bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog, std::string& openBefore)
 {
     if (doc.m_bAppend)
         return true;
@@ -159,6 +166,8 @@ bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog)
         return false;
     if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
         RemoveIfEmpty(doc.m_strArchive);
+    else if (doc.m_newArchive == COstrelDoc::NewArchive::None)
+        openBefore = doc.m_strArchive;
     // A new archive now, as after New: what is at the old name is not its.
     doc.m_strArchive = name;
     doc.m_newArchive = taken ? COstrelDoc::NewArchive::OverExisting : COstrelDoc::NewArchive::MadeEmpty;
@@ -168,8 +177,9 @@ bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog)
 
 // Shows the dialog, with its defaults each time, until the source directory
 // it names is entered and a Create over members is agreed to; false when it
-// was cancelled.
-bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
+// was cancelled. `openBefore`: the archive that was open, when the Create
+// goes to another name.
+bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog, std::string& openBefore)
 {
     for (;;) {
         dialog.m_strDirectory = GetCurrentDir().value_or("");
@@ -196,7 +206,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
                 msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
             continue;
         }
-        if (NameAsCompressed(doc, dialog) && ReplaceAgreed(doc))
+        if (NameAsCompressed(doc, dialog, openBefore) && ReplaceAgreed(doc))
             return true;
     }
 }
@@ -334,7 +344,8 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
 {
     const auto saved = GetCurrentDir();
     CWriteDlg dialog(browse);
-    if (!AskWriteOptions(*this, dialog)) {
+    std::string openBefore;
+    if (!AskWriteOptions(*this, dialog, openBefore)) {
         // Nothing is written: an empty file goes, but not one New found.
         if (m_newArchive != NewArchive::OverExisting)
             RemoveIfEmpty(m_strArchive);
@@ -345,7 +356,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     // Compression counts for a new archive only: Append keeps the archive's.
     const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
                                                         : Compression::None;
-    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression);
+    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression, openBefore);
 }
 
 void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::string>& names)
@@ -368,17 +379,18 @@ void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::
     m_namedSources.clear();
 }
 
-void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression)
+void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression,
+                          const std::string& openBefore)
 {
     WriteRun run(*this, format, compression);
     if (!run.Open()) {
         // Stopped while the old members were copied.
         const bool stopped = ThePlatform().CancelRequested();
         ThePlatform().EndProgress();
+        if (run.Pending())
+            AbandonNewArchive(*this, openBefore);
         if (stopped)
             ThePlatform().SetMessageText(msg::kWriteStopped);
-        if (run.Pending())
-            AbandonNewArchive(*this);
         return;
     }
     // An Append from where the listing found the end lists only what it added.
@@ -401,7 +413,7 @@ void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t forma
     }
     ClearListing();
     if (run.Pending() && !run.Made()) {
-        AbandonNewArchive(*this);
+        AbandonNewArchive(*this, openBefore);
         return;
     }
     m_newArchive = NewArchive::None;
