@@ -6,21 +6,20 @@ last in odd ones, so that each pair meets the page cache, writeback and the
 machine's other load in both orders. Every command gets a fresh empty
 directory {out} of its own; the preparation runs before each command, off
 the clock. For each peer the ratio Ostrel / peer is taken within each round,
-and the median ratio and its spread over the rounds are printed. After the
-last round the check runs on every program's output (--check) or on
-Ostrel's alone (--check-ostrel); a failed check fails the benchmark.
+and the median ratio and its spread over the rounds are printed. After
+every run, off the clock, the check runs on that program's output
+(--check) or on Ostrel's alone (--check-ostrel); a failed check fails the
+benchmark. A program whose command does not name {out} (a decoder writing to
+standard output, which goes to /dev/null) has nothing to check. Only whole
+processes are timed.
 
-Ostrel's driver prints "key value" lines; their medians are printed too,
+Ostrel's driver may print "key value" lines; their medians are printed too,
 and --expect KEY=VALUE fails the benchmark for a run that printed another
-value (the members listed, say). --inside KEY also divides that figure of
-each run (a time the driver took inside its process, such as a Read after
-the archive is open) by the peer's whole process of the same round; the
-whole-process ratios are printed all the same.
+value (the members listed, say).
 
   pairs.py --title TEXT --runs N --ostrel CMD --peer NAME=CMD [--peer ...]
            [--goal NAME=RATIO ...] [--prepare CMD] [--check CMD]
            [--check-ostrel CMD] [--expect KEY=VALUE ...] [--work DIR]
-           [--inside KEY [--inside-goal NAME=RATIO ...]]
 
 Commands are shell commands; {out} names the run's directory, {work} the
 work directory.
@@ -87,20 +86,31 @@ def main():
     parser.add_argument("--check-ostrel")
     parser.add_argument("--expect", action="append", default=[])
     parser.add_argument("--goal", action="append", default=[])
-    parser.add_argument("--inside")
-    parser.add_argument("--inside-goal", action="append", default=[])
     parser.add_argument("--work", default=os.environ.get("TMPDIR", "/tmp"))
     args = parser.parse_args()
 
     def ratios_of(texts):
         return {name: float(ratio) for name, ratio in (t.rsplit("=", 1) for t in texts)}
     goals = ratios_of(args.goal)
-    inside_goals = ratios_of(args.inside_goal)
     expected = {key: float(value) for key, value in (e.split("=", 1) for e in args.expect)}
     programs = [("Ostrel", args.ostrel)] + [tuple(p.split("=", 1)) for p in args.peer]
     times = {name: [] for name, _ in programs}
     driver = []
     outs = {name: os.path.join(args.work, "out-" + name.replace(" ", "-")) for name, _ in programs}
+    commands = dict(programs)
+
+    # A program that writes to stdout (a decoder alone) leaves nothing to
+    # check: its output goes to /dev/null.
+    def check(name, run):
+        for command, names in ((args.check, None), (args.check_ostrel, ["Ostrel"])):
+            if not command or (names and name not in names) or "{out}" not in commands[name]:
+                continue
+            try:
+                shell(command, out=outs[name], work=args.work)
+            except subprocess.CalledProcessError as failed:
+                sys.exit("  check FAILED for %s in round %d: %s%s" % (
+                    name, run + 1, failed.stdout[-1000:], failed.stderr[-1000:]))
+
     for run in range(args.runs):
         order = programs if run % 2 == 0 else programs[::-1]
         for name, command in order:
@@ -111,6 +121,7 @@ def main():
                 for key, value in expected.items():
                     if driver[-1].get(key) != value:
                         sys.exit("  Ostrel printed %s %s, not %s" % (key, driver[-1].get(key), value))
+            check(name, run)
         print("  round %d: %s" % (run + 1, ", ".join(
             "%s %.3f s" % (name, times[name][-1]) for name, _ in order)), flush=True)
 
@@ -127,24 +138,14 @@ def main():
 
     for name, _ in programs[1:]:
         report("Ostrel", times["Ostrel"], name, goals)
-    if args.inside:
-        inside = [d[args.inside] for d in driver]
-        for name, _ in programs[1:]:
-            report("Ostrel's %s (inside its process)" % args.inside, inside, name, inside_goals)
     for key in driver[0] if driver else []:
         values = [d[key] for d in driver if key in d]
         print("  Ostrel's driver, median %s: %.3f" % (key, statistics.median(values)))
-
-    checks = [(args.check, [name for name, _ in programs]), (args.check_ostrel, ["Ostrel"])]
-    for check, names in checks:
-        if not check:
-            continue
-        for name in names:
-            try:
-                shell(check, out=outs[name], work=args.work)
-            except subprocess.CalledProcessError as failed:
-                sys.exit("  check FAILED for %s: %s%s" % (name, failed.stdout[-1000:], failed.stderr[-1000:]))
-        print("  checked for %s: %s" % (", ".join(names), check.format(out="<output>", work="<work>")))
+    for command, names in ((args.check, [n for n, c in programs if "{out}" in c]),
+                           (args.check_ostrel, ["Ostrel"])):
+        if command:
+            print("  checked after every round for %s: %s" % (
+                ", ".join(names), command.format(out="<output>", work="<work>")))
     if expected:
         print("  every Ostrel run printed " + ", ".join("%s %g" % kv for kv in expected.items()))
     for out in outs.values():

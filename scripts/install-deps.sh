@@ -15,6 +15,8 @@ packages=(
   libisal-dev
   # the fast gzip tools, peers of the compressed benchmarks and tests
   isal pigz
+  # bzip2 in streams a block each, written and read on every core: a bench peer
+  pbzip2
   # renders the manual page in its test
   groff-base
   # lrelease and its CMake functions compile the window's translations

@@ -58,13 +58,31 @@ bool IsDirectory(const ArchiveMember& member)
            (!member.name.empty() && member.name.back() == '/');
 }
 
-bool CouldRun(const ArchiveMember& member)
+bool IsSymlink(const ArchiveMember& member)
+{
+    return member.typeFlag == '2' || (member.stat.mode & kModeTypeMask) == kModeSymlink;
+}
+
+bool CouldRun(const std::string& name, uint32_t mode)
 {
     const std::string suffix = ".desktop";
-    const std::string& name = member.name;
-    return !IsDirectory(member) &&
-           ((member.stat.mode & 0111) != 0 ||
-            (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0));
+    return (mode & 0111) != 0 ||
+           (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+// A link's own mode lets anyone run it, but it is opened only where it
+// leads inside the member's folder, and only the folders made for it are
+// there.
+bool CouldRun(const ArchiveMember& member)
+{
+    return !IsDirectory(member) && !IsSymlink(member) && CouldRun(member.name, member.stat.mode);
+}
+
+// Asked, No by default, before a program is opened.
+bool OpenAProgram(const ArchiveMember& member)
+{
+    return ThePlatform().MessageBox(msg::WithPath(msg::kIsAProgram, ListingLine(member.name, member.stat, false)),
+                                    MsgType::YesNoDefaultNo) == IDYES;
 }
 
 // Where extraction with names whole puts a member, below the folder.
@@ -124,9 +142,7 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
     if (!members)
         return;
     const ArchiveMember& member = members->front();
-    if (CouldRun(member) &&
-        ThePlatform().MessageBox(msg::WithPath(msg::kIsAProgram, ListingLine(member.name, member.stat, false)),
-                                 MsgType::YesNoDefaultNo) != IDYES)
+    if (CouldRun(member) && !OpenAProgram(member))
         return;
     const auto into = NewFolder(folder);
     if (!into)

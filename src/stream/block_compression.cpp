@@ -111,11 +111,10 @@ public:
 // and writes them out in their order as they come back.
 class BlockCompressor : public Compressor {
 public:
-    BlockCompressor(int fd, size_t blockSize, size_t window, BlockPipeline::Encoders encoders)
-        : m_fd(fd), m_blockSize(blockSize), m_window(window),
-          // Twice as many blocks as threads keep every thread busy while
-          // the oldest is written, and memory bounded.
-          m_bound(2 * encoders.size()), m_pipeline(std::move(encoders)), m_filling(m_pipeline.Fresh())
+    // At most `bound` blocks are out at once.
+    BlockCompressor(int fd, size_t blockSize, size_t window, size_t bound, BlockPipeline::Encoders encoders)
+        : m_fd(fd), m_blockSize(blockSize), m_window(window), m_bound(bound),
+          m_pipeline(std::move(encoders)), m_filling(m_pipeline.Fresh())
     {
         m_filling->in.reserve(m_blockSize);
     }
@@ -209,8 +208,8 @@ private:
 // and the CRC-32 and size of all the data, combined from the blocks'.
 class GzipBlockCompressor : public BlockCompressor {
 public:
-    GzipBlockCompressor(int fd, BlockPipeline::Encoders encoders)
-        : BlockCompressor(fd, kGzipBlock, kGzipWindow, std::move(encoders))
+    GzipBlockCompressor(int fd, size_t bound, BlockPipeline::Encoders encoders)
+        : BlockCompressor(fd, kGzipBlock, kGzipWindow, bound, std::move(encoders))
     {
     }
 
@@ -257,9 +256,13 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
             return nullptr;
         }
     }
+    // Twice as many gzip blocks as threads, which are small, keep every
+    // thread busy while the oldest is written.
     if (compression == Compression::Gzip)
-        return std::make_unique<GzipBlockCompressor>(fd, std::move(encoders));
-    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, std::move(encoders));
+        return std::make_unique<GzipBlockCompressor>(fd, 2 * size_t{threads}, std::move(encoders));
+    // A bzip2 thread holds some 7 MiB of its own besides the block: two
+    // blocks waiting are enough to keep the threads busy.
+    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, size_t{threads} + 2, std::move(encoders));
 }
 
 }  // namespace ostrel

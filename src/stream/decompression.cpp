@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ constexpr std::array<unsigned char, 6> kBzip2End = {0x17, 0x72, 0x45, 0x38, 0x50
 
 uint32_t DecodingThreads()
 {
+    // The cores this process may run on, which taskset or a container may
+    // make fewer than the machine's.
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<uint32_t>(std::max(1, CPU_COUNT(&cores)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -27,8 +27,8 @@ Compression DetectCompression(std::span<const unsigned char> head);
 // As the tools call it: "gzip", "bzip2", "xz", "zstd"; empty for None.
 std::string_view CompressionName(Compression compression);
 
-// Threads that decode one compressed file side by side: the machine's
-// cores. They and their buffers take at most DecodingMemory(threads).
+// Threads that decode one compressed file side by side: the cores the
+// process may run on. They and their buffers take at most DecodingMemory(threads).
 uint32_t DecodingThreads();
 uint64_t DecodingMemory(uint32_t threads);
 

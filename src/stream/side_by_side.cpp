@@ -16,8 +16,13 @@ constexpr size_t kMostHeld = 4 << 20;
 
 bool SideBySide::Serves(Compression compression)
 {
-    return (compression == Compression::Bzip2 || compression == Compression::Zstd) &&
-           DecodingThreads() >= 2;
+    // zstd decodes faster than a reader takes its bytes: frames side by
+    // side pay only where there are cores to spare.
+    switch (compression) {
+    case Compression::Bzip2: return DecodingThreads() >= 2;
+    case Compression::Zstd: return DecodingThreads() >= 4;
+    default: return false;
+    }
 }
 
 SideBySide::SideBySide(Compression compression, int fd)
@@ -117,8 +122,11 @@ bool SideBySide::TakeDecoded()
         return m_units.empty() ? m_noMoreUnits && !m_finding : m_units.front()->done;
     });
     if (m_units.empty()) {
+        // The last stream, or those after one too long to find the next:
+        // in order from there.
+        const int64_t from = m_nextStart;
         lock.unlock();
-        return DecodeInOrder();
+        return DecodeInOrder(from);
     }
     Unit& unit = *m_units.front();
     if (!unit.whole) {
@@ -127,7 +135,7 @@ bool SideBySide::TakeDecoded()
             each->decoded.clear();
         m_changed.notify_all();
         lock.unlock();
-        return DecodeInOrder();
+        return DecodeInOrder(0);
     }
     m_ready = std::move(unit.decoded);
     m_taken = 0;
@@ -137,17 +145,20 @@ bool SideBySide::TakeDecoded()
     return true;
 }
 
-bool SideBySide::DecodeInOrder()
+bool SideBySide::DecodeInOrder(int64_t from)
 {
-    // A single stream, or streams not found, decode as they always did;
-    // after a unit that failed, what the units gave is passed over.
-    std::unique_ptr<Decompressor> decoder = Decompressor::Make(m_compression, m_fd);
+    // From a stream's start after streams that ended whole, or, after one
+    // that did not, from the file's first byte with what the reader has
+    // passed over: a damaged stream then gives what it always gave.
+    std::unique_ptr<Decompressor> decoder =
+        from == 0 ? Decompressor::Make(m_compression, m_fd)
+                  : Decompressor::AtStream(m_compression, m_fd, from, m_produced);
     if (!decoder) {
         m_final = Decompressor::Status::ReadFailed;
         return false;
     }
     m_rest = std::make_unique<DecodeAhead>(std::move(decoder));
-    m_restSkip = m_produced;
+    m_restSkip = from == 0 ? m_produced : 0;
     return true;
 }
 
@@ -161,7 +172,7 @@ Decompressor::Status SideBySide::Decode(unsigned char* out, size_t count, size_t
         m_started = true;
         m_secondStart = m_starts.After(0);
         if (!m_secondStart)
-            DecodeInOrder();
+            DecodeInOrder(0);
         else
             for (size_t i = 0; i < m_threads; ++i)
                 m_workers.emplace_back([this] { Work(); });

@@ -7,7 +7,8 @@
 // data is damaged, or it decodes to more than a thread may hold) the file
 // is decoded again from its first byte by one decoder, as it always was,
 // and what the reader already has is passed over: the reader sees the same
-// bytes and the same outcome as from that one decoder.
+// bytes and the same outcome as from that one decoder. The last stream
+// (where no next one is found) is decoded in order from its start.
 
 #include <condition_variable>
 #include <deque>
@@ -49,8 +50,8 @@ private:
     // The reader's: the next unit's bytes, waited for; false when the
     // file could not be decoded in order instead.
     bool TakeDecoded();
-    // From the file's first byte, by one decoder.
-    bool DecodeInOrder();
+    // By one decoder, from a stream's start at `from` to the end.
+    bool DecodeInOrder(int64_t from);
 
     const Compression m_compression;
     const int m_fd;

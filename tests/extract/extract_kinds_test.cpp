@@ -154,8 +154,9 @@ TEST_F(ExtractKinds, AHardLinkIntoAFolderClosedToWritingIsRefusedToAUser)
     Read(kDefaults);
     ::chmod(shut.c_str(), 0755);
     EXPECT_EQ(PathExists(shut + "/link"), root);
-    if (root)
+    if (root) {
         EXPECT_EQ(LStatPath(shut + "/link")->ino, LStatPath(target + "/file")->ino);
+    }
     EXPECT_EQ(ReadFile(target + "/file"), "data");
 }
 

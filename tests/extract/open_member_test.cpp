@@ -160,7 +160,8 @@ TEST_F(OpenMember, ADirectoryLineOpensTheFolderWithWhatItHolds)
     EXPECT_EQ(ReadFile((folder / "Long Folder Name/A long member name.text").string()), "the text");
 }
 
-// A link member opens only where it leads inside what was extracted.
+// A link member opens only where it leads inside what was extracted, and
+// asks nothing, although its mode lets anyone run it.
 TEST_F(OpenMember, ALinkLeadingOutOfTheFolderOpensNothing)
 {
     WriteFile(dir / "victim", "outside");
@@ -175,14 +176,13 @@ TEST_F(OpenMember, ALinkLeadingOutOfTheFolderOpensNothing)
         SCOPED_TRACE(name);
         platform().m_opened.clear();
         const bool inside = name == "links/here";
-        // A link's mode lets anyone run it: what it leads to might be a program.
-        platform().ExpectMessage(name + " is a program. Open it anyway?", IDYES);
         if (!inside)
             platform().ExpectMessage(name + " is a link to " + target + " outside the archive");
         Open(name);
         ASSERT_EQ(platform().m_opened.size(), inside ? 1u : 0u);
-        if (inside)
+        if (inside) {
             EXPECT_EQ(fs::read_symlink(FileOf(platform().m_opened[0])), ".");
+        }
     }
     EXPECT_EQ(ReadFile(dir / "victim"), "outside");
 }
