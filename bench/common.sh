@@ -16,3 +16,17 @@ pairs() { python3 "$root/bench/pairs.py" --work "$work" "$@"; }
 peers_named() {
   echo "peers: $(tar --version | head -1), $(bsdtar --version | cut -d' ' -f1-2)"
 }
+
+# The generated tree of text-like data (bench/make_tree.py --text) in
+# $work/tree, of the folders named only (all of it without a name).
+text_tree() {
+  python3 "$root/bench/make_tree.py" "$work/full" --text
+  local parts=("$@")
+  [ ${#parts[@]} -gt 0 ] || parts=(big small)
+  mkdir "$work/tree"
+  for part in "${parts[@]}"; do
+    mkdir -p "$work/tree/$(dirname "$part")"
+    mv "$work/full/$part" "$work/tree/$part"
+  done
+  rm -rf "$work/full"
+}

@@ -21,14 +21,8 @@ parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(big small)
 source "$(dirname "$0")/common.sh"
 
-python3 "$root/bench/make_tree.py" "$work/full" --text
+text_tree "${parts[@]}"
 tree="$work/tree"
-mkdir "$tree"
-for part in "${parts[@]}"; do
-  mkdir -p "$tree/$(dirname "$part")"
-  mv "$work/full/$part" "$tree/$part"
-done
-rm -rf "$work/full"
 echo "tree: ${parts[*]}: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
 echo "cores: $(nproc)"
 peers_named

@@ -28,6 +28,8 @@ packages=(
   qt6-wayland
   # the parallel bzip2, a peer of the compressed Create benchmark
   pbzip2
+  # GNU time, for the peak memory of the command line's benchmark
+  time
   "$@"
 )
 

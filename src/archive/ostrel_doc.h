@@ -172,7 +172,8 @@ private:
     bool AppendAllowed(const ArchiveStream& stream);
     // The Write once its options are taken, from the opening of the archive
     // to the listing after it; `saved` the directory to go back to.
-    void RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression);
+    void RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression,
+                  const std::string& openBefore = {});
     // Lists the members from `at` on, after the lines the listing has.
     void ListFrom(int64_t at);
 

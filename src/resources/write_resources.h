@@ -46,6 +46,8 @@ inline const std::string kShorterThanItsSize = "the file is shorter than its siz
 inline const std::string kCantEnterDirectory = "cant enter directory %s: ";  // + reason
 // A Create over an open archive that has members; %d the count.
 inline const std::string kReplaceMembers = "Replace the %d members of %s with a new archive?";
+// A compressed Create takes its compression's name, where a file may stand.
+inline const std::string kReplaceFile = "%s exists already. Replace it?";
 // The user stopped the Write: it was undone.
 inline const std::string kWriteStopped = "Stopped: the archive is as it was before the write";
 inline const std::string kCantReadLink = "cant read link ";        // + member name, ": ", reason

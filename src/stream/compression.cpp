@@ -37,23 +37,68 @@ constexpr int kZstdJob = 4 << 20;
 
 }  // namespace
 
-Compression CompressionOfName(std::string_view name)
+namespace {
+
+struct Extension {
+    std::string_view text;
+    Compression compression;
+    bool holdsTar;  // ".tgz": the ".tar" is in it
+};
+
+constexpr Extension kExtensions[] = {
+    {"gz", Compression::Gzip, false},   {"tgz", Compression::Gzip, true},
+    {"bz2", Compression::Bzip2, false}, {"tbz2", Compression::Bzip2, true},
+    {"tbz", Compression::Bzip2, true},  {"xz", Compression::Xz, false},
+    {"txz", Compression::Xz, true},     {"zst", Compression::Zstd, false},
+    {"tzst", Compression::Zstd, true},
+};
+
+// The extension of the name's last component that says a compression, and
+// where its dot stands; a dot in a folder's name says nothing.
+const Extension* ExtensionOf(std::string_view name, size_t& dot)
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return Compression::None;
+    const size_t slash = name.rfind('/');
+    dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return nullptr;
     std::string extension(name.substr(dot + 1));
     for (char& c : extension)
         c = LowerAscii(c);
-    if (extension == "gz" || extension == "tgz")
-        return Compression::Gzip;
-    if (extension == "bz2" || extension == "tbz2" || extension == "tbz")
-        return Compression::Bzip2;
-    if (extension == "xz" || extension == "txz")
-        return Compression::Xz;
-    if (extension == "zst" || extension == "tzst")
-        return Compression::Zstd;
-    return Compression::None;
+    for (const Extension& known : kExtensions)
+        if (known.text == extension)
+            return &known;
+    return nullptr;
+}
+
+std::string_view ExtensionFor(Compression compression)
+{
+    for (const Extension& known : kExtensions)
+        if (known.compression == compression && !known.holdsTar)
+            return known.text;
+    return {};
+}
+
+}  // namespace
+
+Compression CompressionOfName(std::string_view name)
+{
+    size_t dot = 0;
+    const Extension* extension = ExtensionOf(name, dot);
+    return extension ? extension->compression : Compression::None;
+}
+
+std::string NameForCompression(std::string_view name, Compression compression)
+{
+    size_t dot = 0;
+    const Extension* extension = ExtensionOf(name, dot);
+    if ((extension ? extension->compression : Compression::None) == compression)
+        return std::string(name);
+    std::string made(extension ? name.substr(0, dot) : name);
+    if (extension && extension->holdsTar)
+        made += ".tar";
+    if (compression != Compression::None)
+        made += "." + std::string(ExtensionFor(compression));
+    return made;
 }
 
 unsigned CompressionThreads()

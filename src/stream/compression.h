@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "stream/decompression.h"
@@ -18,6 +19,12 @@ namespace ostrel {
 // (".gz" and ".tgz", ".bz2" and ".tbz2", ".xz" and ".txz", ".zst" and
 // ".tzst", in any case); None for any other name.
 Compression CompressionOfName(std::string_view name);
+
+// The name made to say `compression`: another compression's extension goes
+// (".tgz" and its kin become ".tar"), and the compression's own is added,
+// so that big.tar with gzip becomes big.tar.gz and big.tar.gz with none
+// big.tar. A name that says it already stays as it is.
+std::string NameForCompression(std::string_view name, Compression compression);
 
 // The threads a compression takes: the cores this process may run on.
 unsigned CompressionThreads();

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
+#include "stream/compression.h"
 #include "write/archive_file.h"
 #include "write/rewrite.h"
 #include "write/write_dialog.h"
@@ -74,11 +75,18 @@ void RemoveIfEmpty(const std::string& path)
 
 // A New whose Write made no archive: the file New found stays as it was,
 // one New made goes again, and no archive is left open.
-void AbandonNewArchive(COstrelDoc& doc)
+// `openBefore`: the archive that was open before a Create went to another
+// name; it is opened again.
+void AbandonNewArchive(COstrelDoc& doc, const std::string& openBefore = {})
 {
     if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
         RemoveIfEmpty(doc.m_strArchive);
     doc.OnCloseArchive();
+    if (!openBefore.empty() && doc.OnOpenDocument(openBefore)) {
+        doc.SetPathName(openBefore);
+        if (doc.View())
+            doc.View()->OnInitialUpdate();
+    }
 }
 
 // The archive as it was listed, at the end of its members.
@@ -139,10 +147,39 @@ bool ReplaceAgreed(COstrelDoc& doc)
                                     MsgType::YesNoDefaultNo) == IDYES;
 }
 
+// A Create's data is what its archive's name says: big.tar with gzip chosen
+// is written as big.tar.gz, beside the big.tar that stays, and the window
+// names it so before anything is written. False when a file of that name
+// is there and the user would rather keep it.
+bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog, std::string& openBefore)
+{
+    if (doc.m_bAppend)
+        return true;
+    const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
+                                                        : Compression::None;
+    const std::string name = NameForCompression(doc.m_strArchive, compression);
+    if (name == doc.m_strArchive)
+        return true;
+    const bool taken = LStatPath(name).has_value();
+    if (taken && ThePlatform().MessageBox(msg::WithPath(msg::kReplaceFile, name),
+                                          MsgType::YesNoDefaultNo) != IDYES)
+        return false;
+    if (doc.m_newArchive == COstrelDoc::NewArchive::MadeEmpty)
+        RemoveIfEmpty(doc.m_strArchive);
+    else if (doc.m_newArchive == COstrelDoc::NewArchive::None)
+        openBefore = doc.m_strArchive;
+    // A new archive now, as after New: what is at the old name is not its.
+    doc.m_strArchive = name;
+    doc.m_newArchive = taken ? COstrelDoc::NewArchive::OverExisting : COstrelDoc::NewArchive::MadeEmpty;
+    doc.SetTitle(name.substr(name.rfind('/') + 1));
+    return true;
+}
+
 // Shows the dialog, with its defaults each time, until the source directory
 // it names is entered and a Create over members is agreed to; false when it
-// was cancelled.
-bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
+// was cancelled. `openBefore`: the archive that was open, when the Create
+// goes to another name.
+bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog, std::string& openBefore)
 {
     for (;;) {
         dialog.m_strDirectory = GetCurrentDir().value_or("");
@@ -169,7 +206,7 @@ bool AskWriteOptions(COstrelDoc& doc, CWriteDlg& dialog)
                 msg::AboutFile(msg::kCantAccessDirectory, doc.m_strDirectory, errno));
             continue;
         }
-        if (ReplaceAgreed(doc))
+        if (NameAsCompressed(doc, dialog, openBefore) && ReplaceAgreed(doc))
             return true;
     }
 }
@@ -307,7 +344,8 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
 {
     const auto saved = GetCurrentDir();
     CWriteDlg dialog(browse);
-    if (!AskWriteOptions(*this, dialog)) {
+    std::string openBefore;
+    if (!AskWriteOptions(*this, dialog, openBefore)) {
         // Nothing is written: an empty file goes, but not one New found.
         if (m_newArchive != NewArchive::OverExisting)
             RemoveIfEmpty(m_strArchive);
@@ -318,7 +356,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
     // Compression counts for a new archive only: Append keeps the archive's.
     const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
                                                         : Compression::None;
-    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression);
+    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression, openBefore);
 }
 
 void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::string>& names)
@@ -341,17 +379,18 @@ void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::
     m_namedSources.clear();
 }
 
-void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression)
+void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression,
+                          const std::string& openBefore)
 {
     WriteRun run(*this, format, compression);
     if (!run.Open()) {
         // Stopped while the old members were copied.
         const bool stopped = ThePlatform().CancelRequested();
         ThePlatform().EndProgress();
+        if (run.Pending())
+            AbandonNewArchive(*this, openBefore);
         if (stopped)
             ThePlatform().SetMessageText(msg::kWriteStopped);
-        if (run.Pending())
-            AbandonNewArchive(*this);
         return;
     }
     // An Append from where the listing found the end lists only what it added.
@@ -374,7 +413,7 @@ void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t forma
     }
     ClearListing();
     if (run.Pending() && !run.Made()) {
-        AbandonNewArchive(*this);
+        AbandonNewArchive(*this, openBefore);
         return;
     }
     m_newArchive = NewArchive::None;

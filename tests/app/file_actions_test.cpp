@@ -16,24 +16,13 @@
 #include <vector>
 
 #include "app/file_actions.h"
+#include "app/file_tree.h"
 #include "support/fixtures.h"
 
 namespace ostrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below `root`: files with their bytes, folders with "/".
-std::map<std::string, std::string> Tree(const std::string& root)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        tree[entry.is_directory() ? name + "/" : name] =
-            entry.is_directory() ? "" : ReadFile(entry.path().string());
-    }
-    return tree;
-}
 
 class FileActions : public ::testing::Test {
 protected:
@@ -64,7 +53,7 @@ protected:
                   0);
         return name;
     }
-    std::map<std::string, std::string> Place() { return Tree(dir / "place"); }
+    std::map<std::string, std::string> Place() { return FileTree(dir / "place"); }
 
     TempDir dir;
     TempDir src;
@@ -106,7 +95,7 @@ TEST_F(FileActions, ExtractToPutsEachArchiveIntoTheFolderItMakes)
     Tar("a.tar", "'Top Folder'");
     ASSERT_EQ(RunIn(src.Path(), "echo b.txt | cpio --quiet -o -H odc > " + Quote(dir / "place/b.cpio")), 0);
     ASSERT_EQ(Ostrel("--extract-to 'new dir/deeper' a.tar b.cpio"), 0) << stderrText;
-    EXPECT_EQ(Tree(dir / "place/new dir/deeper"),
+    EXPECT_EQ(FileTree(dir / "place/new dir/deeper"),
               (std::map<std::string, std::string>{{"Top Folder/", ""},
                                                   {"Top Folder/inner/", ""},
                                                   {"Top Folder/inner/a long name.txt", "alpha"},
@@ -155,7 +144,7 @@ TEST_F(FileActions, CompressWritesTheFormatItsNameAsksForAndThePeersReadItBack)
         const std::string back = dir / ("back-" + std::string(c.name));
         fs::create_directory(back);
         ASSERT_EQ(RunIn(back, std::string(c.readBack) + " " + Quote(archive)), 0);
-        EXPECT_EQ(Tree(back), want);
+        EXPECT_EQ(FileTree(back), want);
         const std::string head = ReadFile(archive).substr(0, 512);
         const std::string format = c.format;
         if (format == "ustar")

@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/file_actions.h"
+#include "app/file_tree.h"
 #include "platform/file_services.h"
 #include "resources/read_resources.h"
 #include "resources/resources.h"
@@ -37,18 +38,6 @@ public:
     }
     std::vector<std::string> shown;
 };
-
-// Every entry below `root`: files with their bytes, folders with "/".
-std::map<std::string, std::string> Tree(const std::string& root)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        tree[entry.is_directory() ? name + "/" : name] =
-            entry.is_directory() ? "" : ReadFile(entry.path().string());
-    }
-    return tree;
-}
 
 struct Outcome {
     std::vector<std::string> messages;  // sorted: a walk says the archive's end last
@@ -80,7 +69,7 @@ Outcome ReadInWindow(const std::string& archive, const std::string& into)
         app.DispatchCommand(ID_ACTIONS_READ);
     }
     app.View()->Attach(nullptr);
-    return {Sorted(platform.shown), Tree(into)};
+    return {Sorted(platform.shown), FileTree(into)};
 }
 
 // Bytes this process has read from files so far, by all its threads.
@@ -108,7 +97,7 @@ int ExtractTo(const std::string& archive, const std::string& into, Outcome& outc
     const int status = RunFileAction(line);
     if (read)
         *read = BytesRead() - before;
-    outcome = {Sorted(platform.shown), Tree(into)};
+    outcome = {Sorted(platform.shown), FileTree(into)};
     return status;
 }
 

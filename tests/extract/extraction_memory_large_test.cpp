@@ -1,7 +1,7 @@
 // Extraction keeps only what a later member may need: a million empty
-// members with names of 250 bytes are read into a target in a child
-// process whose address space may grow by at most 32 MiB past what it
-// holds once the archive is listed.
+// members with names of 250 bytes are extracted, by Read and by the command
+// line's walk, in a child process whose address space may grow by at most
+// 32 MiB past what it holds once the archive is listed.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "extract/extract_into.h"
 #include "extract/read_harness.h"
 #include "support/archive_bytes.h"
 
@@ -74,8 +75,9 @@ protected:
         ASSERT_TRUE(out.good());
     }
 
-    // In the child: 0 when the run ended as it should under the limit.
-    int ReadUnderLimit()
+    // In the child: 0 when the run ended as it should under the limit,
+    // through Read or through the command line's walk.
+    int ExtractUnderLimit(bool commandLine, const std::string& into)
     {
         Open(dir / "million.tar");
         if (Listing().GetCount() != kMembers + kMembers / kPerDirectory)
@@ -95,27 +97,30 @@ protected:
         const struct rlimit bound {limit, limit};
         if (::setrlimit(RLIMIT_AS, &bound) != 0)
             return 4;
-        Read(kDefaults);
-        return platform().m_statusTexts.back() ==
-                       msg::FinishedCounts(kMembers + kMembers / kPerDirectory, 0)
-                   ? 0
-                   : 2;
+        const int64_t entries = kMembers + kMembers / kPerDirectory;
+        if (commandLine)
+            return ExtractArchiveInto(harness.Doc(), into) == entries ? 0 : 2;
+        Read(kDefaults, into);
+        return platform().m_statusTexts.back() == msg::FinishedCounts(entries, 0) ? 0 : 2;
     }
 };
 
 TEST_F(ExtractionMemory, AMillionMembersTakeAtMost32MiBBeyondTheListing)
 {
     WriteArchive(dir / "million.tar");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(ReadUnderLimit());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string last = target + "/" + DirectoryOf(kMembers - 1) + "/" + NameOf(kMembers - 1);
-    EXPECT_TRUE(PathExists(last));
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "command line" : "Read");
+        const TempDir into;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(ExtractUnderLimit(commandLine, into.Path()));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(PathExists(into / (DirectoryOf(kMembers - 1) + "/" + NameOf(kMembers - 1))));
+    }
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(WriteCancel, LeavesTheArchiveAsItWas)
                 if (++shown == 2)
                     h.platform.PressCancel();
             };
-            if (!append)
+            // A gzip Create goes to a.tar.gz, beside a.tar: it replaces nothing.
+            if (!append && compression == IDC_WRITE_NONE)
                 ExpectReplaceQuestion(h);
             h.Write({.directory = src.Path(), .append = append, .compression = compression});
             EXPECT_EQ(h.platform.m_statusTexts.back(), msg::kWriteStopped);

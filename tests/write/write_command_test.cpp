@@ -631,6 +631,53 @@ TEST(Write, CpioGivesEachFileItsOwnNumberAndLinksShareOne)
 
 // New starts the dialog with the compression the name asks for; a Create
 // writes it, and the archive lists as the members it holds.
+// A compression chosen that the name does not say renames the new archive
+// before it is written, so that no name says other data than its file's.
+TEST(Write, AChosenCompressionGivesTheArchiveItsName)
+{
+    TempDir src, out;
+    WriteFile(src / "a.txt", "hello");
+    const struct {
+        const char* named;
+        int compression;
+        const char* made;
+        const char* undo;
+    } cases[] = {
+        {"big2.tar", IDC_WRITE_GZIP, "big2.tar.gz", "gzip -dc"},
+        {"big2.tar.xz", IDC_WRITE_ZSTD, "big2.tar.zst", "zstd -dcq"},
+        {"big2.tgz", IDC_WRITE_NONE, "big2.tar", "cat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        WriteHarness h;
+        h.Doc().m_bVerbose = 0;
+        h.New(out / c.named, {.directory = src.Path(), .compression = c.compression});
+        EXPECT_EQ(h.Doc().GetTitle(), c.made);
+        EXPECT_EQ(h.Doc().m_strArchive, out / c.made);
+        EXPECT_FALSE(PathExists(out / c.named)) << "New's empty file goes with its name";
+        EXPECT_EQ(RunIn(out.Path(), std::string(c.undo) + " < " + c.made + " | tar -tf - > listed"), 0);
+        EXPECT_EQ(ReadFile(out / "listed"), "a.txt\n");
+        RemoveTree(out / c.made);
+    }
+
+    // A Create over the open archive leaves it and writes the new name; a
+    // file that has that name is replaced only when the user says so.
+    ASSERT_EQ(RunIn(src.Path(), "tar -cf " + Quote(out / "open.tar") + " a.txt"), 0);
+    const std::string open = ReadFile(out / "open.tar");
+    WriteFile(out / "open.tar.gz", "someone's file");
+    WriteHarness h;
+    h.Open(out / "open.tar");
+    h.platform.ExpectMessage(out / "open.tar.gz exists already. Replace it?", IDNO);
+    h.platform.ExpectDialog(IDD_WRITE, [](ScriptedDialog& d) { d.Press(IDCANCEL); });
+    h.Write({.directory = src.Path(), .compression = IDC_WRITE_GZIP});
+    EXPECT_EQ(ReadFile(out / "open.tar.gz"), "someone's file");
+    h.platform.ExpectMessage(out / "open.tar.gz exists already. Replace it?", IDYES);
+    h.Write({.directory = src.Path(), .compression = IDC_WRITE_GZIP});
+    EXPECT_EQ(ReadFile(out / "open.tar"), open);
+    EXPECT_EQ(h.Doc().GetTitle(), "open.tar.gz");
+    EXPECT_EQ(RunIn(out.Path(), "gzip -t open.tar.gz"), 0);
+}
+
 TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
 {
     TempDir src, out;

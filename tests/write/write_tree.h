@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "stream/compression.h"
 #include "stream/decompression.h"
 #include "resources/write_resources.h"
 #include "support/fixtures.h"

@@ -75,11 +75,12 @@ TEST_F(Tree, EachFormatAndCompressionGivesThePeersTheTreeLessWhatItCannotHold)
         for (const CompressionCase& z : kCompressions) {
             SCOPED_TRACE(std::string(c.what) + ", " + z.what);
             TempDir out;
-            const std::string archive = out / "archive";
+            // The new archive takes its compression's name.
+            const std::string archive = NameForCompression(out / "archive", z.magic);
             WriteHarness h;
             for (const auto& [name, message] : c.leftOut)
                 h.platform.ExpectMessage(message);
-            h.New(archive, {.directory = tree, .format = c.format, .size = c.size, .log = true,
+            h.New(out / "archive", {.directory = tree, .format = c.format, .size = c.size, .log = true,
                             .compression = z.button});
             EXPECT_EQ(CompressionOfFile(archive), z.magic);
 
