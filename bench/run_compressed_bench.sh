@@ -50,7 +50,8 @@ last=$(tar -tf "$work/bench.tar" | tail -1)
 rm "$work/bench.tar"
 peers_named
 echo "cores: $(nproc); $(pigz --version 2>&1), igzip $(igzip --version 2>&1 | head -1 | awk '{print $NF}')," \
-     "$(zstd --version | head -1), $(xz --version | head -1), pbzip2 $(pbzip2 --version 2>&1 | head -1 | awk '{print $2}')"
+     "zstd $(zstd --version | grep -o 'v[0-9.]*' | head -1), $(xz --version | head -1)," \
+     "pbzip2 $(pbzip2 --version 2>&1 | head -1 | grep -o 'v[0-9.]*')"
 cat "$work"/bench.tar.* >/dev/null
 
 check="diff -r $work/tree {out}"
