@@ -42,7 +42,7 @@ ReadOutcome CpioMemberReader::ReadHeader(ArchiveMember& member, int64_t& padding
         return read;
     const int64_t namePadding =
         PaddingTo(static_cast<int64_t>(headerSize) + header->namesize, alignment);
-    if (const ReadOutcome passed = Pass(namePadding, CutPlace::Name); passed != ReadOutcome::Member)
+    if (const ReadOutcome passed = SkipBytes(namePadding, CutPlace::Name); passed != ReadOutcome::Member)
         return passed;
     member.name = CpioMemberName(name);
     if (member.name == kCpioTrailerName)

@@ -17,72 +17,91 @@ uint32_t AddBytes(uint32_t sum, const void* data, size_t count)
 
 }  // namespace
 
+// The one place that makes an ending outcome stick: every public step runs
+// through it, and nothing after such an outcome touches the stream.
+template <class Step>
+ReadOutcome MemberReader::UnlessFailed(Step step)
+{
+    if (m_failed)
+        return *m_failed;
+    const ReadOutcome outcome = step();
+    if (outcome == ReadOutcome::CutShort || outcome == ReadOutcome::Corrupt
+        || outcome == ReadOutcome::ReadError)
+        m_failed = outcome;
+    return outcome;
+}
+
 ReadOutcome MemberReader::Next(ArchiveMember& member)
 {
-    if (const ReadOutcome passed = SkipRest(); passed != ReadOutcome::Member)
-        return passed;
-    // The name's room is kept: a listing reads millions of headers.
-    std::string name = std::move(member.name);
-    name.clear();
-    member = ArchiveMember{};
-    member.name = std::move(name);
-    int64_t padding = 0;
-    const ReadOutcome outcome = Kept(ReadHeader(member, padding));
-    if (outcome == ReadOutcome::Member || outcome == ReadOutcome::BadChecksum) {
-        member.dataStart = m_stream.Tell();
-        m_dataLeft = member.dataSize;
-        m_padding = padding;
-        m_dataCheck = member.dataChecksum;
-        m_dataSum = 0;
-    }
-    return outcome;
+    return UnlessFailed([&] {
+        if (const ReadOutcome skipped = SkipDataAndPadding(); skipped != ReadOutcome::Member)
+            return skipped;
+        // The name's room is kept: a listing reads millions of headers.
+        std::string name = std::move(member.name);
+        name.clear();
+        member = ArchiveMember{};
+        member.name = std::move(name);
+        int64_t padding = 0;
+        const ReadOutcome outcome = ReadHeader(member, padding);
+        if (outcome == ReadOutcome::Member || outcome == ReadOutcome::BadChecksum) {
+            member.dataStart = m_stream.Tell();
+            m_dataLeft = member.dataSize;
+            m_padding = padding;
+            m_dataCheck = member.dataChecksum;
+            m_dataSum = 0;
+        }
+        return outcome;
+    });
 }
 
 ReadOutcome MemberReader::ReadData(void* buffer, size_t count, size_t& got)
 {
     got = 0;
-    if (m_failed)
-        return *m_failed;
-    const auto take = static_cast<size_t>(std::min<int64_t>(m_dataLeft, count));
-    got = take == 0 ? 0 : m_stream.Read(buffer, take);
-    m_dataLeft -= static_cast<int64_t>(got);
-    if (m_dataCheck)
-        m_dataSum = AddBytes(m_dataSum, buffer, got);
-    if (got != take)
-        return Kept(ShortRead(CutPlace::Data));
-    if (take == 0 && count > 0 && m_dataCheck) {
-        const bool matches = *m_dataCheck == m_dataSum;
-        m_dataCheck.reset();
-        if (!matches)
-            return ReadOutcome::BadChecksum;
-    }
-    return ReadOutcome::Member;
+    return UnlessFailed([&] {
+        const auto take = static_cast<size_t>(std::min<int64_t>(m_dataLeft, count));
+        got = take == 0 ? 0 : m_stream.Read(buffer, take);
+        m_dataLeft -= static_cast<int64_t>(got);
+        if (m_dataCheck)
+            m_dataSum = AddBytes(m_dataSum, buffer, got);
+        if (got != take)
+            return ShortRead(CutPlace::Data);
+        if (take == 0 && count > 0 && m_dataCheck) {
+            const bool matches = *m_dataCheck == m_dataSum;
+            m_dataCheck.reset();
+            if (!matches)
+                return ReadOutcome::BadChecksum;
+        }
+        return ReadOutcome::Member;
+    });
 }
 
 ReadOutcome MemberReader::SkipRest()
 {
-    if (m_failed)
-        return *m_failed;
+    return UnlessFailed([this] { return SkipDataAndPadding(); });
+}
+
+ReadOutcome MemberReader::PassTo(int64_t position)
+{
+    return UnlessFailed([&] {
+        if (position < m_stream.Tell())
+            return ReadOutcome::Member;
+        m_dataLeft = m_padding = 0;
+        m_dataCheck.reset();
+        return SkipBytes(position - m_stream.Tell(), CutPlace::Data);
+    });
+}
+
+ReadOutcome MemberReader::SkipDataAndPadding()
+{
     const int64_t data = m_dataLeft, padding = m_padding;
     m_dataLeft = m_padding = 0;
     m_dataCheck.reset();
     // Compared one part at a time, so no claimed size can overflow the sum.
     if (data > BytesLeft() || padding > BytesLeft() - data) {
         m_stream.Skip(BytesLeft());
-        return Kept(CutAt(CutPlace::Data));
+        return CutAt(CutPlace::Data);
     }
-    return Kept(Pass(data + padding, CutPlace::Data));
-}
-
-ReadOutcome MemberReader::PassTo(int64_t position)
-{
-    if (m_failed)
-        return *m_failed;
-    if (position < m_stream.Tell())
-        return ReadOutcome::Member;
-    m_dataLeft = m_padding = 0;
-    m_dataCheck.reset();
-    return Kept(Pass(position - m_stream.Tell(), CutPlace::Data));
+    return SkipBytes(data + padding, CutPlace::Data);
 }
 
 ReadOutcome MemberReader::ReadExactly(void* buffer, size_t count, CutPlace place)
@@ -103,7 +122,7 @@ ReadOutcome MemberReader::ReadHeaderBytes(void* buffer, size_t count)
     return why == ReadOutcome::CutShort && ended ? ReadOutcome::EndOfFile : why;
 }
 
-ReadOutcome MemberReader::Pass(int64_t count, CutPlace place)
+ReadOutcome MemberReader::SkipBytes(int64_t count, CutPlace place)
 {
     if (count > BytesLeft()) {
         m_stream.Skip(BytesLeft());
@@ -126,14 +145,6 @@ ReadOutcome MemberReader::CutAt(CutPlace place)
 {
     m_cut = place;
     return ReadOutcome::CutShort;
-}
-
-ReadOutcome MemberReader::Kept(ReadOutcome outcome)
-{
-    if (outcome == ReadOutcome::CutShort || outcome == ReadOutcome::Corrupt
-        || outcome == ReadOutcome::ReadError)
-        m_failed = outcome;
-    return outcome;
 }
 
 int64_t MemberReader::BytesLeft() const

@@ -111,12 +111,10 @@ protected:
     // A header's bytes: as ReadExactly, but EndOfFile when none are left.
     ReadOutcome ReadHeaderBytes(void* buffer, size_t count);
     // Moves forward `count` bytes, as ReadExactly.
-    ReadOutcome Pass(int64_t count, CutPlace place);
+    ReadOutcome SkipBytes(int64_t count, CutPlace place);
     // Why a read came up short.
     ReadOutcome ShortRead(CutPlace place);
     ReadOutcome CutAt(CutPlace place);
-    // Keeps an outcome that ends the reading, so that it is given again.
-    ReadOutcome Kept(ReadOutcome outcome);
     // Bytes that fill `size` up to a multiple of `alignment`.
     static int64_t PaddingTo(int64_t size, int64_t alignment);
     // Bytes after the position; as many as a position can have when the
@@ -125,13 +123,20 @@ protected:
     bool OwnerNamesKept() const { return m_ownerNames; }
 
 private:
+    // Runs `step` unless an earlier call has failed; gives that failure
+    // instead, and keeps the step's own if it fails.
+    template <class Step>
+    ReadOutcome UnlessFailed(Step step);
+    // Passes what is left of the current member's data and its padding.
+    ReadOutcome SkipDataAndPadding();
+
     ArchiveStream& m_stream;
     int64_t m_dataLeft = 0;   // data bytes of the current member not yet read
     int64_t m_padding = 0;    // bytes after the data
     std::optional<uint32_t> m_dataCheck;  // the checksum the data must have
     uint32_t m_dataSum = 0;
     CutPlace m_cut = CutPlace::Header;
-    std::optional<ReadOutcome> m_failed;
+    std::optional<ReadOutcome> m_failed;  // the outcome that ended the reading
     bool m_ownerNames = false;
 };
 
@@ -190,7 +195,7 @@ private:
     ReadOutcome ReadDamaged(const TarRecord& record, ArchiveMember& member, int64_t& padding);
     bool CarriesData(const ArchiveMember& member);
     int64_t DamagedExtent(std::optional<int64_t> sized);
-    bool EndsAt(int64_t position);
+    bool IsMemberBoundaryAt(int64_t position);
     ReadOutcome ReadExtension(char typeFlag, int64_t size, Extensions& extensions);
     void KeepPaxValue(char typeFlag, const std::string& key, const std::string& value,
                       Extensions& extensions);

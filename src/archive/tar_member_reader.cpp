@@ -57,7 +57,7 @@ void SetText(std::optional<std::string>& text, int64_t& bytes, std::string value
 }
 
 // A record that a member may end on: a sound header, or the end records.
-bool Bounds(TarRecordsAhead::Kind kind)
+bool IsMemberBoundary(TarRecordsAhead::Kind kind)
 {
     return kind == TarRecordsAhead::Kind::Sound || kind == TarRecordsAhead::Kind::Zero;
 }
@@ -241,7 +241,7 @@ bool TarMemberReader::CarriesData(const ArchiveMember& member)
     if (member.typeFlag != kTarTypeHardLink || member.dataSize == 0)
         return false;
     const TarRecordsAhead::Kind next = m_ahead.At(Stream().Tell()).kind;
-    return next != TarRecordsAhead::Kind::None && !Bounds(next);
+    return next != TarRecordsAhead::Kind::None && !IsMemberBoundary(next);
 }
 
 ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember& member,
@@ -269,10 +269,10 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 
 // Whether the records after a damaged header may end at `position`: a
 // sound header or the end records are there, or the end of the file.
-bool TarMemberReader::EndsAt(int64_t position)
+bool TarMemberReader::IsMemberBoundaryAt(int64_t position)
 {
     const TarRecordsAhead::Look look = m_ahead.At(position);
-    return look.endsHere || Bounds(look.kind);
+    return look.endsHere || IsMemberBoundary(look.kind);
 }
 
 // Where the member of a damaged header ends, in bytes after the header: at
@@ -289,13 +289,13 @@ int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
             return offset;  // the end of the file
         if (look.kind == Kind::Short)
             return offset + look.bytes;  // the file ends inside it
-        if (sized && *sized == offset && Bounds(look.kind))
+        if (sized && *sized == offset && IsMemberBoundary(look.kind))
             return offset;
         if (look.kind != Kind::Sound)
             continue;
         if (!sized || *sized < offset || *sized > std::numeric_limits<int64_t>::max() - start)
             return offset;
-        return EndsAt(start + *sized) ? *sized : offset;
+        return IsMemberBoundaryAt(start + *sized) ? *sized : offset;
     }
 }
 
@@ -400,7 +400,7 @@ ReadOutcome TarMemberReader::ReadExtension(char typeFlag, int64_t size, Extensio
         return ReadOutcome::Corrupt;
     extensions.any |= typeFlag != kTarTypePaxGlobal;
     extensions.paxLocal = extensions.paxLocal || typeFlag != kTarTypePaxGlobal;
-    const ReadOutcome padding = Pass(PaddingTo(size, kTarRecordSize), CutPlace::Data);
+    const ReadOutcome padding = SkipBytes(PaddingTo(size, kTarRecordSize), CutPlace::Data);
     return padding == ReadOutcome::CutShort ? ReadOutcome::Corrupt : padding;
 }
 

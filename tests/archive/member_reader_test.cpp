@@ -157,32 +157,62 @@ TEST(MemberReader, ADamagedHeadersDataEndsAtTheNextSoundHeader)
 }
 
 // Nothing after a cut, a corrupt header or a failed read can be trusted:
-// the reader says so again at every later call.
+// the reader says so again at every later call, whichever call met it.
 TEST(MemberReader, AnOutcomeThatEndsTheReadingStays)
 {
     TempDir dir;
+    const std::string cutTar = SealTar(TarHeader("a", "00000001750 ")) + TarData(100);
+    const std::string cutCpio = CpioMember("a", "0123456789").substr(0, 80);
     const struct {
+        const char* what;
+        Format format;
         std::string bytes;
         ReadOutcome outcome;
+        bool inData = false;      // met by reading the first member's data
+        bool unreadable = false;  // the file cannot be read after the first header
     } cases[] = {
-        {SealTar(TarHeader("a", "00000001750 ")) + TarData(100), ReadOutcome::CutShort},
-        {SealTar(TarHeader("neg", "-1000")) + kTarEnd, ReadOutcome::Corrupt},
+        {"tar: cut inside the data, passed", Format::Tar, cutTar, ReadOutcome::CutShort},
+        {"tar: a corrupt header", Format::Tar, SealTar(TarHeader("neg", "-1000")) + kTarEnd,
+         ReadOutcome::Corrupt},
+        {"tar: cut inside the data, read", Format::Tar, cutTar, ReadOutcome::CutShort, true},
+        {"cpio: cut inside a name", Format::Cpio, CpioHeader("000010", "00000000000") + "ab",
+         ReadOutcome::CutShort},
+        {"cpio: cut inside the data, read", Format::Cpio, cutCpio, ReadOutcome::CutShort, true},
+        {"cpio: a failed read of the data", Format::Cpio,
+         CpioMember("a", std::string(1000, 'x')) + kCpioTrailer, ReadOutcome::ReadError, true, true},
+        {"tar: a failed read of the next header", Format::Tar,
+         SealTar(TarHeader("a", "00000000005 ")) + TarData(5) + std::string(1024, '\0'),
+         ReadOutcome::ReadError, false, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteFile(dir / "archive", c.bytes);
-        auto stream = ArchiveStream::Open(dir / "archive", ArchiveStream::Mode::Read, 10240);
-        TarMemberReader reader(*stream);
+        const int fd = ::open((dir / "archive").c_str(), O_RDONLY | O_CLOEXEC);
+        // A small buffer, so that every step reads the file.
+        auto stream = ArchiveStream::FromDescriptor(fd, 64);
+        ASSERT_TRUE(stream);
+        TarMemberReader tar(*stream);
+        CpioMemberReader cpio(*stream);
+        MemberReader& reader = c.format == Format::Tar ? static_cast<MemberReader&>(tar) : cpio;
         ArchiveMember member;
+        char buffer[1024];
+        size_t got = 0;
         ReadOutcome first = reader.Next(member);
+        if (first == kMember && c.unreadable) {
+            const int writeOnly = ::open((dir / "archive").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_EQ(::dup2(writeOnly, fd), fd);
+            ::close(writeOnly);
+        }
         if (first == kMember)
-            first = reader.Next(member);
+            first = c.inData ? reader.ReadData(buffer, sizeof buffer, got) : reader.Next(member);
         ASSERT_EQ(first, c.outcome);
-        char buffer[10];
-        size_t got = 1;
+        got = 1;
         EXPECT_EQ(reader.ReadData(buffer, sizeof buffer, got), c.outcome);
         EXPECT_EQ(got, 0u);
         EXPECT_EQ(reader.SkipRest(), c.outcome);
+        EXPECT_EQ(reader.PassTo(reader.Stream().Tell()), c.outcome);
         EXPECT_EQ(reader.Next(member), c.outcome);
+        EXPECT_EQ(reader.ReadData(buffer, sizeof buffer, got), c.outcome);
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "read_harness.h"
 #include "support/archive_bytes.h"
@@ -296,48 +299,51 @@ TEST_F(Extract, LongNamesKeepMembersThatTheCutWouldMerge)
 }
 
 // A tar header whose stored checksum does not match: the question, in the
-// program's words, for member b.
-class ChecksumQuestion : public Extract {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : {"a", "b", "c"})
-            WriteFile(source + "/" + name, std::string("member ") + name);
-        const std::string tar = Archive("a.tar", "tar --format=ustar -cf /dev/stdout a b c >");
-        std::string bytes = ReadFile(tar);
-        bytes.replace(1024 + 148, 6, "000001");
-        WriteFile(tar, bytes);
-        platform().ExpectMessage(msg::DamagedHeaders(tar, 1, "b", 1024));
-        Open(tar);
-    }
-    const std::string question =
-        "Header checksum error for file b!!!  This could indicate a media fault.  Select YES to "
-        "extract the file anyway, NO to skip this file, or CANCEL to abandon.";
+// program's words, for member b, and what each answer makes of the run.
+struct ChecksumAnswer {
+    const char* name;
+    int button;
+    std::map<std::string, std::string> tree;
+    // Where it matters: the members extracted, as the last status text counts them.
+    std::optional<int> finished = std::nullopt;
 };
 
-TEST_F(ChecksumQuestion, YesExtractsTheMember)
+void PrintTo(const ChecksumAnswer& answer, std::ostream* out) { *out << answer.name; }
+
+const ChecksumAnswer kChecksumAnswers[] = {
+    {"YesExtractsTheMember", IDYES, {{"a", "member a"}, {"b", "member b"}, {"c", "member c"}}},
+    {"NoStepsOverItAndGoesOn", IDNO, {{"a", "member a"}, {"c", "member c"}}},
+    {"CancelEndsTheRun", IDCANCEL, {{"a", "member a"}}, 1},
+};
+
+class ChecksumQuestion : public Extract, public ::testing::WithParamInterface<ChecksumAnswer> {};
+
+TEST_P(ChecksumQuestion, AnswerDecidesTheMember)
 {
-    platform().ExpectMessage(question, IDYES);
+    const ChecksumAnswer& c = GetParam();
+    for (const char* name : {"a", "b", "c"})
+        WriteFile(source + "/" + name, std::string("member ") + name);
+    const std::string tar = Archive("a.tar", "tar --format=ustar -cf /dev/stdout a b c >");
+    std::string bytes = ReadFile(tar);
+    bytes.replace(1024 + 148, 6, "000001");
+    WriteFile(tar, bytes);
+    platform().ExpectMessage(msg::DamagedHeaders(tar, 1, "b", 1024));
+    Open(tar);
+    platform().ExpectMessage(
+        "Header checksum error for file b!!!  This could indicate a media fault.  Select YES to "
+        "extract the file anyway, NO to skip this file, or CANCEL to abandon.",
+        c.button);
     Read();
-    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{
-                                {"a", "member a"}, {"b", "member b"}, {"c", "member c"}}));
+    EXPECT_EQ(Tree(target), c.tree);
+    if (c.finished) {
+        EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(*c.finished, 0));
+    }
 }
 
-TEST_F(ChecksumQuestion, NoStepsOverItAndGoesOn)
-{
-    platform().ExpectMessage(question, IDNO);
-    Read();
-    EXPECT_EQ(Tree(target),
-              (std::map<std::string, std::string>{{"a", "member a"}, {"c", "member c"}}));
-}
-
-TEST_F(ChecksumQuestion, CancelEndsTheRun)
-{
-    platform().ExpectMessage(question, IDCANCEL);
-    Read();
-    EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"a", "member a"}}));
-    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(1, 0));
-}
+INSTANTIATE_TEST_SUITE_P(EachAnswer, ChecksumQuestion, testing::ValuesIn(kChecksumAnswers),
+                         [](const testing::TestParamInfo<ChecksumAnswer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Other writers sum all 512 bytes and put bytes after 500 ("tar" and a NUL
 // at 508); their sound headers raise no question.
