@@ -157,6 +157,11 @@ private:
     Step TakeEntry(std::string name, const ArchiveMember& member, MemberKind kind);
     // `absent`: nothing is known to stand at the name.
     Step MakeFile(const std::string& name, const ArchiveMember& member, bool absent = false);
+    std::optional<NewFile> CreateFile(const std::string& name, const ArchiveMember& member,
+                                      bool absent);
+    bool CloseCopied(NewFile& file, const ArchiveMember& member);
+    Step DiscardCutShort(const std::string& name, std::optional<NewFile> file, Copy copied,
+                         int error);
     Step MakeHardLink(const std::string& name, const ArchiveMember& member,
                       const std::string& existing);
     Step MakeSymlink(const std::string& name, const ArchiveMember& member);
@@ -441,11 +446,12 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         m_doc.MapMemberPath(target);
         while (!target.empty() && target.back() == '/')
             target.pop_back();
-        const std::optional<std::string> made = m_made.Find(target);
-        step = made ? MakeHardLink(name, member, *made)
-               : member.dataSize > 0
-                   ? MakeFile(name, member, !existing)
-                   : (m_report.Skipped(name, msg::kReasonLinkTargetMissing), Step::Next);
+        if (const std::optional<std::string> made = m_made.Find(target))
+            step = MakeHardLink(name, member, *made);
+        else if (member.dataSize > 0)
+            step = MakeFile(name, member, !existing);
+        else
+            m_report.Skipped(name, msg::kReasonLinkTargetMissing);
     } else if (kind == MemberKind::Symlink) {
         step = MakeSymlink(name, member);
     } else if (kind == MemberKind::Fifo) {
@@ -496,19 +502,7 @@ bool Extraction::RemoveInTheWay(const std::string& name)
 Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member,
                                       bool absent)
 {
-    const std::string base = BaseOf(name);
-    // Where nothing is known to stand, the file is made at once, without
-    // looking; what it meets is then replaced as it would have been.
-    const bool empty = member.dataSize == 0 && !member.sparse;
-    const auto create = [&](NewFile::Existing existing) {
-        const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
-        return make(*m_parent, base, member.stat.mode & 0777, existing, &m_reader.Stream().Identity());
-    };
-    std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
-                                                                        : NewFile::Existing::Replace);
-    if (!file && errno == EEXIST && absent && !m_doc.m_bNoOverwrite)
-        if (std::optional<NewFile> again = create(NewFile::Existing::Replace))
-            file.emplace(std::move(*again));
+    std::optional<NewFile> file = CreateFile(name, member, absent);
     if (!file) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;  // came meanwhile
@@ -517,19 +511,49 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     ThePlatform().SetMessageText(msg::kReading + name);
     const Copy copied = CopyData(*file, member);
     const int error = errno;
-    if (copied == Copy::Done || copied == Copy::BadChecksum) {
-        if (m_doc.m_bRestoreTimes)
-            file->SetTimes(member.stat.mtime, member.stat.mtime);
-        if (file->Close()) {
-            m_report.Extracted();
-            if (copied == Copy::BadChecksum)
-                ThePlatform().MessageBox(name + msg::kDataChecksumError);
-            return Step::Next;
-        }
+    if ((copied == Copy::Done || copied == Copy::BadChecksum) && CloseCopied(*file, member)) {
+        m_report.Extracted();
+        if (copied == Copy::BadChecksum)
+            ThePlatform().MessageBox(name + msg::kDataChecksumError);
+        return Step::Next;
     }
-    // A file cut short is never left as if it were whole.
+    return DiscardCutShort(name, std::move(file), copied, error);
+}
+
+// Where nothing is known to stand, the file is made at once, without
+// looking; what it meets is then replaced as it would have been.
+std::optional<NewFile> Extraction::CreateFile(const std::string& name, const ArchiveMember& member,
+                                              bool absent)
+{
+    const bool empty = member.dataSize == 0 && !member.sparse;
+    const auto create = [&](NewFile::Existing existing) {
+        const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
+        return make(*m_parent, BaseOf(name), member.stat.mode & 0777, existing,
+                    &m_reader.Stream().Identity());
+    };
+    std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
+                                                                        : NewFile::Existing::Replace);
+    if (!file && errno == EEXIST && absent && !m_doc.m_bNoOverwrite)
+        if (std::optional<NewFile> again = create(NewFile::Existing::Replace))
+            file.emplace(std::move(*again));
+    return file;
+}
+
+// False when the file system reports a failure at the end.
+bool Extraction::CloseCopied(NewFile& file, const ArchiveMember& member)
+{
+    if (m_doc.m_bRestoreTimes)
+        file.SetTimes(member.stat.mtime, member.stat.mtime);
+    return file.Close();
+}
+
+// A file cut short is never left as if it were whole; why it was cut ends
+// the run.
+Extraction::Step Extraction::DiscardCutShort(const std::string& name, std::optional<NewFile> file,
+                                             Copy copied, int error)
+{
     file.reset();
-    m_parent->Remove(base);
+    m_parent->Remove(BaseOf(name));
     switch (copied) {
     case Copy::Stopped: Stop(true); break;
     case Copy::ReadFailed: return DataFailed(name);
