@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <new>
 #include <optional>
 #include <span>
@@ -23,6 +22,7 @@
 #include "archive/shown_name.h"
 #include "extract/extract_report.h"
 #include "extract/extract_walk.h"
+#include "extract/link_groups.h"
 #include "extract/member_kind.h"
 #include "extract/owners.h"
 #include "extract/read_command.h"
@@ -110,16 +110,6 @@ private:
     std::unordered_map<std::string, std::string> m_renamed;
 };
 
-// The names of one cpio file with several links, in the order met. newc
-// gives the data with the last name only; the others come empty. A group
-// is forgotten once all its names have come and its data is placed.
-struct LinkGroup {
-    std::string holder;                // the name made with the data
-    std::vector<std::string> waiting;  // names made empty, for the data to come
-    int32_t seen = 0;                  // names of the group read so far
-    int32_t links = 0;                 // names the group has in all
-};
-
 class Extraction {
 public:
     Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive,
@@ -159,27 +149,28 @@ private:
     bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
     bool TakeMember(const ArchiveMember& member, ReadOutcome outcome);
     Step DataFailed(const std::string& name);
-    void NoteLink(const ArchiveMember& member);
-    Step FillWaiting(const ArchiveMember& member);
-    bool WaitingForData() const;
+    void CountLinkName(const ArchiveMember& member);
+    Step PlacePassedData(const ArchiveMember& member);
     std::optional<MemberKind> Classify(const ArchiveMember& member, ReadOutcome outcome,
                                        const std::string& mappedName);
     Step TakeDirectory(const std::string& name, const ArchiveMember& member);
     Step TakeEntry(std::string name, const ArchiveMember& member, MemberKind kind);
     // `absent`: nothing is known to stand at the name.
     Step MakeFile(const std::string& name, const ArchiveMember& member, bool absent = false);
+    std::optional<NewFile> CreateFile(const std::string& name, const ArchiveMember& member,
+                                      bool absent);
+    bool CloseCopied(NewFile& file, const ArchiveMember& member);
+    Step DiscardCutShort(const std::string& name, std::optional<NewFile> file, Copy copied,
+                         int error);
     Step MakeHardLink(const std::string& name, const ArchiveMember& member,
                       const std::string& existing);
     Step MakeSymlink(const std::string& name, const ArchiveMember& member);
     Step MakeFifo(const std::string& name, const ArchiveMember& member);
     template <typename Make>
     Step MakeEntry(const std::string& name, const ArchiveMember& member, Make make);
-    Step CpioFile(const std::string& name, const ArchiveMember& member);
-    bool LinkWaiting(LinkGroup& group);
-    bool HoldFirstWaiting(LinkGroup& group);
-    void NameTaken(const std::string& name);
-    void StopWaiting(const LinkGroup& group);
-    void ForgetIfPlaced(const ArchiveMember& member);
+    Step MakeLinkedFile(const std::string& name, const ArchiveMember& member);
+    bool LinkToHolder(const std::string& holder, const std::vector<std::string>& names);
+    void EndLinkGroups();
     bool RemoveInTheWay(const std::string& name);
     bool SetParent(const std::string& name, bool make = false);
     DirHandle DirectoryOf(const std::string& name);
@@ -214,11 +205,7 @@ private:
     // nothing after it could not be reached.
     const DirHandle* m_parent = nullptr;
     MadeNames m_made;
-    using LinkKey = std::pair<uint32_t, uint32_t>;  // device, inode
-    std::map<LinkKey, LinkGroup> m_cpioLinks;
-    // The names waiting in link groups: a later member that takes one makes
-    // it its own.
-    std::unordered_map<std::string, LinkKey> m_waitingNames;
+    LinkGroups m_linkGroups;  // cpio's only
     // Directory members, given their modes and times once their contents
     // are in, so that a read-only one still takes them.
     struct DirectoryState {
@@ -269,7 +256,7 @@ bool Extraction::TakeNext()
         m_firstDamaged = ShownName(member.name);
         m_firstDamagedAt = here;
     }
-    NoteLink(member);
+    CountLinkName(member);
     return TakeMember(member, outcome);
 }
 
@@ -337,8 +324,8 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
             ThePlatform().MessageBox(step.message);
             return false;
         }
-        NoteLink(member);
-        if (m_doc.m_nNextMember < index && FillWaiting(member) == Step::EndRun)
+        CountLinkName(member);
+        if (m_doc.m_nNextMember < index && PlacePassedData(member) == Step::EndRun)
             return false;
     } while (m_doc.m_nNextMember++ < index);
     return true;
@@ -346,45 +333,32 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
 
 // A name passed over may carry the data of names of its file taken before
 // it: the first of them gets it, and the others become its links.
-Extraction::Step Extraction::FillWaiting(const ArchiveMember& member)
+Extraction::Step Extraction::PlacePassedData(const ArchiveMember& member)
 {
-    if (m_format.tar || member.stat.nlink <= 1 || member.dataSize == 0)
+    if (m_format.tar)
         return Step::Next;
-    const auto found = m_cpioLinks.find({member.stat.dev, member.stat.ino});
-    if (found == m_cpioLinks.end() || !found->second.holder.empty() || found->second.waiting.empty())
-        return Step::Next;
-    LinkGroup& group = found->second;
-    const std::string holder = group.waiting.front();
-    if (!SetParent(holder))
-        return Step::Next;  // its directory went; End tells the name
+    const std::optional<std::string> holder = m_linkGroups.FirstAwaiting(member);
+    if (!holder || !SetParent(*holder))
+        return Step::Next;  // where its directory went, End tells the name
     const int64_t madeBefore = m_report.ExtractedCount();
-    const Step step = MakeFile(holder, member);
+    const Step step = MakeFile(*holder, member);
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     m_report.Unmade();  // counted once, when it was made empty
-    if (!HoldFirstWaiting(group))
+    if (!LinkToHolder(*holder, m_linkGroups.HoldData(member, *holder)))
         return Step::EndRun;
-    ForgetIfPlaced(member);
     return step;
-}
-
-bool Extraction::WaitingForData() const
-{
-    return std::any_of(m_cpioLinks.begin(), m_cpioLinks.end(), [](const auto& entry) {
-        const LinkGroup& group = entry.second;
-        return group.holder.empty() && !group.waiting.empty() && group.seen < group.links;
-    });
 }
 
 void Extraction::TakeLateData()
 {
-    while (WaitingForData()) {
+    while (m_linkGroups.AwaitingLaterData()) {
         ArchiveMember member;
         if (m_reader.Next(member) != ReadOutcome::Member)
             return;  // End tells the names still waiting
         ++m_doc.m_nNextMember;
-        NoteLink(member);
-        if (FillWaiting(member) == Step::EndRun)
+        CountLinkName(member);
+        if (PlacePassedData(member) == Step::EndRun)
             return;
         if (ThePlatform().CancelRequested()) {
             Stop(true);
@@ -395,14 +369,10 @@ void Extraction::TakeLateData()
 
 // Every name of a cpio link group is counted, taken or not: a group whose
 // names have all come without data holds an empty file.
-void Extraction::NoteLink(const ArchiveMember& member)
+void Extraction::CountLinkName(const ArchiveMember& member)
 {
-    if (!m_format.tar && member.stat.nlink > 1 &&
-        CpioMemberKind(member.stat.mode) == MemberKind::File) {
-        LinkGroup& group = m_cpioLinks[{member.stat.dev, member.stat.ino}];
-        ++group.seen;
-        group.links = member.stat.nlink;
-    }
+    if (!m_format.tar)
+        m_linkGroups.CountName(member);
 }
 
 std::optional<MemberKind> Extraction::Classify(const ArchiveMember& member, ReadOutcome outcome,
@@ -467,7 +437,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         return Step::Next;
     if (existing && m_doc.m_bIgnoreOlder && member.stat.mtime < existing->mtime)
         return Step::Next;
-    NameTaken(name);
+    m_linkGroups.ReleaseName(name);
 
     const int64_t madeBefore = m_report.ExtractedCount();
     Step step = Step::Next;
@@ -476,17 +446,18 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         m_doc.MapMemberPath(target);
         while (!target.empty() && target.back() == '/')
             target.pop_back();
-        const std::optional<std::string> made = m_made.Find(target);
-        step = made ? MakeHardLink(name, member, *made)
-               : member.dataSize > 0
-                   ? MakeFile(name, member, !existing)
-                   : (m_report.Skipped(name, msg::kReasonLinkTargetMissing), Step::Next);
+        if (const std::optional<std::string> made = m_made.Find(target))
+            step = MakeHardLink(name, member, *made);
+        else if (member.dataSize > 0)
+            step = MakeFile(name, member, !existing);
+        else
+            m_report.Skipped(name, msg::kReasonLinkTargetMissing);
     } else if (kind == MemberKind::Symlink) {
         step = MakeSymlink(name, member);
     } else if (kind == MemberKind::Fifo) {
         step = MakeFifo(name, member);
     } else if (!m_format.tar && member.stat.nlink > 1) {
-        step = CpioFile(name, member);
+        step = MakeLinkedFile(name, member);
     } else {
         step = MakeFile(name, member, !existing);
     }
@@ -531,19 +502,7 @@ bool Extraction::RemoveInTheWay(const std::string& name)
 Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMember& member,
                                       bool absent)
 {
-    const std::string base = BaseOf(name);
-    // Where nothing is known to stand, the file is made at once, without
-    // looking; what it meets is then replaced as it would have been.
-    const bool empty = member.dataSize == 0 && !member.sparse;
-    const auto create = [&](NewFile::Existing existing) {
-        const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
-        return make(*m_parent, base, member.stat.mode & 0777, existing, &m_reader.Stream().Identity());
-    };
-    std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
-                                                                        : NewFile::Existing::Replace);
-    if (!file && errno == EEXIST && absent && !m_doc.m_bNoOverwrite)
-        if (std::optional<NewFile> again = create(NewFile::Existing::Replace))
-            file.emplace(std::move(*again));
+    std::optional<NewFile> file = CreateFile(name, member, absent);
     if (!file) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;  // came meanwhile
@@ -552,19 +511,49 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     ThePlatform().SetMessageText(msg::kReading + name);
     const Copy copied = CopyData(*file, member);
     const int error = errno;
-    if (copied == Copy::Done || copied == Copy::BadChecksum) {
-        if (m_doc.m_bRestoreTimes)
-            file->SetTimes(member.stat.mtime, member.stat.mtime);
-        if (file->Close()) {
-            m_report.Extracted();
-            if (copied == Copy::BadChecksum)
-                ThePlatform().MessageBox(name + msg::kDataChecksumError);
-            return Step::Next;
-        }
+    if ((copied == Copy::Done || copied == Copy::BadChecksum) && CloseCopied(*file, member)) {
+        m_report.Extracted();
+        if (copied == Copy::BadChecksum)
+            ThePlatform().MessageBox(name + msg::kDataChecksumError);
+        return Step::Next;
     }
-    // A file cut short is never left as if it were whole.
+    return DiscardCutShort(name, std::move(file), copied, error);
+}
+
+// Where nothing is known to stand, the file is made at once, without
+// looking; what it meets is then replaced as it would have been.
+std::optional<NewFile> Extraction::CreateFile(const std::string& name, const ArchiveMember& member,
+                                              bool absent)
+{
+    const bool empty = member.dataSize == 0 && !member.sparse;
+    const auto create = [&](NewFile::Existing existing) {
+        const auto make = empty ? &NewFile::CreateEmpty : &NewFile::Create;
+        return make(*m_parent, BaseOf(name), member.stat.mode & 0777, existing,
+                    &m_reader.Stream().Identity());
+    };
+    std::optional<NewFile> file = create(m_doc.m_bNoOverwrite || absent ? NewFile::Existing::Keep
+                                                                        : NewFile::Existing::Replace);
+    if (!file && errno == EEXIST && absent && !m_doc.m_bNoOverwrite)
+        if (std::optional<NewFile> again = create(NewFile::Existing::Replace))
+            file.emplace(std::move(*again));
+    return file;
+}
+
+// False when the file system reports a failure at the end.
+bool Extraction::CloseCopied(NewFile& file, const ArchiveMember& member)
+{
+    if (m_doc.m_bRestoreTimes)
+        file.SetTimes(member.stat.mtime, member.stat.mtime);
+    return file.Close();
+}
+
+// A file cut short is never left as if it were whole; why it was cut ends
+// the run.
+Extraction::Step Extraction::DiscardCutShort(const std::string& name, std::optional<NewFile> file,
+                                             Copy copied, int error)
+{
     file.reset();
-    m_parent->Remove(base);
+    m_parent->Remove(BaseOf(name));
     switch (copied) {
     case Copy::Stopped: Stop(true); break;
     case Copy::ReadFailed: return DataFailed(name);
@@ -648,61 +637,62 @@ Extraction::Step Extraction::MakeEntry(const std::string& name, const ArchiveMem
 // A cpio file with several links: the first name made with data holds it;
 // the others are links to it. Names that came before the data (newc) are
 // made empty and linked once it has come.
-Extraction::Step Extraction::CpioFile(const std::string& name, const ArchiveMember& member)
+Extraction::Step Extraction::MakeLinkedFile(const std::string& name, const ArchiveMember& member)
 {
-    LinkGroup& group = m_cpioLinks[{member.stat.dev, member.stat.ino}];
-    if (!group.holder.empty()) {
-        const Step step = MakeHardLink(name, member, group.holder);
-        ForgetIfPlaced(member);
-        return step;
-    }
+    if (const std::optional<std::string> holder = m_linkGroups.HolderOf(member))
+        return MakeHardLink(name, member, *holder);
     const int64_t madeBefore = m_report.ExtractedCount();
     const Step step = MakeFile(name, member);
     if (m_report.ExtractedCount() == madeBefore)
         return step;
     if (member.dataSize == 0) {
-        group.waiting.push_back(name);
-        m_waitingNames.insert_or_assign(name, LinkKey{member.stat.dev, member.stat.ino});
+        m_linkGroups.AwaitData(member, name);
         return step;
     }
-    group.holder = name;
-    if (!LinkWaiting(group))
+    if (!LinkToHolder(name, m_linkGroups.HoldData(member, name)))
         return Step::EndRun;
-    ForgetIfPlaced(member);
     return step;
 }
 
 // The names that came before the data become links to its holder, or
 // copies of it where a link cannot be made.
-bool Extraction::LinkWaiting(LinkGroup& group)
+bool Extraction::LinkToHolder(const std::string& holder, const std::vector<std::string>& names)
 {
-    StopWaiting(group);
-    const DirHandle from = DirectoryOf(group.holder);
-    for (const std::string& waiting : group.waiting) {
-        if (!SetParent(waiting))
+    const DirHandle from = DirectoryOf(holder);
+    for (const std::string& name : names) {
+        if (!SetParent(name))
             continue;
-        const std::string base = BaseOf(waiting);
+        const std::string base = BaseOf(name);
         m_parent->Remove(base);
-        if (m_parent->MakeHardLink(base, from, BaseOf(group.holder)))
+        if (m_parent->MakeHardLink(base, from, BaseOf(holder)))
             continue;
         std::optional<NewFile> copy =
             NewFile::Create(*m_parent, base, 0600, NewFile::Existing::Replace);
-        if (!copy || !copy->CopyFrom(from, BaseOf(group.holder)) || !copy->Close()) {
-            if (Failed(waiting, msg::kReasonLinkFailed, errno) == Step::EndRun)
+        if (!copy || !copy->CopyFrom(from, BaseOf(holder)) || !copy->Close()) {
+            if (Failed(name, msg::kReasonLinkFailed, errno) == Step::EndRun)
                 return false;
         }
     }
-    group.waiting.clear();
     return true;
 }
 
-// The first name made empty becomes the one that holds the data.
-bool Extraction::HoldFirstWaiting(LinkGroup& group)
+// A link group whose names all came empty is an empty file; names whose
+// data was not taken are no copies of anything, and go.
+void Extraction::EndLinkGroups()
 {
-    group.holder = group.waiting.front();
-    group.waiting.erase(group.waiting.begin());
-    m_waitingNames.erase(group.holder);
-    return LinkWaiting(group);
+    for (LinkGroups::Unfilled& group : m_linkGroups.EndRun()) {
+        if (group.complete) {
+            const std::string holder = group.names.front();
+            group.names.erase(group.names.begin());
+            LinkToHolder(holder, group.names);
+            continue;
+        }
+        for (const std::string& name : group.names)
+            if (SetParent(name) && m_parent->Remove(BaseOf(name))) {
+                m_report.Unmade();
+                m_report.Skipped(name, msg::kReasonLinkTargetMissing);
+            }
+    }
 }
 
 Extraction::Step Extraction::DataFailed(const std::string& name)
@@ -711,36 +701,6 @@ Extraction::Step Extraction::DataFailed(const std::string& name)
     m_dataFailed = true;
     Stop(false);
     return Step::EndRun;
-}
-
-// A name made empty that a later member takes is that member's now: no
-// data and no end of the run touches it.
-void Extraction::NameTaken(const std::string& name)
-{
-    if (m_waitingNames.empty())
-        return;
-    const auto found = m_waitingNames.find(name);
-    if (found == m_waitingNames.end())
-        return;
-    if (const auto group = m_cpioLinks.find(found->second); group != m_cpioLinks.end())
-        std::erase(group->second.waiting, name);
-    m_waitingNames.erase(found);
-}
-
-void Extraction::StopWaiting(const LinkGroup& group)
-{
-    for (const std::string& waiting : group.waiting)
-        m_waitingNames.erase(waiting);
-}
-
-// Nothing later needs a group whose names have all come with its data
-// placed.
-void Extraction::ForgetIfPlaced(const ArchiveMember& member)
-{
-    const auto found = m_cpioLinks.find({member.stat.dev, member.stat.ino});
-    if (found != m_cpioLinks.end() && !found->second.holder.empty() &&
-        found->second.waiting.empty() && found->second.seen >= found->second.links)
-        m_cpioLinks.erase(found);
 }
 
 // A failure of the member alone is listed at the end; one of the target
@@ -837,21 +797,7 @@ bool Extraction::Stop(bool stopped)
 
 void Extraction::End()
 {
-    // A link group whose names all came empty is an empty file; names
-    // whose data was not taken are no copies of anything, and go.
-    for (auto& [key, group] : m_cpioLinks) {
-        if (!group.holder.empty() || group.waiting.empty())
-            continue;
-        if (group.seen >= group.links) {
-            HoldFirstWaiting(group);
-            continue;
-        }
-        for (const std::string& waiting : group.waiting)
-            if (SetParent(waiting) && m_parent->Remove(BaseOf(waiting))) {
-                m_report.Unmade();
-                m_report.Skipped(waiting, msg::kReasonLinkTargetMissing);
-            }
-    }
+    EndLinkGroups();
     // Each directory after everything below it, since a parent's mode may
     // close it to what comes below: a path sorts after every path it begins.
     // Of two members of one name, the later one is set last.
