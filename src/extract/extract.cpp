@@ -399,6 +399,9 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
         path.pop_back();
     if (path.empty())
         return Step::Next;  // the target itself
+    // The cache moves, and may drop the level an earlier entry's parent
+    // pointed at, which a failure here would otherwise still ask about.
+    m_parent = nullptr;
     // A link in the way is not gone through: the member is not made.
     if (!m_dirs.Reach(path, true))
         return Failed(name, msg::kReasonCreateFailed, errno);
