@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <string>
-#include <sched.h>
-#include <thread>
 #include <unistd.h>
 
 #include <bzlib.h>
@@ -103,11 +101,7 @@ std::string NameForCompression(std::string_view name, Compression compression)
 
 unsigned CompressionThreads()
 {
-    // The cores this process may run on, which taskset and cgroups narrow.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    return std::max(std::thread::hardware_concurrency(), 1u);
+    return DecodingThreads();
 }
 
 Compressor::~Compressor() = default;
