@@ -189,7 +189,7 @@ void COstrelDoc::ListFrom(int64_t at)
     m_restartPoints = stream->KeepRestartPoints();
     stream->ReadAhead();
     CWaitCursor wait;
-    ThePlatform().SetMessageText(msg::kReading + m_strArchive.substr(m_strArchive.rfind('/') + 1));
+    ThePlatform().SetMessageText(msg::kReading + GetTitle());
     (this->*format->list)(*stream);
     // A stopped listing says so until the user does something else.
     const bool stopped = ThePlatform().CancelRequested();

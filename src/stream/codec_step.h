@@ -1,6 +1,6 @@
 #pragma once
-// What the compressing and the decompressing streams share in driving zlib
-// and libbz2.
+// What the compressing and the decompressing streams share in driving zlib,
+// libbz2 and liblzma.
 
 #include <algorithm>
 #include <climits>
@@ -14,8 +14,8 @@ inline unsigned int Clamp(size_t count)
     return static_cast<unsigned int>(std::min<size_t>(count, UINT_MAX / 2));
 }
 
-// One step of zlib or libbz2, whose streams point at the input and output
-// alike: the window moves on by what the step took and gave.
+// One step of zlib, libbz2 or liblzma, whose streams point at the input and
+// output alike: the window moves on by what the step took and gave.
 template <typename Stream, typename Window, typename Step>
 int StepOver(Stream& stream, Window& w, Step step)
 {

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <string>
-#include <sched.h>
-#include <thread>
 #include <unistd.h>
 
 #include <bzlib.h>
@@ -103,11 +101,7 @@ std::string NameForCompression(std::string_view name, Compression compression)
 
 unsigned CompressionThreads()
 {
-    // The cores this process may run on, which taskset and cgroups narrow.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    return std::max(std::thread::hardware_concurrency(), 1u);
+    return DecodingThreads();
 }
 
 Compressor::~Compressor() = default;
@@ -287,15 +281,8 @@ public:
 protected:
     Step Run(Window& w, bool finish) override
     {
-        m_stream.next_in = w.in;
-        m_stream.avail_in = w.inLeft;
-        m_stream.next_out = w.out;
-        m_stream.avail_out = w.outLeft;
-        const lzma_ret result = lzma_code(&m_stream, finish ? LZMA_FINISH : LZMA_RUN);
-        w.in = m_stream.next_in;
-        w.inLeft = m_stream.avail_in;
-        w.out = m_stream.next_out;
-        w.outLeft = m_stream.avail_out;
+        const lzma_action action = finish ? LZMA_FINISH : LZMA_RUN;
+        const int result = StepOver(m_stream, w, [action](lzma_stream* s) { return lzma_code(s, action); });
         if (result == LZMA_STREAM_END)
             return Step::Done;
         return result == LZMA_OK || result == LZMA_BUF_ERROR ? Step::Going : Step::Broken;

@@ -464,16 +464,8 @@ public:
 protected:
     Step Run(Window& w) override
     {
-        m_lzma.next_in = w.in;
-        m_lzma.avail_in = w.inLeft;
-        m_lzma.next_out = w.out;
-        m_lzma.avail_out = w.outLeft;
-        const lzma_ret result = lzma_code(&m_lzma, w.inputEnds ? LZMA_FINISH : LZMA_RUN);
-        w.in = m_lzma.next_in;
-        w.inLeft = m_lzma.avail_in;
-        w.out = m_lzma.next_out;
-        w.outLeft = m_lzma.avail_out;
-        switch (result) {
+        const lzma_action action = w.inputEnds ? LZMA_FINISH : LZMA_RUN;
+        switch (StepOver(m_lzma, w, [action](lzma_stream* s) { return lzma_code(s, action); })) {
         case LZMA_OK:
         case LZMA_BUF_ERROR: return Step::Going;
         case LZMA_GET_CHECK: return Step::Checked;

@@ -10,7 +10,7 @@ namespace {
 // Threads beside the reader's own; a few are enough to outrun the disk.
 size_t Workers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const uint32_t cores = DecodingThreads();
     return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
 }
 
