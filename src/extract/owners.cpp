@@ -8,18 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
+#include "archive/number_field.h"
 #include "resources/read_resources.h"
 #include "resources/resources.h"
 
 namespace ostrel {
 
 namespace {
-
-// The listing holds an id beyond 32 bits at the largest one, which is no
-// owner: chown takes it as "leave as it is".
-constexpr uint32_t kNoId = std::numeric_limits<uint32_t>::max();
 
 // Problems named in the message at the end; the rest are counted.
 constexpr size_t kShown = 20;
@@ -76,7 +72,8 @@ void OwnerRestorer::Give(const DirHandle& parent, const std::string& base, const
     const uint32_t uid = UserId(owner);
     const uint32_t gid = GroupId(owner);
     std::string problem;
-    if (uid == kNoId || gid == kNoId)
+    // chown would take the largest id as "leave as it is".
+    if (uid == kIdOutOfRange || gid == kIdOutOfRange)
         problem = shownName + msg::kOwnerOutOfRange;
     else if (::fchownat(parent.Fd(), base.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
         problem = shownName + msg::kCantChangeOwner + ": " + std::strerror(errno);
