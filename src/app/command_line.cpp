@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <span>
 #include <string_view>
 
 #include "resources/resources.h"
@@ -69,6 +70,14 @@ const Option* FindOption(std::string_view arg)
     return nullptr;
 }
 
+std::vector<std::string> NamesOf(std::span<const Option> options)
+{
+    std::vector<std::string> names;
+    for (const Option& option : options)
+        names.emplace_back(option.name);
+    return names;
+}
+
 CommandLine UsageError(const std::string& arg)
 {
     CommandLine line;
@@ -107,21 +116,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return line;
 }
 
-std::vector<std::string> OptionNames()
-{
-    std::vector<std::string> names;
-    for (const Option& option : kOptions)
-        names.emplace_back(option.name);
-    return names;
-}
+std::vector<std::string> OptionNames() { return NamesOf(kOptions); }
 
-std::vector<std::string> ActionNames()
-{
-    std::vector<std::string> names;
-    for (const Option& action : kActions)
-        names.emplace_back(action.name);
-    return names;
-}
+std::vector<std::string> ActionNames() { return NamesOf(kActions); }
 
 std::string IgnoredArgumentsLine(const std::vector<std::string>& ignored)
 {

@@ -32,10 +32,17 @@ enum class Copied { Done, Stopped, ReadFailed, WriteFailed };
 // after Cancel.
 constexpr size_t kCopyBlock = 1 << 20;
 
+// Reads on to `at`, when the stream is not there yet; false when it ends
+// before.
+bool SkipTo(ArchiveStream& from, int64_t at)
+{
+    const int64_t gap = at - from.Tell();
+    return gap <= 0 || from.Skip(gap) == gap;
+}
+
 Copied CopySpan(ArchiveStream& from, const Span& span, ArchiveStream& to, std::vector<unsigned char>& block)
 {
-    const int64_t gap = span.from - from.Tell();
-    if (gap > 0 && from.Skip(gap) != gap)
+    if (!SkipTo(from, span.from))
         return Copied::ReadFailed;
     for (int64_t left = span.to - span.from; left > 0;) {
         const auto want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
@@ -62,9 +69,8 @@ Copied KeepGlobalRecords(ArchiveStream& from, const Span& member, ArchiveStream&
     constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
     TarRecord record;
     for (int64_t at = member.from; at + kRecord <= member.to;) {
-        const int64_t gap = at - from.Tell();
         errno = 0;
-        if ((gap > 0 && from.Skip(gap) != gap) || from.Read(record.data(), record.size()) != record.size())
+        if (!SkipTo(from, at) || from.Read(record.data(), record.size()) != record.size())
             return Copied::ReadFailed;
         if (TarTypeFlag(record) != 'g' || !TarChecksumOk(record))
             return Copied::Done;

@@ -147,6 +147,12 @@ bool ReplaceAgreed(COstrelDoc& doc)
                                     MsgType::YesNoDefaultNo) == IDYES;
 }
 
+// The Compression button chosen; none when none is.
+Compression ChosenCompression(const CWriteDlg& dialog)
+{
+    return dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression) : Compression::None;
+}
+
 // A Create's data is what its archive's name says: big.tar with gzip chosen
 // is written as big.tar.gz, beside the big.tar that stays, and the window
 // names it so before anything is written. False when a file of that name
@@ -155,9 +161,7 @@ bool NameAsCompressed(COstrelDoc& doc, const CWriteDlg& dialog, std::string& ope
 {
     if (doc.m_bAppend)
         return true;
-    const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
-                                                        : Compression::None;
-    const std::string name = NameForCompression(doc.m_strArchive, compression);
+    const std::string name = NameForCompression(doc.m_strArchive, ChosenCompression(dialog));
     if (name == doc.m_strArchive)
         return true;
     const bool taken = LStatPath(name).has_value();
@@ -354,9 +358,7 @@ void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& brow
         return;
     }
     // Compression counts for a new archive only: Append keeps the archive's.
-    const auto compression = dialog.m_nCompression >= 0 ? static_cast<Compression>(dialog.m_nCompression)
-                                                        : Compression::None;
-    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), compression, openBefore);
+    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), ChosenCompression(dialog), openBefore);
 }
 
 void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::string>& names)
