@@ -48,11 +48,8 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
     DamagedHeaders damaged;
     ArchiveMember member;
     for (;;) {
-        ReadOutcome outcome = reader.SkipRest();
-        const int64_t here = reader.Stream().Tell();
-        if (outcome == ReadOutcome::Member)
-            outcome = reader.Next(member);
-        outcome = CheckedEnd(outcome, reader.Stream());
+        int64_t here = 0;
+        const ReadOutcome outcome = CheckedEnd(reader.Next(member, here), reader.Stream());
         const PassStep step =
             StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, path);
         if (!step.takesMember) {

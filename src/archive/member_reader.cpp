@@ -54,6 +54,13 @@ ReadOutcome MemberReader::Next(ArchiveMember& member)
     });
 }
 
+ReadOutcome MemberReader::Next(ArchiveMember& member, int64_t& start)
+{
+    const ReadOutcome passed = SkipRest();
+    start = m_stream.Tell();
+    return passed == ReadOutcome::Member ? Next(member) : passed;
+}
+
 ReadOutcome MemberReader::ReadData(void* buffer, size_t count, size_t& got)
 {
     got = 0;

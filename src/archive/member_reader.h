@@ -67,6 +67,9 @@ public:
 
     // Passes what is left of the current member, then reads the next header.
     ReadOutcome Next(ArchiveMember& member);
+    // As Next, and `start` is where the member's records begin: where the
+    // last one's data and padding end.
+    ReadOutcome Next(ArchiveMember& member, int64_t& start);
 
     // Reads up to `count` bytes of the current member's data into `buffer`;
     // `got` is 0 once the data is used up. Member on success, CutShort when

@@ -235,11 +235,8 @@ bool Extraction::TakeNext()
 {
     ArchiveMember member;
     // As the listing reads: the member's records begin where the last one's data ends.
-    ReadOutcome outcome = m_reader.SkipRest();
-    const int64_t here = m_reader.Stream().Tell();
-    if (outcome == ReadOutcome::Member)
-        outcome = m_reader.Next(member);
-    outcome = CheckedEnd(outcome, m_reader.Stream());
+    int64_t here = 0;
+    const ReadOutcome outcome = CheckedEnd(m_reader.Next(member, here), m_reader.Stream());
     const PassStep step =
         StepFor(ReadingPass::Listing, outcome, m_reader.Cut(), m_archive, m_walked, m_doc.m_strArchive);
     if (!step.takesMember) {

@@ -65,10 +65,8 @@ TestReport TestPass::Run()
 {
     for (;;) {
         ArchiveMember member;
-        ReadOutcome outcome = m_reader.SkipRest();
-        const int64_t headerAt = m_reader.Stream().Tell();
-        if (outcome == ReadOutcome::Member)
-            outcome = m_reader.Next(member);
+        int64_t headerAt = 0;
+        const ReadOutcome outcome = m_reader.Next(member, headerAt);
         if (outcome != ReadOutcome::Member && outcome != ReadOutcome::BadChecksum) {
             AtEnd(outcome, headerAt);
             return m_report;
