@@ -14,7 +14,6 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
-#include "archive/shown_name.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -46,9 +45,7 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
     end.reset();
     int& members = found.members;
     const std::string& path = view.GetDocument()->m_strArchive;
-    int damaged = 0;
-    std::string firstDamaged;
-    int64_t firstDamagedAt = 0;
+    DamagedHeaders damaged;
     ArchiveMember member;
     for (;;) {
         ReadOutcome outcome = reader.SkipRest();
@@ -62,18 +59,16 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
             if (!step.message.empty())
                 ThePlatform().MessageBox(step.message);
             // Said once, when everything that could be listed is.
-            if (damaged > 0)
-                ThePlatform().MessageBox(msg::DamagedHeaders(path, damaged, firstDamaged, firstDamagedAt));
-            if (step.message.empty() && damaged == 0 && !reader.HoldsGlobals()) {
+            if (damaged.Count() > 0)
+                ThePlatform().MessageBox(damaged.Message(path));
+            if (step.message.empty() && damaged.Count() == 0 && !reader.HoldsGlobals()) {
                 found.at = here;
                 end = found;
             }
             return step.message.empty() ? 1 : 0;
         }
-        if (outcome == ReadOutcome::BadChecksum && damaged++ == 0) {
-            firstDamaged = ShownName(member.name);
-            firstDamagedAt = here;
-        }
+        if (outcome == ReadOutcome::BadChecksum)
+            damaged.Note(member.name, here);
         found.lastCpioNumber = std::max(found.lastCpioNumber, CpioNumberOf(member.stat));
         found.sharedCpioData = found.sharedCpioData ||
                                (format.family == ARCHIVE_CPIO && member.stat.nlink > 1 &&

@@ -3,10 +3,13 @@
 // the listing, extraction and Append's search for the end each say it in
 // their own words, all of them here.
 
+#include <cstdint>
 #include <string>
 
 #include "archive/archive_format.h"
 #include "archive/member_reader.h"
+#include "archive/shown_name.h"
+#include "resources/resources.h"
 
 namespace ostrel {
 
@@ -25,5 +28,28 @@ PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const Arch
 // The end record's outcome once the compressed data after it has been
 // checked to its end: a fault there is the archive's.
 ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream);
+
+// The damaged headers a walk passed, said once at its end: how many, and
+// the first one as the listing shows its name, with where it begins.
+class DamagedHeaders {
+public:
+    void Note(const std::string& name, int64_t at)
+    {
+        if (m_count++ == 0) {
+            m_first = ShownName(name);
+            m_firstAt = at;
+        }
+    }
+    int Count() const { return m_count; }
+    std::string Message(const std::string& path) const
+    {
+        return msg::DamagedHeaders(path, m_count, m_first, m_firstAt);
+    }
+
+private:
+    int m_count = 0;
+    std::string m_first;
+    int64_t m_firstAt = 0;
+};
 
 }  // namespace ostrel

@@ -19,7 +19,6 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
-#include "archive/shown_name.h"
 #include "extract/extract_report.h"
 #include "extract/extract_walk.h"
 #include "extract/link_groups.h"
@@ -196,9 +195,7 @@ private:
     // A walk's members read, those whose headers were damaged, and whether
     // the reader's outcome that ended it was said.
     int m_walked = 0;
-    int m_damaged = 0;
-    std::string m_firstDamaged;  // as the listing shows it
-    int64_t m_firstDamagedAt = 0;
+    DamagedHeaders m_damaged;
     bool m_walkEndSaid = false;
     bool m_dataFailed = false;
     // The directory of the entry in hand, as the cache last reached it;
@@ -252,10 +249,8 @@ bool Extraction::TakeNext()
         return false;
     }
     ++m_walked;
-    if (outcome == ReadOutcome::BadChecksum && m_damaged++ == 0) {
-        m_firstDamaged = ShownName(member.name);
-        m_firstDamagedAt = here;
-    }
+    if (outcome == ReadOutcome::BadChecksum)
+        m_damaged.Note(member.name, here);
     CountLinkName(member);
     return TakeMember(member, outcome);
 }
@@ -271,9 +266,8 @@ void Extraction::EndWalk()
         if (!step.message.empty())
             ThePlatform().MessageBox(step.message);
     }
-    if (m_damaged > 0)
-        ThePlatform().MessageBox(msg::DamagedHeaders(m_doc.m_strArchive, m_damaged, m_firstDamaged,
-                                                     m_firstDamagedAt));
+    if (m_damaged.Count() > 0)
+        ThePlatform().MessageBox(m_damaged.Message(m_doc.m_strArchive));
 }
 
 bool Extraction::TakeMember(const ArchiveMember& member, ReadOutcome outcome)
@@ -399,6 +393,9 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
         path.pop_back();
     if (path.empty())
         return Step::Next;  // the target itself
+    // The cache moves, and may drop the level an earlier entry's parent
+    // pointed at, which a failure here would otherwise still ask about.
+    m_parent = nullptr;
     // A link in the way is not gone through: the member is not made.
     if (!m_dirs.Reach(path, true))
         return Failed(name, msg::kReasonCreateFailed, errno);

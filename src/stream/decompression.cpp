@@ -76,12 +76,6 @@ bool IsZstdSkippable(std::span<const unsigned char> head)
         && StartsWith(head, kZstdSkippableTail, 1);
 }
 
-bool IsBzip2(std::span<const unsigned char> head)
-{
-    return StartsWith(head, kBzip2Magic) && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'
-        && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
-}
-
 // A gzip member's header, read as its bytes come: the fixed ten, then the
 // fields its flags announce, each of any length.
 class GzipHeader {
@@ -540,11 +534,17 @@ std::unique_ptr<Decompressor> Started(int fd)
 
 }  // namespace
 
+bool IsBzip2Start(std::span<const unsigned char> head)
+{
+    return StartsWith(head, kBzip2Magic) && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'
+        && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
+}
+
 Compression DetectCompression(std::span<const unsigned char> head)
 {
     if (StartsWith(head, kGzipMagic))
         return Compression::Gzip;
-    if (IsBzip2(head))
+    if (IsBzip2Start(head))
         return Compression::Bzip2;
     if (StartsWith(head, kXzMagic))
         return Compression::Xz;

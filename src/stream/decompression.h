@@ -20,6 +20,10 @@ enum class Compression { None, Gzip, Bzip2, Xz, Zstd };
 // Bytes at the start of a file that DetectCompression looks at.
 inline constexpr size_t kCompressionMagicSize = 10;
 
+// Whether `head` begins a bzip2 stream: its magic, a block size digit, then
+// the first block's magic or an empty stream's end.
+bool IsBzip2Start(std::span<const unsigned char> head);
+
 // The compression whose magic begins the file; None for anything else,
 // also for a head too short to tell.
 Compression DetectCompression(std::span<const unsigned char> head);

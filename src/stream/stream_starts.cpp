@@ -1,7 +1,6 @@
 #include "stream/stream_starts.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -11,11 +10,9 @@ namespace ostrel {
 
 namespace {
 
-// "BZh", the block size digit, then the first block's magic or that of an
-// empty stream's end.
+// The head of a bzip2 stream: "BZh", the block size digit, then the first
+// block's magic or that of an empty stream's end.
 constexpr size_t kBzip2Head = 10;
-constexpr std::array<unsigned char, 6> kBzip2Block = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
-constexpr std::array<unsigned char, 6> kBzip2End = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
 
 constexpr uint32_t kZstdMagic = 0xfd2fb528;
 constexpr uint32_t kZstdSkippable = 0x184d2a50;  // and the fifteen after it
@@ -26,13 +23,6 @@ constexpr size_t kZstdLongestHeader = 18;
 uint32_t Le32(const unsigned char* p)
 {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-bool IsBzip2Head(const unsigned char* p)
-{
-    return p[0] == 'B' && p[1] == 'Z' && p[2] == 'h' && p[3] >= '1' && p[3] <= '9' &&
-           (std::equal(kBzip2Block.begin(), kBzip2Block.end(), p + 4) ||
-            std::equal(kBzip2End.begin(), kBzip2End.end(), p + 4));
 }
 
 }  // namespace
@@ -47,7 +37,7 @@ std::optional<size_t> FindBzip2Stream(std::span<const unsigned char> bytes, size
         p = static_cast<const unsigned char*>(std::memchr(p, 'B', static_cast<size_t>(last - p) + 1));
         if (!p)
             break;
-        if (IsBzip2Head(p))
+        if (IsBzip2Start(std::span(p, kBzip2Head)))
             return static_cast<size_t>(p - begin);
     }
     return std::nullopt;
