@@ -40,7 +40,6 @@ public:
         return true;
     }
     void Skip(int count) { m_bit += static_cast<uint64_t>(count); }
-    bool Ended(int count) const { return m_bit + static_cast<uint64_t>(count) > m_bytes.size() * uint64_t{8}; }
 
 private:
     std::span<const unsigned char> m_bytes;
