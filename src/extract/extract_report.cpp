@@ -4,28 +4,31 @@
 
 namespace ostrel {
 
+std::string ShownLines::Text() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        text += (i == 0 ? "" : "\n") + m_lines[i];
+    if (m_count > static_cast<int64_t>(m_lines.size()))
+        text += "\n" + msg::AndMore(m_count - static_cast<int64_t>(m_lines.size()));
+    return text;
+}
+
 void ExtractReport::Skipped(const std::string& name, const std::string& reason)
 {
-    if (m_lines.size() < kNamesShown)
-        m_lines.push_back(name + ": " + reason);
-    ++m_skipped;
+    m_skipped.Add(name + ": " + reason);
 }
 
 std::string ExtractReport::StatusText(bool stopped) const
 {
-    return stopped ? msg::Stopped(m_extracted) : msg::FinishedCounts(m_extracted, m_skipped);
+    return stopped ? msg::Stopped(m_extracted) : msg::FinishedCounts(m_extracted, m_skipped.Count());
 }
 
 std::string ExtractReport::Summary() const
 {
-    if (m_skipped == 0)
+    if (m_skipped.Count() == 0)
         return {};
-    std::string text = msg::kNotExtracted;
-    for (const std::string& line : m_lines)
-        text += "\n" + line;
-    if (m_skipped > static_cast<int64_t>(m_lines.size()))
-        text += "\n" + msg::AndMore(m_skipped - static_cast<int64_t>(m_lines.size()));
-    return text;
+    return msg::kNotExtracted + "\n" + m_skipped.Text();
 }
 
 }  // namespace ostrel

@@ -4,15 +4,34 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
 
+// The lines of a message at the end of a run: the first few named, the
+// rest counted.
+class ShownLines {
+public:
+    static constexpr size_t kShown = 20;
+
+    void Add(std::string line)
+    {
+        if (m_lines.size() < kShown)
+            m_lines.push_back(std::move(line));
+        ++m_count;
+    }
+    int64_t Count() const { return m_count; }
+    // A line each, and "and N more"; empty when none came.
+    std::string Text() const;
+
+private:
+    std::vector<std::string> m_lines;  // the first kShown
+    int64_t m_count = 0;
+};
+
 class ExtractReport {
 public:
-    // Names listed in the message; the rest are counted.
-    static constexpr size_t kNamesShown = 20;
-
     void Extracted() { ++m_extracted; }
     // An entry counted as extracted that was taken away again.
     void Unmade() { --m_extracted; }
@@ -29,8 +48,7 @@ public:
 
 private:
     int64_t m_extracted = 0;
-    int64_t m_skipped = 0;
-    std::vector<std::string> m_lines;  // the first kNamesShown
+    ShownLines m_skipped;
 };
 
 }  // namespace ostrel

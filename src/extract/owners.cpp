@@ -8,21 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
+#include "archive/number_field.h"
 #include "resources/read_resources.h"
 #include "resources/resources.h"
 
 namespace ostrel {
 
 namespace {
-
-// The listing holds an id beyond 32 bits at the largest one, which is no
-// owner: chown takes it as "leave as it is".
-constexpr uint32_t kNoId = std::numeric_limits<uint32_t>::max();
-
-// Problems named in the message at the end; the rest are counted.
-constexpr size_t kShown = 20;
 
 template <typename Lookup>
 std::optional<uint32_t> Looked(std::map<std::string, std::optional<uint32_t>>& cache, const std::string& name,
@@ -76,25 +69,15 @@ void OwnerRestorer::Give(const DirHandle& parent, const std::string& base, const
     const uint32_t uid = UserId(owner);
     const uint32_t gid = GroupId(owner);
     std::string problem;
-    if (uid == kNoId || gid == kNoId)
+    // chown would take the largest id as "leave as it is".
+    if (uid == kIdOutOfRange || gid == kIdOutOfRange)
         problem = shownName + msg::kOwnerOutOfRange;
     else if (::fchownat(parent.Fd(), base.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
         problem = shownName + msg::kCantChangeOwner + ": " + std::strerror(errno);
-    if (problem.empty())
-        return;
-    if (m_problems.size() < kShown)
-        m_problems.push_back(problem);
-    ++m_problemCount;
+    if (!problem.empty())
+        m_problems.Add(std::move(problem));
 }
 
-std::string OwnerRestorer::Problems() const
-{
-    std::string text;
-    for (const std::string& line : m_problems)
-        text += (text.empty() ? "" : "\n") + line;
-    if (m_problemCount > static_cast<int64_t>(m_problems.size()))
-        text += "\n" + msg::AndMore(m_problemCount - static_cast<int64_t>(m_problems.size()));
-    return text;
-}
+std::string OwnerRestorer::Problems() const { return m_problems.Text(); }
 
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_report.h"
 #include "platform/file_services.h"
 #include "platform/member_stat.h"
 
@@ -48,8 +49,7 @@ private:
     uint32_t GroupId(const OwnerAndTimes& owner);
 
     bool m_superuser;
-    std::vector<std::string> m_problems;  // the first kShown
-    int64_t m_problemCount = 0;
+    ShownLines m_problems;
     // Names looked up before, and what they gave: nothing when unknown.
     std::map<std::string, std::optional<uint32_t>> m_users, m_groups;
 };
