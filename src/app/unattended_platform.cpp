@@ -1,6 +1,5 @@
 #include "app/unattended_platform.h"
 
-
 namespace ostrel {
 
 UnattendedPlatform::UnattendedPlatform(Platform& shown) : m_shown(shown), m_previous(InstalledPlatform())
@@ -28,7 +27,8 @@ int UnattendedPlatform::MessageBox(const std::string& text, MsgType type)
 
 void UnattendedPlatform::EndProgress()
 {
-    m_cancelled = m_cancelled || QuitSignals::Raised() || m_shown.CancelRequested();
+    // The shown platform forgets its Cancel as its progress ends: it is noted first.
+    UnattendedPlatform::CancelRequested();
     m_shown.EndProgress();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// What the compressing and the decompressing streams share in driving zlib,
-// libbz2 and liblzma.
+// What the compressing and the decompressing streams share in starting
+// their codecs and in driving zlib, libbz2 and liblzma.
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <memory>
 
 namespace ostrel::codec {
 
@@ -32,6 +33,16 @@ int StepOver(Stream& stream, Window& w, Step step)
     w.out += outBefore - stream.avail_out;
     w.outLeft -= outBefore - stream.avail_out;
     return result;
+}
+
+// A codec on the file open at `fd`, or nothing when its library cannot start.
+template <typename Codec, typename... Settings>
+std::unique_ptr<Codec> Started(int fd, Settings... settings)
+{
+    auto codec = std::make_unique<Codec>(fd);
+    if (!codec->Start(settings...))
+        return nullptr;
+    return codec;
 }
 
 }  // namespace ostrel::codec

@@ -18,6 +18,7 @@
 namespace ostrel {
 
 using codec::Clamp;
+using codec::Started;
 using codec::StepOver;
 
 namespace {
@@ -334,15 +335,6 @@ protected:
 private:
     ZSTD_CCtx* m_context = nullptr;
 };
-
-template <typename Codec, typename... Settings>
-std::unique_ptr<Compressor> Started(int fd, Settings... settings)
-{
-    auto codec = std::make_unique<Codec>(fd);
-    if (!codec->Start(settings...))
-        return nullptr;
-    return codec;
-}
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 namespace ostrel {
 
 using codec::Clamp;
+using codec::Started;
 using codec::StepOver;
 
 namespace {
@@ -522,15 +523,6 @@ private:
     ZSTD_DStream* m_zstd = nullptr;
     bool m_frameEnded = true;
 };
-
-template <typename Codec>
-std::unique_ptr<Decompressor> Started(int fd)
-{
-    auto codec = std::make_unique<Codec>(fd);
-    if (!codec->Start())
-        return nullptr;
-    return codec;
-}
 
 }  // namespace
 

@@ -285,7 +285,6 @@ bool AppendUndo::Save(const std::string& path, int64_t end)
 
     // Another Write appending to the archive holds its journal.
     const std::string journal = JournalPath(path);
-    m_journalPath = journal;
     Fd made(::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (made.Get() < 0)
         return false;
@@ -312,7 +311,7 @@ AppendUndo::~AppendUndo()
         ::close(m_tail);
     if (m_journal >= 0) {
         if (!m_keepJournal)
-            RemoveJournal(m_journalPath);
+            RemoveJournal(JournalPath(m_path));
         ::close(m_journal);
     }
 }
@@ -332,7 +331,7 @@ bool AppendUndo::Restore()
     return restored;
 }
 
-std::string AppendUndo::JournalFile() const { return m_journalPath; }
+std::string AppendUndo::JournalFile() const { return JournalPath(m_path); }
 
 bool AppendUndo::Complete()
 {
@@ -340,7 +339,7 @@ bool AppendUndo::Complete()
     if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
         return false;
     if (m_journal >= 0) {
-        RemoveJournal(m_journalPath);
+        RemoveJournal(JournalPath(m_path));
         ::close(m_journal);
         m_journal = -1;
     }

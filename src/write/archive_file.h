@@ -65,7 +65,6 @@ public:
 
 private:
     std::string m_path;
-    std::string m_journalPath;
     uint64_t m_dev = 0;
     uint64_t m_ino = 0;
     int64_t m_length = 0;

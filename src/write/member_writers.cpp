@@ -39,6 +39,12 @@ enum class Outcome { Written, LeftOut, Failed };
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// A file whose data could not be read; `why` says what went wrong.
+void ReportReadError(const std::string& member, const std::string& why)
+{
+    ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + why);
+}
+
 // Says why a file is not in the archive, and logs it.
 Outcome LeaveOut(const COstrelDoc& doc, WriteSession& session, const std::string& message)
 {
@@ -71,7 +77,7 @@ bool CopyData(ArchiveStream& stream, const InputFile& file, int64_t size, WriteS
         if (result != ArchiveStream::Copy::Done) {
             const std::string why =
                 result == ArchiveStream::Copy::SourceEnded ? msg::kShorterThanItsSize : Reason(errno);
-            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + why);
+            ReportReadError(member, why);
             return false;
         }
         if (done < size) {
@@ -97,7 +103,7 @@ bool CopySparseData(ArchiveStream& stream, const InputFile& file, const std::vec
         if (region.size == 0)
             continue;
         if (!SeekInput(file.Fd(), region.offset)) {
-            ThePlatform().MessageBox(msg::kIoErrorReadingInput + ": " + member + ": " + Reason(errno));
+            ReportReadError(member, Reason(errno));
             return false;
         }
         if (!CopyData(stream, file, region.size, session, archive, member))

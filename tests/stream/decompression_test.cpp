@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "stream/stream_reads.h"
 #include "support/fixtures.h"
 
 namespace ostrel {
 namespace {
 
+using test::OpenRead;
 using test::Quote;
 using test::ReadFile;
+using test::ReadRest;
 using test::RunIn;
 using test::TempDir;
 using test::WriteFile;
@@ -44,19 +47,6 @@ std::string Content()
             bytes += static_cast<char>(block % 2 ? random() & 0xff : 'a' + i % 7);
     }
     return bytes;
-}
-
-std::unique_ptr<ArchiveStream> OpenRead(const std::string& path)
-{
-    return ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512);
-}
-
-std::string ReadAll(ArchiveStream& stream, size_t piece)
-{
-    std::string all, buffer(piece, '\0');
-    for (size_t got; (got = stream.Read(buffer.data(), piece)) > 0;)
-        all.append(buffer, 0, got);
-    return all;
 }
 
 void Compress(const TempDir& dir, const Tool& tool, const std::string& from, const std::string& to)
@@ -100,7 +90,7 @@ TEST_F(Decompression, EachToolsOutputReadsWholeInSmallAndLargePieces)
             ASSERT_TRUE(stream);
             EXPECT_EQ(stream->GetCompression(), tool.compression);
             EXPECT_EQ(stream->Length(), ArchiveStream::kUnknownLength);
-            EXPECT_TRUE(ReadAll(*stream, piece) == *s_content) << "piece " << piece;
+            EXPECT_TRUE(ReadRest(*stream, piece) == *s_content) << "piece " << piece;
             EXPECT_FALSE(stream->DataCorrupt());
             EXPECT_FALSE(stream->ReadFailed());
             EXPECT_EQ(stream->Progress(), std::pair(packedSize, packedSize));
@@ -140,7 +130,7 @@ TEST_F(Decompression, StreamsOneAfterAnotherReadAsOne)
         Compress(dir, tool, "b", "b.z");
         ASSERT_EQ(RunIn(dir.Path(), "cat a.z b.z > both"), 0);
         auto stream = OpenRead(dir / "both");
-        EXPECT_EQ(ReadAll(*stream, 4096), "first part " + std::string(100000, 'b'));
+        EXPECT_EQ(ReadRest(*stream, 4096), "first part " + std::string(100000, 'b'));
         EXPECT_FALSE(stream->DataCorrupt());
     }
 }
@@ -163,7 +153,7 @@ TEST_F(Decompression, CutOrBrokenDataIsCorruptAfterWhatCouldBeRead)
             WriteFile(dir / "broken", bytes);
             auto stream = OpenRead(dir / "broken");
             ASSERT_EQ(stream->GetCompression(), tool.compression);
-            const std::string got = ReadAll(*stream, 65536);
+            const std::string got = ReadRest(*stream, 65536);
             EXPECT_LE(got.size(), s_content->size());
             EXPECT_TRUE(stream->DataCorrupt());
             EXPECT_FALSE(stream->ReadFailed());
@@ -183,7 +173,7 @@ TEST_F(Decompression, AZstdFrameWithAWrongChecksum)
     packed.back() ^= 1;  // the frame's last four bytes are its checksum
     WriteFile(dir / "packed", packed);
     auto stream = OpenRead(dir / "packed");
-    ReadAll(*stream, 512);
+    ReadRest(*stream, 512);
     EXPECT_TRUE(stream->DataCorrupt());
 }
 
@@ -213,7 +203,7 @@ TEST_F(Decompression, ZstdSkippableFramesArePassedOver)
         WriteFile(dir / "packed", bytes);
         auto stream = OpenRead(dir / "packed");
         EXPECT_EQ(stream->GetCompression(), Compression::Zstd);
-        EXPECT_EQ(ReadAll(*stream, 512), want);
+        EXPECT_EQ(ReadRest(*stream, 512), want);
         EXPECT_FALSE(stream->DataCorrupt());
         EXPECT_TRUE(stream->VerifyToEnd());
     }

@@ -13,28 +13,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "stream/stream_reads.h"
 #include "support/fixtures.h"
 
 namespace ostrel {
 namespace {
 
+using test::OpenRead;
 using test::ReadFile;
+using test::ReadRest;
 using test::RunIn;
 using test::TempDir;
 using test::WriteFile;
-
-std::unique_ptr<ArchiveStream> OpenRead(const std::string& path)
-{
-    return ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512);
-}
-
-std::string ReadRest(ArchiveStream& stream, size_t piece = 1 << 16)
-{
-    std::string all, buffer(piece, '\0');
-    for (size_t got; (got = stream.Read(buffer.data(), piece)) > 0;)
-        all.append(buffer, 0, got);
-    return all;
-}
 
 // The decoder's own output, asked for in pieces of `piece` bytes: a
 // member's last bytes may come after its last block was read.

@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "stream/stream_reads.h"
 #include "support/fixtures.h"
 
 namespace ostrel {
 namespace {
 
+using test::OpenRead;
 using test::Quote;
 using test::ReadFile;
+using test::ReadRest;
 using test::RunIn;
 using test::TempDir;
 using test::WriteFile;
@@ -33,25 +36,12 @@ std::string Content(size_t mebibytes, unsigned seed)
     return bytes;
 }
 
-std::unique_ptr<ArchiveStream> OpenRead(const std::string& path)
-{
-    return ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512);
-}
-
-std::string ReadRest(ArchiveStream& stream)
-{
-    std::string all, buffer(1 << 20, '\0');
-    for (size_t got; (got = stream.Read(buffer.data(), buffer.size())) > 0;)
-        all.append(buffer, 0, got);
-    return all;
-}
-
 // The points a whole pass over the file keeps.
 std::shared_ptr<const RestartPoints> PointsOf(const std::string& path)
 {
     auto stream = OpenRead(path);
     auto points = stream->KeepRestartPoints();
-    ReadRest(*stream);
+    ReadRest(*stream, 1 << 20);
     EXPECT_FALSE(stream->DataCorrupt());
     return points;
 }
@@ -109,7 +99,7 @@ TEST_F(RestartPointsTest, ASkipStartsAtAPointAndGivesTheSameBytesToTheEnd)
         ASSERT_EQ(stream->Read(&byte, 1), 1u);
         EXPECT_EQ(stream->Skip(skip), skip);
         EXPECT_EQ(stream->Tell(), skip + 1);
-        EXPECT_TRUE(ReadRest(*stream) == all.substr(static_cast<size_t>(skip) + 1));
+        EXPECT_TRUE(ReadRest(*stream, 1 << 20) == all.substr(static_cast<size_t>(skip) + 1));
         EXPECT_FALSE(stream->DataCorrupt());
         EXPECT_FALSE(stream->ReadFailed());
         const auto size = static_cast<int64_t>(ReadFile(path).size());
@@ -122,7 +112,7 @@ TEST_F(RestartPointsTest, AWholeReadDecodesTheStretchesSideBySideAndTellsDamage)
     {
         auto stream = OpenRead(path);
         stream->UseRestartPoints(points);
-        EXPECT_TRUE(ReadRest(*stream) == first + second);
+        EXPECT_TRUE(ReadRest(*stream, 1 << 20) == first + second);
         EXPECT_FALSE(stream->DataCorrupt());
     }
     // A flipped byte in the middle of the file, whichever stretch holds it.
@@ -131,7 +121,7 @@ TEST_F(RestartPointsTest, AWholeReadDecodesTheStretchesSideBySideAndTellsDamage)
     WriteFile(path, packed);
     auto stream = OpenRead(path);
     stream->UseRestartPoints(points);
-    const std::string got = ReadRest(*stream);
+    const std::string got = ReadRest(*stream, 1 << 20);
     EXPECT_TRUE(stream->DataCorrupt());
     EXPECT_LT(got.size(), first.size() + second.size());
     ASSERT_GE(got.size(), 8u << 20);
@@ -152,7 +142,7 @@ TEST_F(RestartPointsTest, DecodingFromAPointPassesWhatLiesBefore)
         if (usePoints)
             stream->UseRestartPoints(points);
         stream->Skip(18 << 20);
-        const std::string rest = ReadRest(*stream);
+        const std::string rest = ReadRest(*stream, 1 << 20);
         EXPECT_EQ(stream->DataCorrupt(), !usePoints);
         if (usePoints) {
             EXPECT_TRUE(rest == (first + second).substr(18 << 20));
@@ -170,7 +160,7 @@ TEST_F(RestartPointsTest, TheMembersCheckIsStillMadeAfterAPoint)
     auto stream = OpenRead(path);
     stream->UseRestartPoints(points);
     stream->Skip(18 << 20);
-    ReadRest(*stream);
+    ReadRest(*stream, 1 << 20);
     EXPECT_TRUE(stream->DataCorrupt());
 }
 
