@@ -186,7 +186,7 @@ private:
         }
         // Stopped where the candidate begins, with nothing of it decoded:
         // a block ended there.
-        const bool atBlock = candidate && gzip::StoppedAtBlock(s, feed, bit);
+        const bool atBlock = candidate && gzip::StoppedAtBlock(s, feed * 8 - bit);
         if (atBlock)
             KeepPoint(w, before, bit);
         if (Points())

@@ -97,11 +97,11 @@ size_t TrailerFromBits(const inflate_state& state, std::array<unsigned char, kTr
     return have;
 }
 
-bool StoppedAtBlock(const inflate_state& state, size_t fed, uint64_t bit)
+bool StoppedAtBlock(const inflate_state& state, uint64_t bitsAfter)
 {
     return state.avail_in == 0 &&
            (state.block_state == ISAL_BLOCK_NEW_HDR || state.block_state == ISAL_BLOCK_HDR) &&
-           state.tmp_in_size == 0 && static_cast<uint64_t>(state.read_in_length) == fed * 8 - bit;
+           state.tmp_in_size == 0 && static_cast<uint64_t>(state.read_in_length) == bitsAfter;
 }
 
 bool StartAtBlock(inflate_state& state, std::span<const unsigned char> window, unsigned char byteBefore,

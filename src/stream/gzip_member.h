@@ -60,10 +60,10 @@ Trailer ReadTrailer(const std::array<unsigned char, kTrailerSize>& bytes);
 size_t TrailerFromBits(const inflate_state& state, std::array<unsigned char, kTrailerSize>& trailer,
                        size_t have);
 
-// Whether ISA-L, given input up to the byte that holds `bit` (counted from
-// the first byte given), stopped exactly where a block begins at that bit,
-// with nothing of the block decoded.
-bool StoppedAtBlock(const inflate_state& state, size_t fed, uint64_t bit);
+// Whether ISA-L, given input up to the byte that holds a block's first bit,
+// stopped exactly there, with nothing of the block decoded: it holds the
+// `bitsAfter` bits of that byte from the block's first on.
+bool StoppedAtBlock(const inflate_state& state, uint64_t bitsAfter);
 
 // ISA-L made ready (after isal_inflate_init) to decode from a block inside
 // a member: the member's last bytes before it, and the `bits` high bits of
