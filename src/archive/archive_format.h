@@ -63,7 +63,6 @@ struct ArchiveFormat {
     // The document's operations for the format; the writer is nothing for
     // a format that is only read.
     BOOL (COstrelDoc::*list)(ArchiveStream& stream);
-    void (COstrelDoc::*extract)(ArchiveStream& stream);
     BOOL (COstrelDoc::*writeFiles)(ArchiveStream& stream);
 
     // Old tar tells a directory by a name ending in "/", the others by its

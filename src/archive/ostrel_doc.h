@@ -92,15 +92,7 @@ public:
     // extension records with it, when the listing read every member and
     // found them sound: the bytes that are the member in the archive.
     std::optional<std::pair<int64_t, int64_t>> MemberExtent(int line) const;
-    // Makes every missing directory of a member path below the current
-    // directory; the current directory stays where it was.
-    virtual void MakeMemberDirectories(std::string path);
-    // A member path as a name below the current directory.
-    virtual void MapMemberPath(std::string& path);
-    virtual void MapNameComponent(std::string& component);
     virtual BOOL CpioList(ArchiveStream& stream);
-    // Writes the listed members below the current directory.
-    virtual void CpioExtract(ArchiveStream& stream);
     // count < 0 passes the next whole member; count >= 0 moves forward that
     // many bytes. False when the member could not be passed (message shown).
     virtual BOOL CpioSkipMember(ArchiveStream& stream, int64_t count);
@@ -115,7 +107,6 @@ public:
     // A regular file's header.
     BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st);
     virtual BOOL TarList(ArchiveStream& stream);
-    virtual void TarExtract(ArchiveStream& stream);
     // count >= 0 moves forward that many 512-byte records.
     virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
     virtual BOOL TarWriteFiles(ArchiveStream& stream);
