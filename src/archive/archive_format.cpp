@@ -119,21 +119,22 @@ const std::string& TarEndRecords()
 // In the order of detection.
 const ArchiveFormat kFormats[] = {
     {ARCHIVE_CPIO, ARCHIVE_CPIO, "cpio", kCpioBufferSize, msg::kListboxFullCpio,
-     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, &COstrelDoc::CpioWriteFiles, false, IsCpio,
+     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, false, IsCpio,
      NewReader<CpioMemberReader>, BuildCpio, CpioTrailer},
     {ARCHIVE_NEWC, ARCHIVE_CPIO, "newc", kCpioBufferSize, msg::kListboxFullCpio,
-     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, nullptr, false, IsNewc, NewNewcReader, nullptr, nullptr},
+     msg::kIoErrorCpioHeader, msg::kErrorWritingCpioHeader, &COstrelDoc::CpioList, false, IsNewc,
+     NewNewcReader, nullptr, nullptr},
     {ARCHIVE_PAX, ARCHIVE_USTAR, "pax", kTarBufferSize, msg::kListboxFullTar,
-     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarWriteFiles, false, IsPax,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, false, IsPax,
      NewReader<TarMemberReader>, BuildTar<TarForm::Pax>, TarEndRecords},
     {ARCHIVE_GNU, ARCHIVE_USTAR, "gnu", kTarBufferSize, msg::kListboxFullTar,
-     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarWriteFiles, false, IsGnu,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, false, IsGnu,
      NewReader<TarMemberReader>, BuildTar<TarForm::Gnu>, TarEndRecords},
     {ARCHIVE_USTAR, ARCHIVE_USTAR, "ustar", kTarBufferSize, msg::kListboxFullTar,
-     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarWriteFiles, false, IsUstar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, false, IsUstar,
      NewReader<TarMemberReader>, BuildTar<TarForm::Ustar>, TarEndRecords},
     {ARCHIVE_TAR, ARCHIVE_USTAR, "tar", kTarBufferSize, msg::kListboxFullTar,
-     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, &COstrelDoc::TarWriteFiles, true, IsOldTar,
+     msg::kIoErrorTarHeader, msg::kErrorWritingTarHeader, &COstrelDoc::TarList, true, IsOldTar,
      NewReader<TarMemberReader>, BuildTar<TarForm::OldTar>, TarEndRecords},
 };
 
