@@ -39,6 +39,9 @@ protected:
     bool AddDroppedItems(const std::vector<std::string>& paths) override;
 
 private:
+    // Binds the commands on the archive to their handlers, in the layers
+    // that read, write and show it, and to their enabling.
+    void BindDocumentCommands();
     void OnAppAbout();
     void OnHelpContents();
     // One that no longer opens leaves the list; opening it said why.
