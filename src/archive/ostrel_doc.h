@@ -92,39 +92,15 @@ public:
     // extension records with it, when the listing read every member and
     // found them sound: the bytes that are the member in the archive.
     std::optional<std::pair<int64_t, int64_t>> MemberExtent(int line) const;
-    // Makes every missing directory of a member path below the current
-    // directory; the current directory stays where it was.
-    virtual void MakeMemberDirectories(std::string path);
-    // A member path as a name below the current directory.
-    virtual void MapMemberPath(std::string& path);
-    virtual void MapNameComponent(std::string& component);
+    // The listing of each family: a line for each member from the stream's
+    // position on.
     virtual BOOL CpioList(ArchiveStream& stream);
-    // Writes the listed members below the current directory.
-    virtual void CpioExtract(ArchiveStream& stream);
     // count < 0 passes the next whole member; count >= 0 moves forward that
     // many bytes. False when the member could not be passed (message shown).
     virtual BOOL CpioSkipMember(ArchiveStream& stream, int64_t count);
-    // The member writers: the matching files of the current directory and,
-    // when descending, of its subdirectories. False when the write failed
-    // (message shown).
-    virtual BOOL CpioWriteFiles(ArchiveStream& stream);
-    // The header writers: false when the member was not written, with the
-    // message shown and, in `refusal`, its text.
-    virtual BOOL CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
-                                 std::string* refusal = nullptr);
-    // A regular file's header.
-    BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st);
     virtual BOOL TarList(ArchiveStream& stream);
-    virtual void TarExtract(ArchiveStream& stream);
     // count >= 0 moves forward that many 512-byte records.
     virtual BOOL TarSkipMember(ArchiveStream& stream, int64_t count);
-    virtual BOOL TarWriteFiles(ArchiveStream& stream);
-    virtual BOOL TarWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
-                                std::string* refusal = nullptr);
-    BOOL TarWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st);
-    // The Write criteria: true when the file passes.
-    virtual BOOL MatchMtime(const std::string& text, const MemberStat& st);
-    virtual BOOL MatchSize(const std::string& text, const MemberStat& st);
 
     // Opens the archive for a pass that relies on the listing (Details,
     // Read, Write), with the format's buffer. When the file is no longer the

@@ -19,10 +19,11 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "archive/reading_voice.h"
+#include "extract/extract.h"
 #include "extract/extract_report.h"
-#include "extract/extract_walk.h"
 #include "extract/link_groups.h"
 #include "extract/member_kind.h"
+#include "extract/name_mapping.h"
 #include "extract/owners.h"
 #include "extract/read_command.h"
 #include "extract/selection.h"
@@ -270,7 +271,7 @@ void Extraction::EndWalk()
 bool Extraction::TakeMember(const ArchiveMember& member, ReadOutcome outcome)
 {
     std::string name = member.name;
-    m_doc.MapMemberPath(name);
+    MapMemberPath(name, m_doc.m_bKeepLongNames);
     const std::optional<MemberKind> kind = Classify(member, outcome, name);
     if (!kind)
         return Stop(false);
@@ -437,7 +438,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     Step step = Step::Next;
     if (kind == MemberKind::HardLink) {
         std::string target = member.linkName;
-        m_doc.MapMemberPath(target);
+        MapMemberPath(target, m_doc.m_bKeepLongNames);
         while (!target.empty() && target.back() == '/')
             target.pop_back();
         if (const std::optional<std::string> made = m_made.Find(target))
@@ -862,14 +863,30 @@ int64_t ExtractEveryMember(COstrelDoc& doc, const ArchiveFormat& archive, Archiv
     return run.ExtractedCount();
 }
 
-void COstrelDoc::TarExtract(ArchiveStream& stream)
+void TarExtract(COstrelDoc& doc, ArchiveStream& stream)
 {
-    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, kTarFormat);
+    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_USTAR), stream, kTarFormat);
 }
 
-void COstrelDoc::CpioExtract(ArchiveStream& stream)
+void CpioExtract(COstrelDoc& doc, ArchiveStream& stream)
 {
-    RunExtraction(*this, FormatOfFamily(m_nArchiveType, ARCHIVE_CPIO), stream, kCpioFormat);
+    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_CPIO), stream, kCpioFormat);
+}
+
+ExtractOperation ExtractionOf(const ArchiveFormat& format)
+{
+    struct FamilyExtraction {
+        int16_t family;
+        ExtractOperation extract;
+    };
+    static constexpr FamilyExtraction kExtractions[] = {
+        {ARCHIVE_CPIO, CpioExtract},
+        {ARCHIVE_USTAR, TarExtract},
+    };
+    for (const FamilyExtraction& each : kExtractions)
+        if (each.family == format.family)
+            return each.extract;
+    return TarExtract;
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
+#include "extract/extract.h"
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
@@ -149,7 +150,7 @@ void COstrelDoc::OnRead()
     }
     CWaitCursor wait;
     m_nNextMember = 0;
-    (this->*format->extract)(*stream);
+    ExtractionOf(*format)(*this, *stream);
     ThePlatform().EndProgress();
 }
 

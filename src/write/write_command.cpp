@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "stream/compression.h"
 #include "write/archive_file.h"
+#include "write/member_writers.h"
 #include "write/rewrite.h"
 #include "write/write_dialog.h"
 #include "write/write_session.h"
@@ -259,7 +260,7 @@ public:
             m_doc.m_bWriteLog = 0;
         }
         // A writer that failed has shown why.
-        m_written = (m_doc.*m_format->writeFiles)(*m_stream);
+        m_written = WriterOf(*m_format)(m_doc, *m_stream);
         m_end = m_stream->Tell();
         m_session.m_log.Close();
         if (m_written && !Finish())
