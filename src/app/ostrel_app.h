@@ -1,5 +1,6 @@
 #pragma once
-// The application object: binds the document, the frame and the view, and
+// The application object: binds the document, the frame and the view,
+// routes the commands on the archive to the layers that handle them, and
 // handles the commands that belong to no archive.
 
 #include <string>
