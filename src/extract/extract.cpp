@@ -881,20 +881,10 @@ void CpioExtract(COstrelDoc& doc, ArchiveStream& stream)
     RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_CPIO), stream, kCpioRules);
 }
 
+// Every format is of one of the two families.
 ExtractOperation ExtractionOf(const ArchiveFormat& format)
 {
-    struct FamilyExtraction {
-        int16_t family;
-        ExtractOperation extract;
-    };
-    static constexpr FamilyExtraction kExtractions[] = {
-        {ARCHIVE_CPIO, CpioExtract},
-        {ARCHIVE_USTAR, TarExtract},
-    };
-    for (const FamilyExtraction& each : kExtractions)
-        if (each.family == format.family)
-            return each.extract;
-    return TarExtract;
+    return format.family == ARCHIVE_CPIO ? CpioExtract : TarExtract;
 }
 
 }  // namespace ostrel
