@@ -2,9 +2,11 @@
 // The archive formats, one entry each in one table, keyed by the document's
 // m_nArchiveType. Whatever a pass must know of the format comes from here:
 // its name as Details shows it, the stream's buffer, how a file of it is
-// recognised, its member reader, its header writer, the document operations
-// that serve it and its messages. Some formats are read only: they have no
-// header writer, and nothing is ever written to an archive of theirs.
+// recognised, its member reader, the bytes of its headers and of its end,
+// the document's listing of it and its messages. Some formats are read
+// only: they build no header, and nothing is ever written to an archive of
+// theirs. The extraction and the member writers of each format family are
+// found by the family, in the layers that own them.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +50,8 @@ enum class HeaderBuild {
 
 struct ArchiveFormat {
     int16_t type;           // the m_nArchiveType value
-    // The format whose document operations serve this one: ARCHIVE_CPIO or
-    // ARCHIVE_USTAR.
+    // The format whose listing, extraction and writers serve this one:
+    // ARCHIVE_CPIO or ARCHIVE_USTAR.
     int16_t family;
     std::string_view name;  // as Details shows it
     size_t bufferSize;      // of the archive stream, in every pass
@@ -60,11 +62,8 @@ struct ArchiveFormat {
     const std::string& noHeader;
     const std::string& writeFailed;
 
-    // The document's operations for the format; the writer is nothing for
-    // a format that is only read.
+    // The document's listing of the format.
     BOOL (COstrelDoc::*list)(ArchiveStream& stream);
-    void (COstrelDoc::*extract)(ArchiveStream& stream);
-    BOOL (COstrelDoc::*writeFiles)(ArchiveStream& stream);
 
     // Old tar tells a directory by a name ending in "/", the others by its
     // type.

@@ -5,7 +5,7 @@
 #include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
-#include "extract/extract_walk.h"
+#include "extract/extract.h"
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
@@ -103,7 +103,7 @@ public:
             return false;
         m_doc.m_nNextMember = 0;
         CWaitCursor wait;
-        (m_doc.*format->extract)(*stream);
+        ExtractionOf(*format)(m_doc, *stream);
         ThePlatform().EndProgress();
         return true;
     }

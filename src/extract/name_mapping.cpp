@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "archive/ostrel_doc.h"
 #include "platform/file_services.h"
 
 namespace ostrel {
@@ -111,21 +110,21 @@ std::string KeepPath(std::string_view path)
     return result;
 }
 
-void COstrelDoc::MapMemberPath(std::string& path)
+void MapMemberPath(std::string& path, bool keepLongNames)
 {
-    if (m_bKeepLongNames) {
+    if (keepLongNames) {
         path = KeepPath(path);
         return;
     }
-    path = MapPath(path, [this](std::string component) {
+    path = MapPath(path, [](std::string component) {
         MapNameComponent(component);
         return component;
     });
 }
 
-void COstrelDoc::MapNameComponent(std::string& component) { component = ShortComponent(component); }
+void MapNameComponent(std::string& component) { component = ShortComponent(component); }
 
-void COstrelDoc::MakeMemberDirectories(std::string path)
+void MakeMemberDirectories(std::string path)
 {
     // The mapped name says where each directory goes, a hidden one too:
     // nothing of it is dropped again here. Each one is made and entered as

@@ -26,4 +26,13 @@ std::string MapPath(std::string_view path,
 // of the target; a trailing "/" kept.
 std::string KeepPath(std::string_view path);
 
+// A member path as a name below the current directory: kept whole with long
+// names, else in the 8.3 form, one component at a time.
+void MapMemberPath(std::string& path, bool keepLongNames);
+void MapNameComponent(std::string& component);
+
+// Makes every missing directory of a member path below the current
+// directory; the current directory stays where it was.
+void MakeMemberDirectories(std::string path);
+
 }  // namespace ostrel

@@ -12,6 +12,7 @@
 #include "archive/reading_voice.h"
 #include "archive/tar_header.h"
 #include "extract/extract_into.h"
+#include "extract/name_mapping.h"
 #include "platform/file_services.h"
 #include "platform/listbox.h"
 #include "platform/platform.h"
@@ -86,13 +87,10 @@ bool OpenAProgram(const ArchiveMember& member)
 }
 
 // Where extraction with names whole puts a member, below the folder.
-std::string WholePath(COstrelDoc& doc, const ArchiveMember& member)
+std::string WholePath(const ArchiveMember& member)
 {
     std::string name = member.name;
-    const BOOL keep = doc.m_bKeepLongNames;
-    doc.m_bKeepLongNames = 1;
-    doc.MapMemberPath(name);
-    doc.m_bKeepLongNames = keep;
+    MapMemberPath(name, true);
     while (!name.empty() && name.back() == '/')
         name.pop_back();
     return name;
@@ -105,8 +103,6 @@ std::optional<std::string> NewFolder(PrivateFolder& folder)
         ThePlatform().MessageBox(msg::kCantMakePrivateFolder + std::strerror(errno));
     return made;
 }
-
-bool ListingReady(const COstrelDoc& doc) { return doc.ArchiveOpen() && doc.View() && doc.View()->m_listBox; }
 
 // A symbolic link that the archive made leads out of it where what it
 // names, all links followed, is not inside the folder it was extracted to.
@@ -136,7 +132,7 @@ std::string LinkOutsideText(const std::string& name, const std::string& target)
 
 void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
 {
-    if (!ListingReady(doc) || line < 0 || line >= doc.View()->m_listBox->GetCount())
+    if (!doc.ListingShown() || line < 0 || line >= doc.View()->m_listBox->GetCount())
         return;
     const auto members = ReadMembers(doc, {line});
     if (!members)
@@ -149,7 +145,7 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
         return;
     if (!ExtractLinesInto(doc, {line}, *into))
         return;
-    const std::string path = *into + "/" + WholePath(doc, member);
+    const std::string path = *into + "/" + WholePath(member);
     // A member that was not made has been reported by the extraction, which
     // made no folder on the way to it through a link.
     if (!PathExists(path))
@@ -163,7 +159,7 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
 
 std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)
 {
-    if (!ListingReady(doc))
+    if (!doc.ListingShown())
         return {};
     const std::vector<int> lines = doc.View()->m_listBox->GetSelItems();
     if (lines.empty())
@@ -176,7 +172,7 @@ std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)
         return {};
     std::vector<std::string> names;
     for (const ArchiveMember& member : *members)
-        if (std::string name = WholePath(doc, member); !name.empty())
+        if (std::string name = WholePath(member); !name.empty())
             names.push_back(std::move(name));
     std::vector<std::string> paths;
     for (const std::string& name : names) {

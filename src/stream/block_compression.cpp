@@ -7,9 +7,11 @@
 
 #include <bzlib.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include "stream/block_pipeline.h"
 #include "stream/codec_step.h"
+#include "stream/side_by_side.h"
 
 namespace ostrel {
 
@@ -24,6 +26,10 @@ constexpr size_t kGzipBlock = 128 << 10;
 constexpr size_t kGzipWindow = 32 << 10;
 // What one bzip2 block of the largest size takes in, bzip2's own default.
 constexpr size_t kBzip2Block = 900000 - 19;
+// The input of one zstd frame: as much as a reader decoding frames side by
+// side holds of one. Each frame begins without the window before it, which
+// costs level 3 some 0.4 per cent over one frame.
+constexpr size_t kZstdFrame = SideBySide::kMostHeld;
 
 // Raw deflate at gzip's default level, each block primed with the window
 // before it and ended on a byte boundary, so that the blocks joined make
@@ -105,6 +111,46 @@ public:
         block.out.resize(used);
         return result == BZ_STREAM_END;
     }
+};
+
+// A whole zstd frame of each block, at zstd's default level with the
+// check of its data, which says the size of its content.
+class ZstdBlockEncoder : public BlockEncoder {
+public:
+    ~ZstdBlockEncoder() override { ZSTD_freeCCtx(m_context); }
+    bool Start()
+    {
+        m_context = ZSTD_createCCtx();
+        return m_context &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1));
+    }
+    bool Encode(Block& block) override
+    {
+        if (ZSTD_isError(ZSTD_CCtx_reset(m_context, ZSTD_reset_session_only)) ||
+            ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(m_context, block.in.size())))
+            return false;
+        // Text takes a third of its size or less; only the pages written
+        // count, so the room grows as it is needed rather than to the bound.
+        block.out.resize(std::max<size_t>(block.in.size() / 2, ZSTD_CStreamOutSize()));
+        ZSTD_inBuffer in{block.in.data(), block.in.size(), 0};
+        ZSTD_outBuffer out{block.out.data(), block.out.size(), 0};
+        for (;;) {
+            const size_t left = ZSTD_compressStream2(m_context, &out, &in, ZSTD_e_end);
+            if (ZSTD_isError(left))
+                return false;
+            if (left == 0)
+                break;
+            block.out.resize(block.out.size() + std::max(left, block.out.size() / 2));
+            out.dst = block.out.data();
+            out.size = block.out.size();
+        }
+        block.out.resize(out.pos);
+        return true;
+    }
+
+private:
+    ZSTD_CCtx* m_context = nullptr;
 };
 
 // Takes the data in blocks, has them compressed on the pipeline's threads
@@ -252,6 +298,11 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
             encoders.push_back(std::move(encoder));
         } else if (compression == Compression::Bzip2) {
             encoders.push_back(std::make_unique<Bzip2BlockEncoder>());
+        } else if (compression == Compression::Zstd) {
+            auto encoder = std::make_unique<ZstdBlockEncoder>();
+            if (!encoder->Start())
+                return nullptr;
+            encoders.push_back(std::move(encoder));
         } else {
             return nullptr;
         }
@@ -260,6 +311,11 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
     // thread busy while the oldest is written.
     if (compression == Compression::Gzip)
         return std::make_unique<GzipBlockCompressor>(fd, 2 * size_t{threads}, std::move(encoders));
+    // A zstd frame is large: one waiting, so that the thread that ends
+    // first finds one, keeps the threads busy in little more memory than
+    // the frames they compress.
+    if (compression == Compression::Zstd)
+        return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, size_t{threads} + 1, std::move(encoders));
     // A bzip2 thread holds some 7 MiB of its own besides the block: two
     // blocks waiting are enough to keep the threads busy.
     return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, size_t{threads} + 2, std::move(encoders));

@@ -31,8 +31,6 @@ constexpr uint64_t kSharedMemory = 48 << 20;
 constexpr uint32_t kThreadMemory = 8 << 20;
 // Smaller dictionaries would cost xz more than its threads gain.
 constexpr uint32_t kLeastDictionary = 256 << 10;
-// The input of each zstd worker's job.
-constexpr int kZstdJob = 4 << 20;
 
 }  // namespace
 
@@ -297,23 +295,13 @@ class ZstdCompressor : public LibraryCompressor {
 public:
     explicit ZstdCompressor(int fd) : LibraryCompressor(fd) {}
     ~ZstdCompressor() override { ZSTD_freeCCtx(m_context); }
-    bool Start(unsigned threads)
+    bool Start()
     {
         // The level and the checksum of the data that zstd gives by default.
         m_context = ZSTD_createCCtx();
-        if (!m_context ||
-            ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) ||
-            ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1)))
-            return false;
-        if (threads > 1) {
-            // The library's workers, on jobs of a size that keeps each
-            // thread to the bound: its default takes four times as much
-            // for a quarter of a per cent. A library built without them
-            // compresses on this thread alone.
-            ZSTD_CCtx_setParameter(m_context, ZSTD_c_nbWorkers, static_cast<int>(threads));
-            ZSTD_CCtx_setParameter(m_context, ZSTD_c_jobSize, kZstdJob);
-        }
-        return true;
+        return m_context &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1));
     }
 
 protected:
@@ -340,8 +328,8 @@ private:
 
 std::unique_ptr<Compressor> Compressor::Make(Compression compression, int fd, unsigned threads)
 {
-    // Gzip and bzip2 are cut into blocks here; xz and zstd have workers of
-    // their own.
+    // Gzip, bzip2 and zstd are cut into blocks here, which a reader decodes
+    // side by side again; xz has workers of its own.
     const bool parallel = threads > 1;
     switch (compression) {
     case Compression::None: break;
@@ -350,7 +338,8 @@ std::unique_ptr<Compressor> Compressor::Make(Compression compression, int fd, un
     case Compression::Bzip2:
         return parallel ? MakeBlockCompressor(compression, fd, threads) : Started<Bzip2Compressor>(fd);
     case Compression::Xz: return Started<XzCompressor>(fd, threads);
-    case Compression::Zstd: return Started<ZstdCompressor>(fd, threads);
+    case Compression::Zstd:
+        return parallel ? MakeBlockCompressor(compression, fd, threads) : Started<ZstdCompressor>(fd);
     }
     return nullptr;
 }

@@ -8,9 +8,6 @@ namespace ostrel {
 namespace {
 
 constexpr size_t kPiece = 512 * 1024;  // decoded at a time
-// The most that one stream may decode to; a longer one is left to the
-// decoding in order.
-constexpr size_t kMostHeld = 4 << 20;
 
 }  // namespace
 
@@ -52,7 +49,7 @@ void SideBySide::Work()
     for (;;) {
         // A unit decoding or waiting to be read for each thread, and one more.
         m_changed.wait(lock, [this] {
-            return m_stop || (!m_noMoreUnits && !m_inOrder && !m_finding && m_units.size() <= m_threads);
+            return m_stop || (!m_noMoreUnits && !m_inOrder && !m_finding && m_units.size() < m_threads);
         });
         if (m_stop)
             return;
@@ -115,7 +112,7 @@ bool SideBySide::TakeDecoded()
     m_checked = m_produced;
     std::unique_lock lock(m_mutex);
     for (auto& piece : m_read)
-        if (m_spare.size() < 2 * m_threads)
+        if (m_spare.size() < (m_threads + 2) * (kMostHeld / kPiece + 1))
             m_spare.push_back(std::move(piece));
     m_read.clear();
     m_changed.wait(lock, [this] {

@@ -24,6 +24,10 @@ namespace ostrel {
 
 class SideBySide : public DecodedSource {
 public:
+    // The most that one stream may decode to; a longer one is left to the
+    // decoding in order.
+    static constexpr size_t kMostHeld = 4 << 20;
+
     // Whether a file of this compression is decoded so on this machine.
     static bool Serves(Compression compression);
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "archive/ostrel_doc.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 
@@ -122,12 +121,12 @@ bool MtimePasses(const std::string& text, int64_t mtime, int64_t now)
     }
 }
 
-BOOL COstrelDoc::MatchMtime(const std::string& text, const MemberStat& st)
+BOOL MatchMtime(const std::string& text, const MemberStat& st)
 {
     return MtimePasses(text, st.mtime, Now()) ? 1 : 0;
 }
 
-BOOL COstrelDoc::MatchSize(const std::string& text, const MemberStat& st)
+BOOL MatchSize(const std::string& text, const MemberStat& st)
 {
     return SizePasses(text, st.size) ? 1 : 0;
 }

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/framework.h"
+#include "platform/member_stat.h"
+
 namespace ostrel {
 
 // The OK step: an -mtime "@MMDDhhmm" or "@YYMMDDhhmm" becomes "-<minutes>m",
@@ -23,5 +26,9 @@ bool SizePasses(const std::string& text, int64_t size);
 // -mtime at the moment `now`; "m" counts minutes, "h" hours, anything else
 // days. An equality test compares whole 86400-second days from 1970.
 bool MtimePasses(const std::string& text, int64_t mtime, int64_t now);
+
+// The criteria as the writers apply them to a file, now: true when it passes.
+BOOL MatchMtime(const std::string& text, const MemberStat& st);
+BOOL MatchSize(const std::string& text, const MemberStat& st);
 
 }  // namespace ostrel

@@ -3,6 +3,8 @@
 // its contents, depth first. Files are seen as they are: a symbolic link is
 // stored, never followed.
 
+#include "write/member_writers.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,14 +13,17 @@
 #include <optional>
 
 #include "resources/write_resources.h"
+#include "archive/archive_format.h"
 #include "archive/cpio_header.h"
 #include "archive/ostrel_doc.h"
 #include "archive/pax_header.h"
 #include "archive/tar_header.h"
 #include "platform/file_services.h"
 #include "platform/platform.h"
+#include "write/criteria.h"
 #include "write/gather.h"
 #include "write/sparse_data.h"
+#include "write/write_header.h"
 #include "write/write_session.h"
 
 namespace ostrel {
@@ -221,7 +226,7 @@ private:
     bool Passes(const FileStatus& status)
     {
         const MemberStat criteria = ToMemberStat(status);
-        return m_doc.MatchSize(m_doc.m_strSize, criteria) && m_doc.MatchMtime(m_doc.m_strMtime, criteria);
+        return MatchSize(m_doc.m_strSize, criteria) && MatchMtime(m_doc.m_strMtime, criteria);
     }
 
     bool MatchesPatterns(const std::string& name) const
@@ -308,8 +313,9 @@ private:
             return Outcome::Failed;
         }
         std::string refusal;
-        const BOOL headed = m_format == Format::Cpio ? m_doc.CpioWriteHeader(m_stream, entry, &refusal)
-                                                     : m_doc.TarWriteHeader(m_stream, entry, &refusal);
+        const BOOL headed = m_format == Format::Cpio
+                                ? CpioWriteHeader(m_stream, entry, &refusal)
+                                : TarWriteHeader(m_doc.m_nArchiveType, m_stream, entry, &refusal);
         if (headed)
             return Outcome::Written;
         // Its message is shown; a failed stream ends the write.
@@ -388,7 +394,7 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
         const size_t prefixLength = session.m_prefix.size();
         session.m_prefix += dir.name + "/";
         const BOOL written =
-            format == Format::Cpio ? doc.CpioWriteFiles(stream) : doc.TarWriteFiles(stream);
+            format == Format::Cpio ? CpioWriteFiles(doc, stream) : TarWriteFiles(doc, stream);
         session.m_prefix.resize(prefixLength);
         if (!written)
             return 0;
@@ -402,14 +408,20 @@ BOOL WriteDirectory(COstrelDoc& doc, ArchiveStream& stream, Format format)
 
 }  // namespace
 
-BOOL COstrelDoc::CpioWriteFiles(ArchiveStream& stream)
+BOOL CpioWriteFiles(COstrelDoc& doc, ArchiveStream& stream)
 {
-    return WriteDirectory(*this, stream, Format::Cpio);
+    return WriteDirectory(doc, stream, Format::Cpio);
 }
 
-BOOL COstrelDoc::TarWriteFiles(ArchiveStream& stream)
+BOOL TarWriteFiles(COstrelDoc& doc, ArchiveStream& stream)
 {
-    return WriteDirectory(*this, stream, Format::Tar);
+    return WriteDirectory(doc, stream, Format::Tar);
+}
+
+// Every format is of one of the two families.
+WriteFilesOperation WriterOf(const ArchiveFormat& format)
+{
+    return format.family == ARCHIVE_CPIO ? CpioWriteFiles : TarWriteFiles;
 }
 
 }  // namespace ostrel

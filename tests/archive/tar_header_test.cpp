@@ -242,3 +242,65 @@ TEST(TarHeaderFromGnuTar, ReadsNameStatusAndChecksum)
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel::test {
+namespace {
+
+// GNU tar's own form, byte for byte as `tar --format=gnu` writes the same
+// members: long names and link targets in "././@LongLink" records (the
+// target's first), numbers with a NUL after their digits, base-256 for an
+// owner that seven digits cannot hold.
+TEST(GnuHeader, IsWhatGnuTarWrites)
+{
+    const std::string longName(150, 'n');
+    const std::string longTarget(120, 't');
+    const std::string bothName(130, 'm');
+    TempDir dir;
+    ASSERT_EQ(RunIn(dir.Path(), "printf 'hi\\n' > " + longName + " && ln -s " + longTarget + " lk && ln -s " +
+                                    longTarget + " " + bothName + " && mkdir d && chmod 0644 " +
+                                    longName + " && chmod 0750 d && touch -h -d @1234567890 " + longName +
+                                    " lk " + bothName + " d"),
+              0);
+    struct Case {
+        const char* what;
+        std::string path;
+        MemberEntry entry;
+        std::string owner;
+    };
+    const auto entry = [](std::string name, uint32_t mode, EntryKind kind, std::string link, int64_t size) {
+        MemberEntry e;
+        e.name = std::move(name);
+        e.kind = kind;
+        e.link = std::move(link);
+        e.stat.mode = mode;
+        e.stat.size = size;
+        e.stat.mtime = 1234567890;
+        e.stat.uid = 1234;
+        e.stat.gid = 5678;
+        e.uname = "user";
+        e.gname = "grp";
+        return e;
+    };
+    MemberEntry bigOwner = entry("lk", 0120777, EntryKind::Symlink, longTarget, 0);
+    bigOwner.stat.uid = 3000000;
+    const Case cases[] = {
+        {"long name", longName, entry(longName, 0100644, EntryKind::File, "", 3), "--owner=user:1234"},
+        {"long target", "lk", entry("lk", 0120777, EntryKind::Symlink, longTarget, 0), "--owner=user:1234"},
+        {"both", bothName, entry(bothName, 0120777, EntryKind::Symlink, longTarget, 0), "--owner=user:1234"},
+        {"directory", "d", entry("d", 040750, EntryKind::Directory, "", 0), "--owner=user:1234"},
+        {"owner beyond octal", "lk", bigOwner, "--owner=user:3000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunIn(dir.Path(), "tar --format=gnu -b1 " + c.owner + " --group=grp:5678 -cf out.tar " +
+                                        c.path),
+                  0);
+        std::string bytes;
+        ASSERT_EQ(BuildTarEntry(c.entry, TarForm::Gnu, bytes), TarBuildResult::Ok);
+        const std::string gnu = ReadFile(dir / "out.tar").substr(0, bytes.size());
+        EXPECT_TRUE(bytes == gnu) << HexDiff(gnu, bytes);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test

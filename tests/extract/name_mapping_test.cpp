@@ -69,22 +69,18 @@ const MappingCase kMappings[] = {
 
 TEST(MapMemberPath, GivesTheTableOfEachNameForm)
 {
-    COstrelDoc doc;
     for (const MappingCase& c : kMappings) {
         std::string path = c.member;
-        doc.m_bKeepLongNames = 0;
-        doc.MapMemberPath(path);
+        MapMemberPath(path, false);
         EXPECT_EQ(path, c.shortName) << "8.3: " << c.member;
         path = c.member;
-        doc.m_bKeepLongNames = 1;
-        doc.MapMemberPath(path);
+        MapMemberPath(path, true);
         EXPECT_EQ(path, c.longName) << "long: " << c.member;
     }
 }
 
 TEST(MapMemberPath, NoMappedNameLeadsOutOfTheTarget)
 {
-    COstrelDoc doc;
     for (const MappingCase& c : kMappings)
         for (const std::string& mapped : {c.shortName, c.longName}) {
             EXPECT_FALSE(mapped.starts_with("/")) << c.member;
@@ -117,7 +113,7 @@ protected:
     void Make(const std::string& path, int16_t type = ARCHIVE_USTAR)
     {
         doc.m_nArchiveType = type;
-        doc.MakeMemberDirectories(path);
+        ostrel::MakeMemberDirectories(path);
         EXPECT_EQ(GetCurrentDir(), dir.Path()) << path;
     }
     bool IsDir(const std::string& name) const

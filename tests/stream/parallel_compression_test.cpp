@@ -83,6 +83,7 @@ TEST(ParallelCompression, EachToolTestsAndRestoresWhatWasWritten)
         {"empty", ""},
         {"one byte", "a"},
         {"two gzip blocks exactly", Words(256 << 10, 1)},
+        {"two zstd frames exactly", Words(8 << 20, 9)},
         {"many blocks of each", Words(5 << 20, 2) + Random(1 << 20, 3)},
         {"random", Random(3 << 20, 4)},
     };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stream/compression.h"
 #include "support/fixtures.h"
 
 namespace ostrel {
@@ -74,7 +75,9 @@ std::string Content()
 
 struct Case {
     const char* what;
-    const char* command;  // makes `packed` from `plain` (and its pieces `piece.*`)
+    // Makes `packed` from `plain` (and its pieces `piece.*`); none: the
+    // program's own writer on four threads makes it from the long content.
+    const char* command;
     Compression compression;
 };
 
@@ -90,7 +93,32 @@ const Case kCases[] = {
      "for p in piece.*; do zstd -q -c < $p; printf '\\132\\052\\115\\030\\003\\000\\000\\000abc'; done > packed",
      Compression::Zstd},
     {"zstd of one frame", "zstd -q -T0 -c plain > packed", Compression::Zstd},
+    {"zstd frames as the program writes them", nullptr, Compression::Zstd},
+    {"bzip2 streams as the program writes them", nullptr, Compression::Bzip2},
 };
+
+// Long enough for several of the frames the program writes.
+std::string LongContent(const std::string& content)
+{
+    return content + content + content + content;
+}
+
+void Make(const Case& c, const TempDir& dir, const std::string& content)
+{
+    if (c.command) {
+        ASSERT_EQ(RunIn(dir.Path(), c.command), 0);
+        return;
+    }
+    const std::string path = dir / "packed";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    auto compressor = Compressor::Make(c.compression, fd, 4);
+    ASSERT_TRUE(compressor);
+    EXPECT_TRUE(compressor->Write(std::span(reinterpret_cast<const unsigned char*>(content.data()), content.size())));
+    EXPECT_TRUE(compressor->Finish());
+    compressor.reset();
+    ::close(fd);
+}
 
 class ParallelDecode : public ::testing::Test {
 protected:
@@ -98,6 +126,7 @@ protected:
     {
         s_dir = new TempDir;
         s_content = new std::string(Content());
+        s_long = new std::string(LongContent(*s_content));
         WriteFile(*s_dir / "plain", *s_content);
         ASSERT_EQ(RunIn(s_dir->Path(), "split -b 300000 plain piece."), 0);
     }
@@ -105,22 +134,26 @@ protected:
     {
         delete s_dir;
         delete s_content;
+        delete s_long;
     }
+    static const std::string& ContentOf(const Case& c) { return c.command ? *s_content : *s_long; }
 
     static TempDir* s_dir;
     static std::string* s_content;
+    static std::string* s_long;
 };
 
 TempDir* ParallelDecode::s_dir = nullptr;
 std::string* ParallelDecode::s_content = nullptr;
+std::string* ParallelDecode::s_long = nullptr;
 
 TEST_F(ParallelDecode, SeveralBlocksStreamsOrFramesReadAsTheirToolReadsThem)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(RunIn(s_dir->Path(), c.command), 0);
+        Make(c, *s_dir, ContentOf(c));
         const Outcome got = ThroughTheStream(*s_dir / "packed");
-        EXPECT_TRUE(got.bytes == *s_content);
+        EXPECT_TRUE(got.bytes == ContentOf(c));
         EXPECT_FALSE(got.corrupt);
     }
 }
@@ -130,7 +163,7 @@ TEST_F(ParallelDecode, DamageGivesWhatOneDecoderInOrderGives)
     const TempDir& dir = *s_dir;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(RunIn(dir.Path(), c.command), 0);
+        Make(c, dir, ContentOf(c));
         const std::string packed = ReadFile(dir / "packed");
         auto changed = [&](size_t at) {
             std::string bytes = packed;
@@ -158,7 +191,7 @@ TEST_F(ParallelDecode, DamageGivesWhatOneDecoderInOrderGives)
             if (c.compression == Compression::Xz) {
                 // The library decodes its blocks side by side itself.
                 if (d.truthful) {
-                    EXPECT_TRUE(s_content->compare(0, got.bytes.size(), got.bytes) == 0);
+                    EXPECT_TRUE(ContentOf(c).compare(0, got.bytes.size(), got.bytes) == 0);
                 }
                 continue;
             }

@@ -1,7 +1,8 @@
 // Emitting one member header into an archive being written.
 
+#include "write/write_header.h"
+
 #include "archive/archive_format.h"
-#include "archive/ostrel_doc.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -47,26 +48,22 @@ MemberEntry RegularFile(const std::string& name, const MemberStat& st)
 
 }  // namespace
 
-BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
-                                std::string* refusal)
+BOOL TarWriteHeader(int16_t type, ArchiveStream& stream, const MemberEntry& entry, std::string* refusal)
 {
-    return WriteHeader(FormatOfFamily(m_nArchiveType, ARCHIVE_USTAR), stream, entry, refusal);
+    return WriteHeader(FormatOfFamily(type, ARCHIVE_USTAR), stream, entry, refusal);
 }
 
-BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry,
-                                 std::string* refusal)
+BOOL CpioWriteHeader(ArchiveStream& stream, const MemberEntry& entry, std::string* refusal)
 {
     return WriteHeader(*FindFormat(ARCHIVE_CPIO), stream, entry, refusal);
 }
 
-BOOL COstrelDoc::TarWriteHeader(ArchiveStream& stream, const std::string& name,
-                                const MemberStat& st)
+BOOL TarWriteHeader(int16_t type, ArchiveStream& stream, const std::string& name, const MemberStat& st)
 {
-    return TarWriteHeader(stream, RegularFile(name, st));
+    return TarWriteHeader(type, stream, RegularFile(name, st));
 }
 
-BOOL COstrelDoc::CpioWriteHeader(ArchiveStream& stream, const std::string& name,
-                                 const MemberStat& st)
+BOOL CpioWriteHeader(ArchiveStream& stream, const std::string& name, const MemberStat& st)
 {
     return CpioWriteHeader(stream, RegularFile(name, st));
 }
