@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "archive/tar_header.h"
@@ -122,6 +123,27 @@ TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
     EXPECT_TRUE(Entries(out.Path()).empty());
 }
 
+
+// A new archive's name, free when the Write began, taken by another program
+// during it: that program's file stays, and the Write says why it failed.
+TEST(WriteFaultArchive, AFileMadeAtTheFreeNameMeanwhileIsNotReplaced)
+{
+    TempDir src, out;
+    for (int i = 0; i < 20; ++i)
+        WriteFile(src / ("f" + std::to_string(10 + i)), "new");
+    const std::string archive = out / "a.tar";
+    WriteHarness h;
+    // As the command line's Compress: nothing is made at the name before the Write.
+    h.Doc().m_bNoListing = 1;
+    h.platform.m_onProgress = [&](int64_t, int64_t) {
+        if (!PathExists(archive))
+            WriteFile(archive, "another program's");
+    };
+    h.platform.ExpectMessage(msg::ErrorWritingArchive(archive, std::strerror(EEXIST)));
+    h.New(archive, {.directory = src.Path()});
+    EXPECT_EQ(ReadFile(archive), "another program's");
+    EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"a.tar"}) << "nothing left beside it";
+}
 
 // A failed Append whose undo fails too does not say the archive is as it
 // was: the disk fails the sync of the undone archive.
