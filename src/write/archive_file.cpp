@@ -285,6 +285,8 @@ bool ReplacementFile::Commit()
     if (m_nameWasFree ? !MoveToFreeName(m_path, m_target) : !ReplaceTarget())
         return false;
     m_committed = true;
+    // Else a power cut could bring back the old name, or none.
+    SyncFolderOf(m_target);
     return true;
 }
 
