@@ -16,6 +16,7 @@
 #include "platform/file_services.h"
 #include "platform/clock.h"
 #include "write/criteria.h"
+#include "write/write_command.h"
 #include "write/write_dialog.h"
 
 namespace {
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz.doc.ListArchive();
             const std::vector<std::string> before = Lines(fuzz.form.m_listBox);
             const bool complete = before.size() < fuzz::MemoryListBox::kCapacity - 1;
-            fuzz.doc.OnWrite([](std::string&) { return false; });
+            OnWrite(fuzz.doc, [](std::string&) { return false; });
             const std::string after = Contents(archive);
             if (after != std::string(reinterpret_cast<const char*>(data), size) && complete) {
                 // An Append that adds nothing still writes the end again.

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetPlatform(&platform);
         if (fuzz.doc.OnOpenDocument(file.Path())) {
             fuzz.doc.ListArchive();
-            fuzz.doc.OnRead();
+            OnRead(fuzz.doc);
         }
     }
 

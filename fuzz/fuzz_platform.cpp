@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "write/write_recovery.h"
+
 namespace ostrel::fuzz {
 
 int MemoryListBox::AddString(const std::string& line)
@@ -42,6 +44,8 @@ MemoryFile::~MemoryFile() { ::close(m_fd); }
 FuzzDocument::FuzzDocument()
 {
     SetPlatform(&platform);
+    // As the application has it.
+    doc.m_recoverUnfinishedWrite = RecoverUnfinishedWrite;
     doc.AddView(&view);
     view.SetDocument(&doc);
     view.Attach(&form);

@@ -19,20 +19,20 @@ void CInfoDlg::DoDataExchange(CDataExchange& dx)
     DDX_Text(dx, IDC_INFO_UPDATED, m_strUpdated);
 }
 
-void COstrelDoc::OnDetails()
+void OnDetails(COstrelDoc& doc)
 {
-    const auto archive = OpenListedArchive(ArchiveStream::Mode::Read);
+    const auto archive = doc.OpenListedArchive(ArchiveStream::Mode::Read);
     if (!archive)
         return;
     CInfoDlg dialog;
-    dialog.m_strName = m_strArchive;
+    dialog.m_strName = doc.m_strArchive;
     // A code outside the table is shown as old tar.
-    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    const ArchiveFormat* format = FindFormat(doc.m_nArchiveType);
     dialog.m_strFormat = format ? format->name : FindFormat(ARCHIVE_TAR)->name;
     // The compression beside the archive inside it: "ustar, gzip".
     if (const auto compression = CompressionName(archive->GetCompression()); !compression.empty())
         dialog.m_strFormat += ", " + std::string(compression);
-    const CListBox* listBox = View()->m_listBox;
+    const CListBox* listBox = doc.View()->m_listBox;
     dialog.m_nMembers = listBox ? static_cast<unsigned long>(listBox->GetCount()) : 0;
     dialog.m_lSize = archive->Identity().size;
     dialog.m_strUpdated = CtimeText(archive->Identity().mtimeSeconds);

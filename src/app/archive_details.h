@@ -7,6 +7,11 @@
 
 namespace ostrel {
 
+class COstrelDoc;
+
+// The Details command: the archive's name, format, members, size and time.
+void OnDetails(COstrelDoc& doc);
+
 class CInfoDlg : public CDialog {
 public:
     CInfoDlg();

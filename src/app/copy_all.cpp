@@ -3,6 +3,8 @@
 // length is copied, and the clipboard is replaced only once the text is
 // complete, so a copy that fails leaves the clipboard as it was.
 
+#include "app/copy_all.h"
+
 #include <new>
 #include <string>
 
@@ -34,9 +36,9 @@ std::string ListingText(const CListBox& listBox)
 
 }  // namespace
 
-void COstrelDoc::OnCopyAll()
+void OnCopyAll(COstrelDoc& doc)
 {
-    const CListBox* listBox = View()->m_listBox;
+    const CListBox* listBox = doc.View()->m_listBox;
     if (!listBox)
         return;  // the window has gone
     Platform& platform = ThePlatform();

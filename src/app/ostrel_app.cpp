@@ -3,15 +3,23 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/archive_details.h"
+#include "app/copy_all.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
+#include "archive/archive_format.h"
 #include "archive/ostrel_doc.h"
 #include "archive/ostrel_view.h"
 #include "extract/browse_dialog.h"
 #include "extract/open_member.h"
+#include "extract/read_command.h"
 #include "extract/selection.h"
 #include "extract/test_archive.h"
 #include "platform/platform.h"
+#include "write/delete.h"
+#include "write/log_file.h"
+#include "write/write_command.h"
+#include "write/write_recovery.h"
 
 namespace ostrel {
 
@@ -29,16 +37,37 @@ COstrelApp::COstrelApp()
         OnCommand(ID_FILE_MRU_FILE1 + i, [this, i] { OnOpenRecentFile(i); });
         OnUpdate(ID_FILE_MRU_FILE1 + i, [this, i](CCmdUI& ui) { OnUpdateRecentFile(ui, i); });
     }
+    BindDocumentCommands();
+}
+
+void COstrelApp::BindDocumentCommands()
+{
     COstrelDoc& doc = *Doc();
-    doc.OnCommand(ID_FILE_DETAILS, [&doc] { doc.OnDetails(); });
-    doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { doc.OnCopyAll(); });
-    doc.OnCommand(ID_ACTIONS_READ, [&doc] { doc.OnRead(); });
-    doc.OnCommand(ID_ACTIONS_SELECT, [&doc] { doc.OnSelect(); });
-    doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { doc.OnSelectAll(); });
-    doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { doc.OnDeselectAll(); });
-    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { doc.OnWrite(BrowseFrom); });
+    doc.m_recoverUnfinishedWrite = RecoverUnfinishedWrite;
+    doc.OnCommand(ID_FILE_DETAILS, [&doc] { OnDetails(doc); });
+    doc.OnCommand(ID_ACTIONS_COPYALL, [&doc] { OnCopyAll(doc); });
+    doc.OnCommand(ID_ACTIONS_READ, [&doc] { OnRead(doc); });
+    doc.OnCommand(ID_ACTIONS_SELECT, [&doc] { OnSelect(doc); });
+    doc.OnCommand(ID_ACTIONS_SELECTALL, [&doc] { OnSelectAll(doc); });
+    doc.OnCommand(ID_ACTIONS_DESELECTALL, [&doc] { OnDeselectAll(doc); });
+    doc.OnCommand(ID_ACTIONS_WRITE, [&doc] { OnWrite(doc, BrowseFrom); });
     doc.OnCommand(ID_ACTIONS_TEST, [&doc] { TestArchive(doc); });
     doc.OnCommand(ID_OPEN_MEMBER, [this, &doc] { OpenMember(doc, m_nOpenLine, m_privateFolder); });
+    doc.OnCommand(ID_ACTIONS_DELETE,
+                  [&doc] { OnDelete(doc, LinesToRead(*doc.View()->m_listBox, doc.m_bVerbose)); });
+    doc.OnCommand(ID_TOOLS_VIEWLOG, OnViewLog);
+    doc.OnCommand(ID_TOOLS_REMOVELOG, OnRemoveLog);
+    // The archive commands work on the listing.
+    for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
+                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
+                   ID_ACTIONS_FIND})
+        doc.OnUpdate(id, [&doc](CCmdUI& ui) { ui.Enable(doc.ListingShown()); });
+    // Only what the program can end again is written afresh.
+    doc.OnUpdate(ID_ACTIONS_DELETE, [&doc](CCmdUI& ui) {
+        const ArchiveFormat* format = FindFormat(doc.m_nArchiveType);
+        ui.Enable(doc.ListingShown() && doc.View()->m_listBox->GetSelCount() > 0 && format &&
+                  format->Writable());
+    });
     View()->m_onOpenLine = [this](int line) {
         m_nOpenLine = line;
         DispatchCommand(ID_OPEN_MEMBER);
@@ -55,10 +84,6 @@ COstrelApp::COstrelApp()
             return std::vector<int>();
         return MatchingLines(*view->m_listBox, LineMatcher(text, doc.m_bVerbose), first, count);
     };
-    doc.OnCommand(ID_ACTIONS_DELETE,
-                  [&doc] { doc.OnDelete(LinesToRead(*doc.View()->m_listBox, doc.m_bVerbose)); });
-    doc.OnCommand(ID_TOOLS_VIEWLOG, [&doc] { doc.OnViewLog(); });
-    doc.OnCommand(ID_TOOLS_REMOVELOG, [&doc] { doc.OnRemoveLog(); });
 }
 
 COstrelDoc* COstrelApp::Doc() const { return static_cast<COstrelDoc*>(Document()); }
@@ -114,7 +139,7 @@ bool COstrelApp::AddDroppedItems(const std::vector<std::string>& paths)
     COstrelDoc& doc = *Doc();
     if (ThePlatform().MessageBox(msg::AddItems(static_cast<int>(names.size()), doc.m_strArchive),
                                  MsgType::YesNo) == IDYES)
-        doc.OnAddDropped(folder, names);
+        OnAddDropped(doc, folder, names);
     return true;
 }
 

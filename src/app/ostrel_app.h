@@ -1,5 +1,6 @@
 #pragma once
-// The application object: binds the document, the frame and the view, and
+// The application object: binds the document, the frame and the view,
+// routes the commands on the archive to the layers that handle them, and
 // handles the commands that belong to no archive.
 
 #include <string>
@@ -39,6 +40,9 @@ protected:
     bool AddDroppedItems(const std::vector<std::string>& paths) override;
 
 private:
+    // Binds the commands on the archive to their handlers, in the layers
+    // that read, write and show it, and to their enabling.
+    void BindDocumentCommands();
     void OnAppAbout();
     void OnHelpContents();
     // One that no longer opens leaves the list; opening it said why.

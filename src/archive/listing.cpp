@@ -49,7 +49,7 @@ BOOL ListMembers(COstrelView& view, MemberReader& reader, const ArchiveFormat& f
     ArchiveMember member;
     for (;;) {
         int64_t here = 0;
-        const ReadOutcome outcome = CheckedEnd(reader.Next(member, here), reader.Stream());
+        const ReadOutcome outcome = CheckDataAfterEnd(reader.Next(member, here), reader.Stream());
         const PassStep step =
             StepFor(ReadingPass::Listing, outcome, reader.Cut(), format, members, path);
         if (!step.takesMember) {

@@ -164,7 +164,7 @@ public:
     // Bytes looked at in one go; past this a plain file is read where asked.
     static constexpr size_t kLookAhead = 64 * 512;
     // The record at `position`, at or after the stream's.
-    Look At(int64_t position);
+    Look RecordAt(int64_t position);
 
 private:
     void Restart(int64_t position);

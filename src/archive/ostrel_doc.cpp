@@ -20,24 +20,11 @@ COstrelDoc::COstrelDoc()
         ui.Enable(true);
         ui.SetCheck(m_bVerbose ? 1 : 0);
     });
-    for (int id : {ID_ACTIONS_READ, ID_ACTIONS_WRITE, ID_ACTIONS_SELECT, ID_ACTIONS_SELECTALL,
-                   ID_ACTIONS_DESELECTALL, ID_FILE_DETAILS, ID_ACTIONS_COPYALL, ID_ACTIONS_TEST, ID_OPEN_MEMBER,
-                   ID_ACTIONS_FIND})
-        OnUpdate(id, [this](CCmdUI& ui) { EnableWhenOpen(ui); });
-    // Only what the program can end again is written afresh.
-    OnUpdate(ID_ACTIONS_DELETE, [this](CCmdUI& ui) {
-        const ArchiveFormat* format = FindFormat(m_nArchiveType);
-        EnableWhenOpen(ui);
-        ui.Enable(ui.m_bEnabled && View()->m_listBox->GetSelCount() > 0 && format && format->Writable());
-    });
 }
 
 COstrelView* COstrelDoc::View() const { return static_cast<COstrelView*>(FirstView()); }
 
-void COstrelDoc::EnableWhenOpen(CCmdUI& ui)
-{
-    ui.Enable(ArchiveOpen() && View() && View()->m_listBox);
-}
+bool COstrelDoc::ListingShown() const { return ArchiveOpen() && View() && View()->m_listBox; }
 
 void COstrelDoc::ClearListing()
 {
@@ -101,7 +88,8 @@ BOOL COstrelDoc::OnOpenDocument(const std::string& path)
 {
     OnCloseArchive();
     m_strArchive = path;
-    RecoverUnfinishedWrite(path);
+    if (m_recoverUnfinishedWrite)
+        m_recoverUnfinishedWrite(path);
     auto file = ArchiveStream::Open(path, ArchiveStream::Mode::Read, kDetectBlockSize);
     if (!file) {
         ThePlatform().MessageBox(msg::CantOpen(path, errno));

@@ -60,11 +60,13 @@ public:
     BOOL OnOpenDocument(const std::string& path) override;
     bool ChangedOnDisk() const override;
     // Deals with what a Write that was killed left beside the archive at
-    // `path`: asks whether to undo an unfinished Append.
-    void RecoverUnfinishedWrite(const std::string& path);
+    // `path`, before it is opened; the application sets it from the layer
+    // that writes.
+    std::function<void(const std::string& path)> m_recoverUnfinishedWrite;
     void OnCloseArchive();
 
     virtual void ListArchive();
+    void ClearListing();
     // After an Append at the listed end: adds the lines of the members it
     // wrote to those the listing has.
     void ListAppended();
@@ -115,41 +117,20 @@ public:
 
     COstrelView* View() const;
     bool ArchiveOpen() const { return !m_strArchive.empty(); }
+    // The archive commands work on the listing: none without its list box
+    // (the window has gone).
+    bool ListingShown() const;
 
-    // Command handlers defined beside their dialogs, in the layers above;
-    // those layers route their commands here.
-    void OnDetails();
-    void OnCopyAll();
-    void OnRead();
-    void OnSelect();
-    void OnSelectAll();
-    void OnDeselectAll();
-    // `browse` runs the Browse button of the Write Archive dialog: from the
-    // directory text; true, with the directory chosen, when one was taken.
-    void OnWrite(const std::function<bool(std::string& directory)>& browse);
-    // Removes the members of the listing lines (ascending) from the
-    // archive, once the user agrees.
-    void OnDelete(const std::vector<int>& lines);
-    // Appends the files and folders `names` of `folder`, as a Write with
-    // the dialog's defaults would: dropped on the window.
-    void OnAddDropped(const std::string& folder, const std::vector<std::string>& names);
-    void OnViewLog();
-    void OnRemoveLog();
+    // The document handles Close Archive and Verbose; the commands that
+    // read, write and show the archive are handled in the layers above, and
+    // the application routes them here.
     using CCmdTarget::OnCommand;
     using CCmdTarget::OnUpdate;
 
 private:
     void OnVerbose();
-    // The archive commands work on the listing: none without its list box
-    // (the window has gone).
-    void EnableWhenOpen(CCmdUI& ui);
-    void ClearListing();
     void NoArchive();
     bool AppendAllowed(const ArchiveStream& stream);
-    // The Write once its options are taken, from the opening of the archive
-    // to the listing after it; `saved` the directory to go back to.
-    void RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression,
-                  const std::string& openBefore = {});
     // Lists the members from `at` on, after the lines the listing has.
     void ListFrom(int64_t at);
 

@@ -63,7 +63,7 @@ PassStep AppendStep(ReadOutcome outcome, const std::string& path)
 
 }  // namespace
 
-ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream)
+ReadOutcome CheckDataAfterEnd(ReadOutcome outcome, ArchiveStream& stream)
 {
     if (outcome != ReadOutcome::End || stream.VerifyToEnd())
         return outcome;

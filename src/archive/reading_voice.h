@@ -27,7 +27,7 @@ PassStep StepFor(ReadingPass pass, ReadOutcome outcome, CutPlace cut, const Arch
 
 // The end record's outcome once the compressed data after it has been
 // checked to its end: a fault there is the archive's.
-ReadOutcome CheckedEnd(ReadOutcome outcome, ArchiveStream& stream);
+ReadOutcome CheckDataAfterEnd(ReadOutcome outcome, ArchiveStream& stream);
 
 // The damaged headers a walk passed, said once at its end: how many, and
 // the first one as the listing shows its name, with where it begins.

@@ -49,7 +49,7 @@ std::optional<PaxRecords> ParsePaxRecords(std::span<const unsigned char> data)
 bool PaxRecordReader::Add(std::span<const unsigned char> piece, PaxRecords& records)
 {
     if (m_broken || static_cast<int64_t>(piece.size()) > m_left)
-        return Broken();
+        return MarkBroken();
     m_left -= static_cast<int64_t>(piece.size());
     for (size_t i = 0; i < piece.size();) {
         const unsigned char c = piece[i];
@@ -59,31 +59,31 @@ bool PaxRecordReader::Add(std::span<const unsigned char> piece, PaxRecords& reco
             if (c == '\0' && m_digits.empty()) {
                 m_part = Part::Padding;
             } else if (c == ' ') {
-                if (!EndLength(m_left + static_cast<int64_t>(piece.size() - i - 1)))
+                if (!AcceptLength(m_left + static_cast<int64_t>(piece.size() - i - 1)))
                     return false;
             } else {
                 m_digits += static_cast<char>(c);
                 if (m_digits.size() > kMaxDigits)
-                    return Broken();
+                    return MarkBroken();
             }
             ++i;
             break;
         case Part::Keyword:
             // The last byte of the record is its newline.
             if (m_bodyLeft-- <= 1)
-                return Broken();
+                return MarkBroken();
             if (c == '=') {
                 if (m_keyword.empty())
-                    return Broken();
+                    return MarkBroken();
                 const int64_t limit = m_limit(m_keyword);
                 m_held = limit != kPassOver;
                 if (m_held && m_bodyLeft - 1 > limit)
-                    return Broken();
+                    return MarkBroken();
                 m_part = Part::Value;
             } else {
                 m_keyword += static_cast<char>(c);
                 if (static_cast<int64_t>(m_keyword.size()) > kMaxExtensionSize)
-                    return Broken();
+                    return MarkBroken();
             }
             ++i;
             break;
@@ -99,7 +99,7 @@ bool PaxRecordReader::Add(std::span<const unsigned char> piece, PaxRecords& reco
         }
         case Part::Newline:
             if (c != '\n')
-                return Broken();
+                return MarkBroken();
             if (m_held)
                 records.emplace_back(std::move(m_keyword), std::move(m_value));
             m_keyword.clear();
@@ -115,12 +115,12 @@ bool PaxRecordReader::Add(std::span<const unsigned char> piece, PaxRecords& reco
 
 // The length counts itself, its blank and the newline too, and ends the
 // record inside the data.
-bool PaxRecordReader::EndLength(int64_t rest)
+bool PaxRecordReader::AcceptLength(int64_t rest)
 {
     const auto length = Size(m_digits);
     const auto digits = static_cast<int64_t>(m_digits.size());
     if (!length || *length <= digits + 1 || *length - digits - 1 > rest)
-        return Broken();
+        return MarkBroken();
     m_bodyLeft = *length - digits - 1;
     m_digits.clear();
     m_part = Part::Keyword;

@@ -66,9 +66,12 @@ public:
 
 private:
     enum class Part { Length, Keyword, Value, Newline, Padding };
-    bool Broken() { m_broken = true; return false; }
-    // `rest`: the data's bytes after the length's blank.
-    bool EndLength(int64_t rest);
+    // False, for the caller to return, from now on.
+    bool MarkBroken() { m_broken = true; return false; }
+    // The length's digits have all come: a record's length that the data
+    // can hold starts its keyword. `rest`: the data's bytes after the
+    // length's blank.
+    bool AcceptLength(int64_t rest);
 
     int64_t m_left;       // bytes of the data not yet given
     Limit m_limit;

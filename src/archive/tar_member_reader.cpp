@@ -240,7 +240,7 @@ bool TarMemberReader::CarriesData(const ArchiveMember& member)
         return true;
     if (member.typeFlag != kTarTypeHardLink || member.dataSize == 0)
         return false;
-    const TarRecordsAhead::Kind next = m_ahead.At(Stream().Tell()).kind;
+    const TarRecordsAhead::Kind next = m_ahead.RecordAt(Stream().Tell()).kind;
     return next != TarRecordsAhead::Kind::None && !IsMemberBoundary(next);
 }
 
@@ -271,7 +271,7 @@ ReadOutcome TarMemberReader::ReadDamaged(const TarRecord& record, ArchiveMember&
 // sound header or the end records are there, or the end of the file.
 bool TarMemberReader::IsMemberBoundaryAt(int64_t position)
 {
-    const TarRecordsAhead::Look look = m_ahead.At(position);
+    const TarRecordsAhead::Look look = m_ahead.RecordAt(position);
     return look.endsHere || IsMemberBoundary(look.kind);
 }
 
@@ -284,7 +284,7 @@ int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
     using Kind = TarRecordsAhead::Kind;
     const int64_t start = Stream().Tell();
     for (int64_t offset = 0;; offset += kTarRecordSize) {
-        const TarRecordsAhead::Look look = m_ahead.At(start + offset);
+        const TarRecordsAhead::Look look = m_ahead.RecordAt(start + offset);
         if (look.kind == Kind::None)
             return offset;  // the end of the file
         if (look.kind == Kind::Short)
@@ -299,7 +299,7 @@ int64_t TarMemberReader::DamagedExtent(std::optional<int64_t> sized)
     }
 }
 
-TarRecordsAhead::Look TarRecordsAhead::At(int64_t position)
+TarRecordsAhead::Look TarRecordsAhead::RecordAt(int64_t position)
 {
     constexpr auto kRecord = static_cast<int64_t>(kTarRecordSize);
     // Nothing before the stream's position is asked for again.

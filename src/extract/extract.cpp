@@ -45,13 +45,16 @@ constexpr int64_t kProgressStride = 4 * 1024 * 1024;
 // A cpio link target is its data; none on Linux is longer.
 constexpr int64_t kLongestLinkTarget = 4096;
 
-struct Format {
+// What tells the families apart here: the message of a failed data read,
+// and whether a member's kind is told by its type flag (tar) or by its mode
+// (cpio).
+struct FamilyRules {
     const std::string& dataError;
     bool tar;
 };
 
-const Format kTarFormat{msg::kIoErrorTarFile, true};
-const Format kCpioFormat{msg::kIoErrorCpioFile, false};
+const FamilyRules kTarRules{msg::kIoErrorTarFile, true};
+const FamilyRules kCpioRules{msg::kIoErrorCpioFile, false};
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -113,11 +116,11 @@ private:
 class Extraction {
 public:
     Extraction(COstrelDoc& doc, MemberReader& reader, const ArchiveFormat& archive,
-               const Format& format)
+               const FamilyRules& family)
         : m_doc(doc),
           m_reader(reader),
           m_archive(archive),
-          m_format(format),
+          m_family(family),
           m_dirs(DirHandle::Current()),
           m_umask(CurrentUmask())
     {
@@ -125,36 +128,36 @@ public:
             m_reader.KeepOwnerNames();
     }
 
-    // Reads up to the member of listing line `index` and extracts it; false
+    // Reads up to the member of listing line `line` and extracts it; false
     // when the run has ended.
-    bool Take(int index);
+    bool ExtractLine(int line);
     // Reads the next member as the listing reads it, and extracts it; false
     // when the run has ended. A walk needs no listing.
-    bool TakeNext();
+    bool ExtractNext();
     // What a listing would have said of the archive the walk read: where the
     // reading stopped, and the damaged headers.
     void EndWalk();
     int64_t ExtractedCount() const { return m_report.ExtractedCount(); }
     // Names made empty for data that comes with a later, unchosen name
     // (newc): the members after the chosen ones are read until it has come.
-    void TakeLateData();
+    void ReadOnForLateData();
     // The directories' modes and times, the links still waiting for their
     // data, and the report.
-    void End();
+    void Finish();
 
 private:
     enum class Step { Next, EndRun };
     enum class Copy { Done, ReadFailed, WriteFailed, BadChecksum, Stopped };
 
-    bool Reach(int index, ArchiveMember& member, ReadOutcome& outcome);
-    bool TakeMember(const ArchiveMember& member, ReadOutcome outcome);
+    bool ReadUpToLine(int line, ArchiveMember& member, ReadOutcome& outcome);
+    bool ExtractMember(const ArchiveMember& member, ReadOutcome outcome);
     Step DataFailed(const std::string& name);
     void CountLinkName(const ArchiveMember& member);
     Step PlacePassedData(const ArchiveMember& member);
-    std::optional<MemberKind> Classify(const ArchiveMember& member, ReadOutcome outcome,
-                                       const std::string& mappedName);
-    Step TakeDirectory(const std::string& name, const ArchiveMember& member);
-    Step TakeEntry(std::string name, const ArchiveMember& member, MemberKind kind);
+    std::optional<MemberKind> KindToExtract(const ArchiveMember& member, ReadOutcome outcome,
+                                            const std::string& mappedName);
+    Step ExtractDirectory(const std::string& name, const ArchiveMember& member);
+    Step ExtractEntry(std::string name, const ArchiveMember& member, MemberKind kind);
     // `absent`: nothing is known to stand at the name.
     Step MakeFile(const std::string& name, const ArchiveMember& member, bool absent = false);
     std::optional<NewFile> CreateFile(const std::string& name, const ArchiveMember& member,
@@ -172,19 +175,19 @@ private:
     bool LinkToHolder(const std::string& holder, const std::vector<std::string>& names);
     void EndLinkGroups();
     bool RemoveInTheWay(const std::string& name);
-    bool SetParent(const std::string& name, bool make = false);
+    bool EnterParentOf(const std::string& name, bool make = false);
     DirHandle DirectoryOf(const std::string& name);
-    Step Failed(const std::string& name, const std::string& what, int error);
+    Step MemberFailed(const std::string& name, const std::string& what, int error);
     bool TargetRefuses(int error) const;
     Copy CopyData(NewFile& file, const ArchiveMember& member);
     Copy CopyRegion(NewFile& file, int64_t size);
     void ReportProgress();
-    bool Stop(bool stopped);
+    bool StopRun(bool cancelled);
 
     COstrelDoc& m_doc;
     MemberReader& m_reader;
     const ArchiveFormat& m_archive;
-    const Format& m_format;
+    const FamilyRules& m_family;
     DirCache m_dirs;  // below the target
     uint32_t m_umask;
     CRenameDlg m_rename;
@@ -223,21 +226,21 @@ private:
     }
 };
 
-bool Extraction::Take(int index)
+bool Extraction::ExtractLine(int line)
 {
     ArchiveMember member;
     ReadOutcome outcome;
-    if (!Reach(index, member, outcome))
+    if (!ReadUpToLine(line, member, outcome))
         return false;
-    return TakeMember(member, outcome);
+    return ExtractMember(member, outcome);
 }
 
-bool Extraction::TakeNext()
+bool Extraction::ExtractNext()
 {
     ArchiveMember member;
     // As the listing reads: the member's records begin where the last one's data ends.
     int64_t here = 0;
-    const ReadOutcome outcome = CheckedEnd(m_reader.Next(member, here), m_reader.Stream());
+    const ReadOutcome outcome = CheckDataAfterEnd(m_reader.Next(member, here), m_reader.Stream());
     const PassStep step =
         StepFor(ReadingPass::Listing, outcome, m_reader.Cut(), m_archive, m_walked, m_doc.m_strArchive);
     if (!step.takesMember) {
@@ -250,7 +253,7 @@ bool Extraction::TakeNext()
     if (outcome == ReadOutcome::BadChecksum)
         m_damaged.Note(member.name, here);
     CountLinkName(member);
-    return TakeMember(member, outcome);
+    return ExtractMember(member, outcome);
 }
 
 void Extraction::EndWalk()
@@ -268,45 +271,47 @@ void Extraction::EndWalk()
         ThePlatform().MessageBox(m_damaged.Message(m_doc.m_strArchive));
 }
 
-bool Extraction::TakeMember(const ArchiveMember& member, ReadOutcome outcome)
+bool Extraction::ExtractMember(const ArchiveMember& member, ReadOutcome outcome)
 {
     std::string name = member.name;
     MapMemberPath(name, m_doc.m_bKeepLongNames);
-    const std::optional<MemberKind> kind = Classify(member, outcome, name);
+    const std::optional<MemberKind> kind = KindToExtract(member, outcome, name);
     if (!kind)
-        return Stop(false);
+        return StopRun(false);
     Step step = Step::Next;
     switch (*kind) {
     case MemberKind::Pass: break;
     case MemberKind::Device: m_report.Skipped(name, msg::kReasonDevice); break;
     case MemberKind::Socket: m_report.Skipped(name, msg::kReasonSocket); break;
-    case MemberKind::Directory: step = TakeDirectory(name, member); break;
+    case MemberKind::Directory: step = ExtractDirectory(name, member); break;
     default:
         // A file whose name ends in "/" is made under the name without it,
         // as other tools make it.
         while (!name.empty() && name.back() == '/')
             name.pop_back();
-        step = TakeEntry(std::move(name), member, *kind);
+        step = ExtractEntry(std::move(name), member, *kind);
         break;
     }
     ReportProgress();
     if (step == Step::EndRun)
         return false;
     if (ThePlatform().CancelRequested())
-        return Stop(true);
+        return StopRun(true);
     return true;
 }
 
-// The members before it are passed whole by the reader, which steps over
-// every member by one rule, as the listing did; where the listing knows
-// where the member begins, the stream goes there unread. A failure there
-// shows in the read of the member, which meets it again.
-bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
+// Reads the member of listing line `line` into `member`; false, with the
+// message shown, when the run has ended. The members before it are passed
+// whole by the reader, which steps over every member by one rule, as the
+// listing did; where the listing knows where the member begins, the stream
+// goes there unread. A failure there shows in the read of the member, which
+// meets it again.
+bool Extraction::ReadUpToLine(int line, ArchiveMember& member, ReadOutcome& outcome)
 {
-    if (index > m_doc.m_nNextMember)
-        if (const std::optional<int64_t> start = m_doc.MemberStart(index)) {
+    if (line > m_doc.m_nNextMember)
+        if (const std::optional<int64_t> start = m_doc.MemberStart(line)) {
             m_reader.PassTo(*start);
-            m_doc.m_nNextMember = index;
+            m_doc.m_nNextMember = line;
         }
     do {
         outcome = m_reader.Next(member);
@@ -317,9 +322,9 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
             return false;
         }
         CountLinkName(member);
-        if (m_doc.m_nNextMember < index && PlacePassedData(member) == Step::EndRun)
+        if (m_doc.m_nNextMember < line && PlacePassedData(member) == Step::EndRun)
             return false;
-    } while (m_doc.m_nNextMember++ < index);
+    } while (m_doc.m_nNextMember++ < line);
     return true;
 }
 
@@ -327,11 +332,11 @@ bool Extraction::Reach(int index, ArchiveMember& member, ReadOutcome& outcome)
 // it: the first of them gets it, and the others become its links.
 Extraction::Step Extraction::PlacePassedData(const ArchiveMember& member)
 {
-    if (m_format.tar)
+    if (m_family.tar)
         return Step::Next;
     const std::optional<std::string> holder = m_linkGroups.FirstAwaiting(member);
-    if (!holder || !SetParent(*holder))
-        return Step::Next;  // where its directory went, End tells the name
+    if (!holder || !EnterParentOf(*holder))
+        return Step::Next;  // where its directory went, Finish tells the name
     const int64_t madeBefore = m_report.ExtractedCount();
     const Step step = MakeFile(*holder, member);
     if (m_report.ExtractedCount() == madeBefore)
@@ -342,18 +347,18 @@ Extraction::Step Extraction::PlacePassedData(const ArchiveMember& member)
     return step;
 }
 
-void Extraction::TakeLateData()
+void Extraction::ReadOnForLateData()
 {
     while (m_linkGroups.AwaitingLaterData()) {
         ArchiveMember member;
         if (m_reader.Next(member) != ReadOutcome::Member)
-            return;  // End tells the names still waiting
+            return;  // Finish tells the names still waiting
         ++m_doc.m_nNextMember;
         CountLinkName(member);
         if (PlacePassedData(member) == Step::EndRun)
             return;
         if (ThePlatform().CancelRequested()) {
-            Stop(true);
+            StopRun(true);
             return;
         }
     }
@@ -363,14 +368,15 @@ void Extraction::TakeLateData()
 // names have all come without data holds an empty file.
 void Extraction::CountLinkName(const ArchiveMember& member)
 {
-    if (!m_format.tar)
+    if (!m_family.tar)
         m_linkGroups.CountName(member);
 }
 
-std::optional<MemberKind> Extraction::Classify(const ArchiveMember& member, ReadOutcome outcome,
-                                               const std::string& mappedName)
+std::optional<MemberKind> Extraction::KindToExtract(const ArchiveMember& member,
+                                                    ReadOutcome outcome,
+                                                    const std::string& mappedName)
 {
-    if (!m_format.tar)
+    if (!m_family.tar)
         return CpioMemberKind(member.stat.mode);
     const MemberKind kind =
         TarMemberKind(member.typeFlag, m_archive.directoryByName, mappedName);
@@ -384,7 +390,7 @@ std::optional<MemberKind> Extraction::Classify(const ArchiveMember& member, Read
     return kind;
 }
 
-Extraction::Step Extraction::TakeDirectory(const std::string& name, const ArchiveMember& member)
+Extraction::Step Extraction::ExtractDirectory(const std::string& name, const ArchiveMember& member)
 {
     std::string path = name;
     while (!path.empty() && path.back() == '/')
@@ -396,7 +402,7 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
     m_parent = nullptr;
     // A link in the way is not gone through: the member is not made.
     if (!m_dirs.Reach(path, true))
-        return Failed(name, msg::kReasonCreateFailed, errno);
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     m_directories.push_back({std::move(path), member.stat.mode, member.stat.mtime,
                              OwnerAndTimesOf(member.stat, member.uname, member.gname)});
     m_report.Extracted();
@@ -404,7 +410,7 @@ Extraction::Step Extraction::TakeDirectory(const std::string& name, const Archiv
 }
 
 // Rename and the Read options for one entry, then the entry of its kind.
-Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& member,
+Extraction::Step Extraction::ExtractEntry(std::string name, const ArchiveMember& member,
                                        MemberKind kind)
 {
     std::string mapped = name;
@@ -412,7 +418,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         m_rename.m_strFrom = name;
         m_rename.m_strTo.clear();
         if (m_rename.DoModal() != IDOK) {
-            Stop(false);
+            StopRun(false);
             return Step::EndRun;
         }
         if (m_rename.m_strTo.empty())
@@ -422,8 +428,8 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
     }
     if (BaseOf(name).empty())
         return Step::Next;
-    if (!SetParent(name, true))
-        return Failed(name, msg::kReasonCreateFailed, errno);
+    if (!EnterParentOf(name, true))
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     // Only the options ask what stands at the name; a file is otherwise
     // made as if nothing did, and replaces what it meets.
     const bool look = m_doc.m_bNoOverwrite || m_doc.m_bIgnoreOlder;
@@ -451,7 +457,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
         step = MakeSymlink(name, member);
     } else if (kind == MemberKind::Fifo) {
         step = MakeFifo(name, member);
-    } else if (!m_format.tar && member.stat.nlink > 1) {
+    } else if (!m_family.tar && member.stat.nlink > 1) {
         step = MakeLinkedFile(name, member);
     } else {
         step = MakeFile(name, member, !existing);
@@ -466,7 +472,7 @@ Extraction::Step Extraction::TakeEntry(std::string name, const ArchiveMember& me
 // The directory the entry goes in, entered from the target one real
 // directory at a time, so that no link leads a member out of it; with
 // `make`, the missing ones are made.
-bool Extraction::SetParent(const std::string& name, bool make)
+bool Extraction::EnterParentOf(const std::string& name, bool make)
 {
     m_parent = m_dirs.Reach(ParentOf(name), make);
     return m_parent != nullptr;
@@ -501,7 +507,7 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     if (!file) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;  // came meanwhile
-        return Failed(name, msg::kReasonCreateFailed, errno);
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     }
     ThePlatform().SetMessageText(msg::kReading + name);
     const Copy copied = CopyData(*file, member);
@@ -550,11 +556,11 @@ Extraction::Step Extraction::DiscardCutShort(const std::string& name, std::optio
     file.reset();
     m_parent->Remove(BaseOf(name));
     switch (copied) {
-    case Copy::Stopped: Stop(true); break;
+    case Copy::Stopped: StopRun(true); break;
     case Copy::ReadFailed: return DataFailed(name);
     default:
         ThePlatform().MessageBox(name + msg::kWriteFileFails + ": " + Reason(error));
-        Stop(false);
+        StopRun(false);
         break;
     }
     return Step::EndRun;
@@ -568,8 +574,8 @@ Extraction::Step Extraction::MakeHardLink(const std::string& name, const Archive
         return Step::Next;
     }
     const DirHandle from = DirectoryOf(existing);
-    if (!SetParent(name))
-        return Failed(name, msg::kReasonCreateFailed, errno);
+    if (!EnterParentOf(name))
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     if (RemoveInTheWay(name) && m_parent->MakeHardLink(BaseOf(name), from, BaseOf(existing))) {
         m_report.Extracted();
         return Step::Next;
@@ -579,16 +585,16 @@ Extraction::Step Extraction::MakeHardLink(const std::string& name, const Archive
         return MakeFile(name, member);
     if (error == EEXIST && m_doc.m_bNoOverwrite)
         return Step::Next;
-    return Failed(name, msg::kReasonLinkFailed, error);
+    return MemberFailed(name, msg::kReasonLinkFailed, error);
 }
 
 Extraction::Step Extraction::MakeSymlink(const std::string& name, const ArchiveMember& member)
 {
     std::string target = member.linkName;
-    if (!m_format.tar) {
+    if (!m_family.tar) {
         // A cpio link holds its target as its data.
         if (member.dataSize > kLongestLinkTarget)
-            return Failed(name, msg::kReasonCreateFailed, ENAMETOOLONG);
+            return MemberFailed(name, msg::kReasonCreateFailed, ENAMETOOLONG);
         target.resize(static_cast<size_t>(member.dataSize));
         size_t at = 0;
         while (at < target.size()) {
@@ -617,11 +623,11 @@ Extraction::Step Extraction::MakeEntry(const std::string& name, const ArchiveMem
                                        Make make)
 {
     if (!m_doc.m_bNoOverwrite && !RemoveInTheWay(name))
-        return Failed(name, msg::kReasonCreateFailed, errno);
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     if (!make(BaseOf(name))) {
         if (errno == EEXIST && m_doc.m_bNoOverwrite)
             return Step::Next;
-        return Failed(name, msg::kReasonCreateFailed, errno);
+        return MemberFailed(name, msg::kReasonCreateFailed, errno);
     }
     if (m_doc.m_bRestoreTimes)
         m_parent->SetTimes(BaseOf(name), member.stat.mtime, member.stat.mtime);
@@ -655,7 +661,7 @@ bool Extraction::LinkToHolder(const std::string& holder, const std::vector<std::
 {
     const DirHandle from = DirectoryOf(holder);
     for (const std::string& name : names) {
-        if (!SetParent(name))
+        if (!EnterParentOf(name))
             continue;
         const std::string base = BaseOf(name);
         m_parent->Remove(base);
@@ -664,7 +670,7 @@ bool Extraction::LinkToHolder(const std::string& holder, const std::vector<std::
         std::optional<NewFile> copy =
             NewFile::Create(*m_parent, base, 0600, NewFile::Existing::Replace);
         if (!copy || !copy->CopyFrom(from, BaseOf(holder)) || !copy->Close()) {
-            if (Failed(name, msg::kReasonLinkFailed, errno) == Step::EndRun)
+            if (MemberFailed(name, msg::kReasonLinkFailed, errno) == Step::EndRun)
                 return false;
         }
     }
@@ -683,7 +689,7 @@ void Extraction::EndLinkGroups()
             continue;
         }
         for (const std::string& name : group.names)
-            if (SetParent(name) && m_parent->Remove(BaseOf(name))) {
+            if (EnterParentOf(name) && m_parent->Remove(BaseOf(name))) {
                 m_report.Unmade();
                 m_report.Skipped(name, msg::kReasonLinkTargetMissing);
             }
@@ -692,22 +698,22 @@ void Extraction::EndLinkGroups()
 
 Extraction::Step Extraction::DataFailed(const std::string& name)
 {
-    ThePlatform().MessageBox(name + ": " + m_format.dataError);
+    ThePlatform().MessageBox(name + ": " + m_family.dataError);
     m_dataFailed = true;
-    Stop(false);
+    StopRun(false);
     return Step::EndRun;
 }
 
 // A failure of the member alone is listed at the end; one of the target
 // itself ends the run with its message, as no later member would fare better.
-Extraction::Step Extraction::Failed(const std::string& name, const std::string& what, int error)
+Extraction::Step Extraction::MemberFailed(const std::string& name, const std::string& what, int error)
 {
     if (TargetRefuses(error)) {
         // A directory that could not be made tells no reason of its own.
         if (m_dirs.Top().OnReadOnlyFileSystem())
             error = EROFS;
         ThePlatform().MessageBox(name + msg::kCreateFileFails + ": " + Reason(error));
-        Stop(false);
+        StopRun(false);
         return Step::EndRun;
     }
     m_report.Skipped(name, what + ": " + Reason(error));
@@ -783,14 +789,15 @@ void Extraction::ReportProgress()
     ThePlatform().ShowProgress(done, total);
 }
 
-// Ends the run; false, for the caller to return.
-bool Extraction::Stop(bool stopped)
+// Ends the run, `cancelled` when the user stopped it; false, for the
+// caller to return.
+bool Extraction::StopRun(bool cancelled)
 {
-    m_stopped = m_stopped || stopped;
+    m_stopped = m_stopped || cancelled;
     return false;
 }
 
-void Extraction::End()
+void Extraction::Finish()
 {
     EndLinkGroups();
     // Each directory after everything below it, since a parent's mode may
@@ -813,7 +820,7 @@ void Extraction::End()
 }
 
 void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream& stream,
-                   const Format& format)
+                   const FamilyRules& family)
 {
     CListBox& listing = *doc.View()->m_listBox;
     std::vector<int> selected;
@@ -834,18 +841,19 @@ void RunExtraction(COstrelDoc& doc, const ArchiveFormat& archive, ArchiveStream&
     const auto reader = archive.MakeReader(stream);
     const auto [done, total] = stream.Progress();
     ThePlatform().ShowProgress(done, total);  // and its Cancel button
-    Extraction run(doc, *reader, archive, format);
+    Extraction run(doc, *reader, archive, family);
     int taken = 0;
-    while (taken < count && run.Take(doc.m_bSelectedOnly ? selected[static_cast<size_t>(taken)] : taken))
+    while (taken < count &&
+           run.ExtractLine(doc.m_bSelectedOnly ? selected[static_cast<size_t>(taken)] : taken))
         ++taken;
     if (taken == count)
-        run.TakeLateData();
-    run.End();
+        run.ReadOnForLateData();
+    run.Finish();
 }
 
-const Format& FormatFor(const ArchiveFormat& archive)
+const FamilyRules& RulesOf(const ArchiveFormat& archive)
 {
-    return archive.family == ARCHIVE_CPIO ? kCpioFormat : kTarFormat;
+    return archive.family == ARCHIVE_CPIO ? kCpioRules : kTarRules;
 }
 
 }  // namespace
@@ -855,38 +863,28 @@ int64_t ExtractEveryMember(COstrelDoc& doc, const ArchiveFormat& archive, Archiv
     const auto reader = archive.MakeReader(stream);
     const auto [done, total] = stream.Progress();
     ThePlatform().ShowProgress(done, total);  // and its Cancel button
-    Extraction run(doc, *reader, archive, FormatFor(archive));
-    while (run.TakeNext())
+    Extraction run(doc, *reader, archive, RulesOf(archive));
+    while (run.ExtractNext())
         ;
     run.EndWalk();
-    run.End();
+    run.Finish();
     return run.ExtractedCount();
 }
 
 void TarExtract(COstrelDoc& doc, ArchiveStream& stream)
 {
-    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_USTAR), stream, kTarFormat);
+    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_USTAR), stream, kTarRules);
 }
 
 void CpioExtract(COstrelDoc& doc, ArchiveStream& stream)
 {
-    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_CPIO), stream, kCpioFormat);
+    RunExtraction(doc, FormatOfFamily(doc.m_nArchiveType, ARCHIVE_CPIO), stream, kCpioRules);
 }
 
+// Every format is of one of the two families.
 ExtractOperation ExtractionOf(const ArchiveFormat& format)
 {
-    struct FamilyExtraction {
-        int16_t family;
-        ExtractOperation extract;
-    };
-    static constexpr FamilyExtraction kExtractions[] = {
-        {ARCHIVE_CPIO, CpioExtract},
-        {ARCHIVE_USTAR, TarExtract},
-    };
-    for (const FamilyExtraction& each : kExtractions)
-        if (each.family == format.family)
-            return each.extract;
-    return TarExtract;
+    return format.family == ARCHIVE_CPIO ? CpioExtract : TarExtract;
 }
 
 }  // namespace ostrel

@@ -104,8 +104,6 @@ std::optional<std::string> NewFolder(PrivateFolder& folder)
     return made;
 }
 
-bool ListingReady(const COstrelDoc& doc) { return doc.ArchiveOpen() && doc.View() && doc.View()->m_listBox; }
-
 // A symbolic link that the archive made leads out of it where what it
 // names, all links followed, is not inside the folder it was extracted to.
 // Its target is shown then; nothing when it leads inside.
@@ -134,7 +132,7 @@ std::string LinkOutsideText(const std::string& name, const std::string& target)
 
 void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
 {
-    if (!ListingReady(doc) || line < 0 || line >= doc.View()->m_listBox->GetCount())
+    if (!doc.ListingShown() || line < 0 || line >= doc.View()->m_listBox->GetCount())
         return;
     const auto members = ReadMembers(doc, {line});
     if (!members)
@@ -161,7 +159,7 @@ void OpenMember(COstrelDoc& doc, int line, PrivateFolder& folder)
 
 std::vector<std::string> ExtractForDrag(COstrelDoc& doc, PrivateFolder& folder)
 {
-    if (!ListingReady(doc))
+    if (!doc.ListingShown())
         return {};
     const std::vector<int> lines = doc.View()->m_listBox->GetSelItems();
     if (lines.empty())

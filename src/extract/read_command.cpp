@@ -102,7 +102,7 @@ bool EnterTarget(const std::string& directory, bool& keepTyped)
 
 }  // namespace
 
-void COstrelDoc::OnRead()
+void OnRead(COstrelDoc& doc)
 {
     CReadDlg dialog;
     // As every extractor on Linux gives them: whole names and the times.
@@ -126,31 +126,31 @@ void COstrelDoc::OnRead()
     do {
         if (!keepTyped)
             dialog.m_strDirectory = GetCurrentDir().value_or("");
-        dialog.m_bSelectedOnly = View()->m_listBox->GetSelCount() > 0 ? 1 : 0;
+        dialog.m_bSelectedOnly = doc.View()->m_listBox->GetSelCount() > 0 ? 1 : 0;
         if (dialog.DoModal() != IDOK)
             return;
-        m_strDirectory = dialog.m_strDirectory;
-        m_bSelectedOnly = dialog.m_bSelectedOnly == 1;
-        m_bRenameInteractively = dialog.m_bRenameInteractively;
-        m_bNoOverwrite = dialog.m_bNoOverwrite;
-        m_bIgnoreOlder = dialog.m_bIgnoreOlder;
-        m_bRestoreTimes = dialog.m_bRestoreTimes;
-        m_bKeepLongNames = dialog.m_bKeepLongNames;
-        remember(kSettingKeepLongNames, keepLongNames, m_bKeepLongNames);
-        remember(kSettingRestoreTimes, restoreTimes, m_bRestoreTimes);
-    } while (!EnterTarget(m_strDirectory, keepTyped));
+        doc.m_strDirectory = dialog.m_strDirectory;
+        doc.m_bSelectedOnly = dialog.m_bSelectedOnly == 1;
+        doc.m_bRenameInteractively = dialog.m_bRenameInteractively;
+        doc.m_bNoOverwrite = dialog.m_bNoOverwrite;
+        doc.m_bIgnoreOlder = dialog.m_bIgnoreOlder;
+        doc.m_bRestoreTimes = dialog.m_bRestoreTimes;
+        doc.m_bKeepLongNames = dialog.m_bKeepLongNames;
+        remember(kSettingKeepLongNames, keepLongNames, doc.m_bKeepLongNames);
+        remember(kSettingRestoreTimes, restoreTimes, doc.m_bRestoreTimes);
+    } while (!EnterTarget(doc.m_strDirectory, keepTyped));
 
-    auto stream = OpenListedArchive(ArchiveStream::Mode::Read);
+    auto stream = doc.OpenListedArchive(ArchiveStream::Mode::Read);
     if (!stream)
         return;
-    const ArchiveFormat* format = FindFormat(m_nArchiveType);
+    const ArchiveFormat* format = FindFormat(doc.m_nArchiveType);
     if (!format) {
         ThePlatform().MessageBox(msg::kUnknownArchiveTypeCommand);
         return;
     }
     CWaitCursor wait;
-    m_nNextMember = 0;
-    ExtractionOf(*format)(*this, *stream);
+    doc.m_nNextMember = 0;
+    ExtractionOf(*format)(doc, *stream);
     ThePlatform().EndProgress();
 }
 

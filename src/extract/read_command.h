@@ -9,6 +9,12 @@
 
 namespace ostrel {
 
+class COstrelDoc;
+
+// The Read command: asks for the target and the options, then extracts the
+// members they choose below the target.
+void OnRead(COstrelDoc& doc);
+
 class CReadDlg : public CDialog {
 public:
     CReadDlg();

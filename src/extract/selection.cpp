@@ -133,15 +133,15 @@ std::vector<int> LinesToRead(const CListBox& list, bool verbose)
     return all;
 }
 
-void COstrelDoc::OnSelect()
+void OnSelect(COstrelDoc& doc)
 {
     CSelectDlg dialog;
     if (dialog.DoModal() == IDOK)
-        SelectMatchingLines(*View()->m_listBox, dialog.m_strPattern, m_bVerbose);
+        SelectMatchingLines(*doc.View()->m_listBox, dialog.m_strPattern, doc.m_bVerbose);
 }
 
-void COstrelDoc::OnSelectAll() { View()->m_listBox->SetSel(-1, true); }
+void OnSelectAll(COstrelDoc& doc) { doc.View()->m_listBox->SetSel(-1, true); }
 
-void COstrelDoc::OnDeselectAll() { View()->m_listBox->SetSel(-1, false); }
+void OnDeselectAll(COstrelDoc& doc) { doc.View()->m_listBox->SetSel(-1, false); }
 
 }  // namespace ostrel

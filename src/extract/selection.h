@@ -11,6 +11,7 @@
 namespace ostrel {
 
 class CListBox;
+class COstrelDoc;
 
 class CSelectDlg : public CDialog {
 public:
@@ -53,5 +54,10 @@ std::vector<int> MatchingLines(const CListBox& list, const LineMatcher& matches,
 // and every line whose member lies below a selected one (a directory's line
 // takes what it holds).
 std::vector<int> LinesToRead(const CListBox& list, bool verbose);
+
+// The Select command: asks for a text and selects the lines it picks.
+void OnSelect(COstrelDoc& doc);
+void OnSelectAll(COstrelDoc& doc);
+void OnDeselectAll(COstrelDoc& doc);
 
 }  // namespace ostrel

@@ -252,7 +252,13 @@ std::shared_ptr<const RestartPoints> ArchiveStream::KeepRestartPoints()
     if (!ahead)
         return nullptr;
     m_keptPoints = std::make_shared<RestartPoints>();
-    ahead->Decoder().KeepRestartPoints(m_keptPoints.get());
+    // On several cores a large file's first pass decodes in stretches side
+    // by side, keeping the same points.
+    if (m_position == 0 && ParallelGunzip::Serves(m_identity.size))
+        m_decoder = std::make_unique<ParallelGunzip>(m_fd, m_identity.size, m_keptPoints.get(),
+                                                     ParallelGunzip::ForThisMachine());
+    else
+        ahead->Decoder().KeepRestartPoints(m_keptPoints.get());
     return m_keptPoints;
 }
 

@@ -18,6 +18,7 @@
 #include "stream/decode_ahead.h"
 #include "stream/decompression.h"
 #include "stream/file_ahead.h"
+#include "stream/parallel_gunzip.h"
 #include "stream/segment_decode.h"
 #include "stream/side_by_side.h"
 

@@ -2,6 +2,8 @@
 // members, beside it, and put in its place; until then it is untouched, so
 // a Delete that fails or is stopped leaves it as it was.
 
+#include "write/delete.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -28,31 +30,31 @@ bool Finish(const ArchiveFormat& format, Rewritten& rewritten, ReplacementFile& 
 
 }  // namespace
 
-void COstrelDoc::OnDelete(const std::vector<int>& lines)
+void OnDelete(COstrelDoc& doc, const std::vector<int>& lines)
 {
     if (lines.empty() ||
-        ThePlatform().MessageBox(msg::DeleteMembers(static_cast<int>(lines.size()), m_strArchive),
+        ThePlatform().MessageBox(msg::DeleteMembers(static_cast<int>(lines.size()), doc.m_strArchive),
                                  MsgType::YesNoDefaultNo) != IDYES)
         return;
-    RemoveLeftReplacements(m_strArchive);
+    RemoveLeftReplacements(doc.m_strArchive);
     bool deleted = false;
     bool stopped = false;
     {
         CWaitCursor wait;
         WriteSession session;
         ReplacementFile replacement;
-        Rewritten rewritten = RewriteMembers(*this, lines, msg::kDeleteUnsound, replacement, session);
+        Rewritten rewritten = RewriteMembers(doc, lines, msg::kDeleteUnsound, replacement, session);
         if (rewritten.stream) {
-            deleted = Finish(*FindFormat(m_nArchiveType), rewritten, replacement);
+            deleted = Finish(*FindFormat(doc.m_nArchiveType), rewritten, replacement);
             if (!deleted)
-                ThePlatform().MessageBox(msg::ErrorWritingArchive(m_strArchive, std::strerror(errno)));
+                ThePlatform().MessageBox(msg::ErrorWritingArchive(doc.m_strArchive, std::strerror(errno)));
         }
         stopped = !deleted && ThePlatform().CancelRequested();
         ThePlatform().EndProgress();
     }
     if (deleted) {
-        ClearListing();
-        ListArchive();
+        doc.ClearListing();
+        doc.ListArchive();
     }
     if (deleted || stopped)
         ThePlatform().SetMessageText(deleted ? msg::kFinished : msg::kDeleteStopped);

@@ -6,7 +6,6 @@
 
 #include "resources/resources.h"
 #include "resources/write_resources.h"
-#include "archive/ostrel_doc.h"
 #include "archive/shown_name.h"
 #include "platform/clock.h"
 #include "platform/file_services.h"
@@ -117,7 +116,7 @@ void WriteLog::Close()
     m_file = nullptr;
 }
 
-void COstrelDoc::OnViewLog()
+void OnViewLog()
 {
     const auto path = LogPath();
     if (!path || !PathExists(*path)) {
@@ -128,7 +127,7 @@ void COstrelDoc::OnViewLog()
         ThePlatform().MessageBox(msg::WithPath(msg::kCantStartTextViewer, *path));
 }
 
-void COstrelDoc::OnRemoveLog()
+void OnRemoveLog()
 {
     const auto path = LogPath();
     if (!path || !PathExists(*path)) {

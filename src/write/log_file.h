@@ -44,4 +44,8 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+// The View Log and Remove Log commands.
+void OnViewLog();
+void OnRemoveLog();
+
 }  // namespace ostrel

@@ -418,20 +418,10 @@ BOOL TarWriteFiles(COstrelDoc& doc, ArchiveStream& stream)
     return WriteDirectory(doc, stream, Format::Tar);
 }
 
+// Every format is of one of the two families.
 WriteFilesOperation WriterOf(const ArchiveFormat& format)
 {
-    struct FamilyWriter {
-        int16_t family;
-        WriteFilesOperation writeFiles;
-    };
-    static constexpr FamilyWriter kWriters[] = {
-        {ARCHIVE_CPIO, CpioWriteFiles},
-        {ARCHIVE_USTAR, TarWriteFiles},
-    };
-    for (const FamilyWriter& each : kWriters)
-        if (each.family == format.family)
-            return each.writeFiles;
-    return TarWriteFiles;
+    return format.family == ARCHIVE_CPIO ? CpioWriteFiles : TarWriteFiles;
 }
 
 }  // namespace ostrel

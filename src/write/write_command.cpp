@@ -2,6 +2,8 @@
 // runs the member writer of its format, ends the archive and lists it
 // afresh. A Write that fails leaves the archive as it was.
 
+#include "write/write_command.h"
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -343,61 +345,24 @@ private:
     bool m_stopped = false;
 };
 
-}  // namespace
-
-void COstrelDoc::OnWrite(const std::function<bool(std::string& directory)>& browse)
+// The Write once its options are taken, from the opening of the archive to
+// the listing after it; `saved` the directory to go back to.
+void RunWrite(COstrelDoc& doc, const std::optional<std::string>& saved, int16_t format,
+              Compression compression, const std::string& openBefore = {})
 {
-    const auto saved = GetCurrentDir();
-    CWriteDlg dialog(browse);
-    std::string openBefore;
-    if (!AskWriteOptions(*this, dialog, openBefore)) {
-        // Nothing is written: an empty file goes, but not one New found.
-        if (m_newArchive != NewArchive::OverExisting)
-            RemoveIfEmpty(m_strArchive);
-        if (m_newArchive != NewArchive::None)
-            OnCloseArchive();
-        return;
-    }
-    // Compression counts for a new archive only: Append keeps the archive's.
-    RunWrite(saved, FormatOfChoice(dialog.m_nFormat), ChosenCompression(dialog), openBefore);
-}
-
-void COstrelDoc::OnAddDropped(const std::string& folder, const std::vector<std::string>& names)
-{
-    const auto saved = GetCurrentDir();
-    if (!ChangeDir(folder)) {
-        ThePlatform().MessageBox(msg::AboutFile(msg::kCantAccessDirectory, folder, errno));
-        return;
-    }
-    // As the Write Archive dialog starts, its OK leaving "Any" as no criterion.
-    m_strDirectory = folder;
-    m_strFilePattern = "*.*";
-    m_bDescend = 1;
-    m_bAppend = 1;
-    m_strMtime.clear();
-    m_strSize.clear();
-    m_bWriteLog = 1;
-    m_namedSources = names;
-    RunWrite(saved, m_nArchiveType, Compression::None);
-    m_namedSources.clear();
-}
-
-void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t format, Compression compression,
-                          const std::string& openBefore)
-{
-    WriteRun run(*this, format, compression);
+    WriteRun run(doc, format, compression);
     if (!run.Open()) {
         // Stopped while the old members were copied.
         const bool stopped = ThePlatform().CancelRequested();
         ThePlatform().EndProgress();
         if (run.Pending())
-            AbandonNewArchive(*this, openBefore);
+            AbandonNewArchive(doc, openBefore);
         if (stopped)
             ThePlatform().SetMessageText(msg::kWriteStopped);
         return;
     }
     // An Append from where the listing found the end lists only what it added.
-    const bool fromListedEnd = m_bAppend && !run.Pending() && !run.Rewritten() && m_listedEnd;
+    const bool fromListedEnd = doc.m_bAppend && !run.Pending() && !run.Rewritten() && doc.ListedEnd();
     {
         CWaitCursor wait;
         run.Write();
@@ -411,17 +376,56 @@ void COstrelDoc::RunWrite(const std::optional<std::string>& saved, int16_t forma
     if (saved)
         ChangeDir(*saved);
     if (fromListedEnd && run.Made()) {
-        ListAppended();
+        doc.ListAppended();
         return;
     }
-    ClearListing();
+    doc.ClearListing();
     if (run.Pending() && !run.Made()) {
-        AbandonNewArchive(*this, openBefore);
+        AbandonNewArchive(doc, openBefore);
         return;
     }
-    m_newArchive = NewArchive::None;
+    doc.m_newArchive = COstrelDoc::NewArchive::None;
     if (!run.Removed())
-        ListArchive();
+        doc.ListArchive();
+}
+
+}  // namespace
+
+void OnWrite(COstrelDoc& doc, const std::function<bool(std::string& directory)>& browse)
+{
+    const auto saved = GetCurrentDir();
+    CWriteDlg dialog(browse);
+    std::string openBefore;
+    if (!AskWriteOptions(doc, dialog, openBefore)) {
+        // Nothing is written: an empty file goes, but not one New found.
+        if (doc.m_newArchive != COstrelDoc::NewArchive::OverExisting)
+            RemoveIfEmpty(doc.m_strArchive);
+        if (doc.m_newArchive != COstrelDoc::NewArchive::None)
+            doc.OnCloseArchive();
+        return;
+    }
+    // Compression counts for a new archive only: Append keeps the archive's.
+    RunWrite(doc, saved, FormatOfChoice(dialog.m_nFormat), ChosenCompression(dialog), openBefore);
+}
+
+void OnAddDropped(COstrelDoc& doc, const std::string& folder, const std::vector<std::string>& names)
+{
+    const auto saved = GetCurrentDir();
+    if (!ChangeDir(folder)) {
+        ThePlatform().MessageBox(msg::AboutFile(msg::kCantAccessDirectory, folder, errno));
+        return;
+    }
+    // As the Write Archive dialog starts, its OK leaving "Any" as no criterion.
+    doc.m_strDirectory = folder;
+    doc.m_strFilePattern = "*.*";
+    doc.m_bDescend = 1;
+    doc.m_bAppend = 1;
+    doc.m_strMtime.clear();
+    doc.m_strSize.clear();
+    doc.m_bWriteLog = 1;
+    doc.m_namedSources = names;
+    RunWrite(doc, saved, doc.m_nArchiveType, Compression::None);
+    doc.m_namedSources.clear();
 }
 
 }  // namespace ostrel

@@ -2,14 +2,15 @@
 // the archive is next opened: a new archive's temporary file goes, and an
 // unfinished Append is offered to be undone.
 
-#include "archive/ostrel_doc.h"
+#include "write/write_recovery.h"
+
 #include "platform/platform.h"
 #include "resources/write_resources.h"
 #include "write/archive_file.h"
 
 namespace ostrel {
 
-void COstrelDoc::RecoverUnfinishedWrite(const std::string& path)
+void RecoverUnfinishedWrite(const std::string& path)
 {
     RemoveLeftReplacements(path);
     switch (FindUnfinishedAppend(path)) {
