@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 
 #include "stream/codec_step.h"
 #include "stream/deflate_blocks.h"
+#include "stream/gzip_member.h"
 
 namespace ostrel {
 
@@ -31,7 +34,6 @@ namespace {
 // The compressed file is read in blocks this large.
 constexpr size_t kInputBlock = 1 << 20;
 
-constexpr std::array<unsigned char, 3> kGzipMagic = {0x1f, 0x8b, 0x08};  // deflate, the only method
 constexpr std::array<unsigned char, 3> kBzip2Magic = {'B', 'Z', 'h'};
 constexpr std::array<unsigned char, 6> kXzMagic = {0xfd, '7', 'z', 'X', 'Z', 0x00};
 constexpr std::array<unsigned char, 4> kZstdMagic = {0x28, 0xb5, 0x2f, 0xfd};
@@ -77,111 +79,13 @@ bool IsZstdSkippable(std::span<const unsigned char> head)
         && StartsWith(head, kZstdSkippableTail, 1);
 }
 
-// A gzip member's header, read as its bytes come: the fixed ten, then the
-// fields its flags announce, each of any length.
-class GzipHeader {
-public:
-    enum class Result { More, Done, Broken };
-
-    void Reset() { *this = GzipHeader(); }
-
-    // Takes bytes from `in` as far as the header goes.
-    Result Feed(const unsigned char*& in, size_t& left)
-    {
-        while (left > 0 && m_field != Field::Done) {
-            const unsigned char byte = *in;
-            if (m_field != Field::HeaderCheck)
-                m_check = crc32_gzip_refl(m_check, in, 1);
-            ++in;
-            --left;
-            if (!Take(byte))
-                return Result::Broken;
-        }
-        return m_field == Field::Done ? Result::Done : Result::More;
-    }
-
-private:
-    enum class Field { Fixed, ExtraLength, Extra, Name, Comment, HeaderCheck, Done };
-    static constexpr size_t kFixed = 10;
-    static constexpr unsigned kHeaderCheck = 2, kExtra = 4, kName = 8, kComment = 16;
-    static constexpr unsigned kReserved = 0xe0;
-
-    bool Take(unsigned char byte)
-    {
-        switch (m_field) {
-        case Field::Fixed:
-            if (m_have == 2 && byte != 8)
-                return false;  // deflate is the only method
-            if (m_have == 3) {
-                m_flags = byte;
-                if (m_flags & kReserved)
-                    return false;
-            }
-            if (++m_have == kFixed) {
-                m_have = 0;
-                Next(0);
-            }
-            return true;
-        case Field::ExtraLength:
-            m_left |= uint32_t{byte} << (8 * m_have);
-            if (++m_have == 2) {
-                m_have = 0;
-                if (m_left == 0)
-                    Next(1);
-                else
-                    m_field = Field::Extra;
-            }
-            return true;
-        case Field::Extra:
-            if (--m_left == 0)
-                Next(1);
-            return true;
-        case Field::Name:
-        case Field::Comment:
-            if (byte == 0)
-                Next(m_field == Field::Name ? 2 : 3);
-            return true;
-        case Field::HeaderCheck:
-            m_stored |= uint32_t{byte} << (8 * m_have);
-            if (++m_have < 2)
-                return true;
-            m_field = Field::Done;
-            return m_stored == (m_check & 0xffff);
-        case Field::Done: break;
-        }
-        return true;
-    }
-
-    // The first field from `stage` on (extra, name, comment, header
-    // check) that the flags announce.
-    void Next(int stage)
-    {
-        constexpr Field kFields[] = {Field::ExtraLength, Field::Name, Field::Comment, Field::HeaderCheck};
-        constexpr unsigned kFlags[] = {kExtra, kName, kComment, kHeaderCheck};
-        for (; stage < 4; ++stage) {
-            if (m_flags & kFlags[stage]) {
-                m_field = kFields[stage];
-                return;
-            }
-        }
-        m_field = Field::Done;
-    }
-
-    Field m_field = Field::Fixed;
-    size_t m_have = 0;
-    unsigned m_flags = 0;
-    uint32_t m_left = 0;    // of the extra field
-    uint32_t m_check = 0;   // of the header's bytes, for its own check
-    uint32_t m_stored = 0;  // that check as the header holds it
-};
-
 // Inflate by ISA-L, over raw deflate: the member's header, CRC-32, size
 // and trailer are this class's, so that decoding can begin again at a
 // block inside a member.
 class GzipDecompressor : public Decompressor {
 public:
     explicit GzipDecompressor(int fd)
-        : Decompressor(fd, kGzipMagic), m_state(std::make_unique<inflate_state>())
+        : Decompressor(fd, gzip::kMagic), m_state(std::make_unique<inflate_state>())
     {
     }
 
@@ -196,20 +100,16 @@ public:
     bool StartAt(int fd, const RestartPoint& point)
     {
         Start();
-        if (!point.window.empty() &&
-            isal_inflate_set_dict(m_state.get(), const_cast<unsigned char*>(point.window.data()),
-                                  static_cast<uint32_t>(point.window.size())) != COMP_OK)
+        unsigned char byte = 0;
+        if (point.bits > 0 && ::pread(fd, &byte, 1, point.in - 1) != 1)
             return false;
-        if (point.bits > 0) {
-            unsigned char byte;
-            if (::pread(fd, &byte, 1, point.in - 1) != 1)
-                return false;
-            m_state->read_in = byte >> (8 - point.bits);
-            m_state->read_in_length = point.bits;
-        }
+        if (!gzip::StartAtBlock(*m_state, point.window, byte, point.bits))
+            return false;
         m_phase = Phase::Deflate;
         m_check = point.check;
         m_memberSize = point.memberSize;
+        // The window of the points kept from here on begins with the point's.
+        m_history = point.window;
         Decompressor::StartAt(point);
         return true;
     }
@@ -219,9 +119,9 @@ protected:
     {
         if (m_phase == Phase::Header) {
             switch (m_header.Feed(w.in, w.inLeft)) {
-            case GzipHeader::Result::Broken: return Step::Broken;
-            case GzipHeader::Result::More: return w.inputEnds ? Step::Cut : Step::Going;
-            case GzipHeader::Result::Done: m_phase = Phase::Deflate; break;
+            case gzip::Header::Result::Broken: return Step::Broken;
+            case gzip::Header::Result::More: return w.inputEnds ? Step::Cut : Step::Going;
+            case gzip::Header::Result::Done: m_phase = Phase::Deflate; break;
             }
         }
         if (m_phase == Phase::Trailer)
@@ -249,8 +149,7 @@ protected:
 
 private:
     enum class Phase { Header, Deflate, Trailer };
-    static constexpr size_t kTrailer = 8;  // CRC-32 and size, little endian
-    static constexpr size_t kWindow = 32768;
+    static constexpr size_t kWindow = gzip::kWindow;
     // How far ahead of a due point a block is looked for before the search
     // waits for the next stretch: files of stored or fixed blocks have few
     // that the search can tell.
@@ -283,15 +182,13 @@ private:
         if (result < 0)
             return Step::Broken;
         if (s.block_state == ISAL_BLOCK_FINISH) {
-            TakeTrailerFromBits();
+            m_trailerHave = gzip::TrailerFromBits(s, m_trailer, m_trailerHave);
             m_phase = Phase::Trailer;
             return ReadTrailer(w);
         }
         // Stopped where the candidate begins, with nothing of it decoded:
         // a block ended there.
-        const bool atBlock = candidate && used == feed &&
-                             (s.block_state == ISAL_BLOCK_NEW_HDR || s.block_state == ISAL_BLOCK_HDR) &&
-                             s.tmp_in_size == 0 && static_cast<uint64_t>(s.read_in_length) == feed * 8 - bit;
+        const bool atBlock = candidate && gzip::StoppedAtBlock(s, feed * 8 - bit);
         if (atBlock)
             KeepPoint(w, before, bit);
         if (Points())
@@ -353,41 +250,27 @@ private:
         m_history.insert(m_history.end(), made, made + count);
     }
 
-    // The decoder reads ahead in whole bytes: those past the last block,
-    // after the bits that fill its byte, begin the trailer.
-    void TakeTrailerFromBits()
-    {
-        uint64_t bits = m_state->read_in >> (m_state->read_in_length % 8);
-        for (int bytes = m_state->read_in_length / 8; bytes > 0 && m_trailerHave < kTrailer; --bytes) {
-            m_trailer[m_trailerHave++] = static_cast<unsigned char>(bits & 0xff);
-            bits >>= 8;
-        }
-    }
-
     // The member's trailer, in as many steps as its bytes take to come.
     Step ReadTrailer(Window& w)
     {
-        while (m_trailerHave < kTrailer && w.inLeft > 0) {
+        while (m_trailerHave < gzip::kTrailerSize && w.inLeft > 0) {
             m_trailer[m_trailerHave++] = *w.in++;
             --w.inLeft;
         }
-        if (m_trailerHave < kTrailer)
+        if (m_trailerHave < gzip::kTrailerSize)
             return w.inputEnds ? Step::Cut : Step::Going;
-        auto word = [this](size_t at) {
-            return uint32_t{m_trailer[at]} | uint32_t{m_trailer[at + 1]} << 8 |
-                   uint32_t{m_trailer[at + 2]} << 16 | uint32_t{m_trailer[at + 3]} << 24;
-        };
-        return word(0) == m_check && word(4) == m_memberSize ? Step::StreamEnd : Step::Broken;
+        const gzip::Trailer trailer = gzip::ReadTrailer(m_trailer);
+        return trailer.check == m_check && trailer.size == m_memberSize ? Step::StreamEnd : Step::Broken;
     }
 
     std::unique_ptr<inflate_state> m_state;
     Phase m_phase = Phase::Header;
-    GzipHeader m_header;
+    gzip::Header m_header;
     uint32_t m_check = 0;       // the member's CRC-32 so far
     uint32_t m_memberSize = 0;  // the member's decoded bytes so far, modulo 2^32
-    unsigned char m_trailer[kTrailer] = {};
+    std::array<unsigned char, gzip::kTrailerSize> m_trailer{};
     size_t m_trailerHave = 0;
-    std::vector<unsigned char> m_history;  // only while points are kept
+    std::vector<unsigned char> m_history;  // kept up only while points are kept
     uint64_t m_searched = 0;               // bits looked through for the point due
     int64_t m_searchFrom = 0;              // no search before this decoded offset
     uint64_t m_candidate = 0;              // the file's bit where a block may begin
@@ -429,9 +312,50 @@ private:
     bool m_started = false;
 };
 
+// The threaded xz decoder's buffers are as large as a block's data (24 MiB
+// for xz -6), made and freed block after block. Taken from the heap, whose
+// threshold for mapping rises with each one freed, their pages would stay
+// with the process; mapped each on its own, they go back as they are freed.
+struct XzMemory {
+    size_t size;  // of the whole mapping or allocation
+    size_t pad;   // keeps what follows aligned as malloc aligns it
+};
+constexpr size_t kXzMappedFrom = 1 << 20;
+
+void* XzAllocate(void*, size_t count, size_t size)
+{
+    if (size != 0 && count > (SIZE_MAX - sizeof(XzMemory)) / size)
+        return nullptr;
+    const size_t total = count * size + sizeof(XzMemory);
+    void* at = nullptr;
+    if (total >= kXzMappedFrom) {
+        at = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return nullptr;
+    } else if (!(at = std::malloc(total))) {
+        return nullptr;
+    }
+    auto* memory = static_cast<XzMemory*>(at);
+    memory->size = total;
+    return memory + 1;
+}
+
+void XzFree(void*, void* at)
+{
+    if (!at)
+        return;
+    XzMemory* memory = static_cast<XzMemory*>(at) - 1;
+    if (memory->size >= kXzMappedFrom)
+        ::munmap(memory, memory->size);
+    else
+        std::free(memory);
+}
+
+const lzma_allocator kXzAllocator{XzAllocate, XzFree, nullptr};
+
 class XzDecompressor : public Decompressor {
 public:
-    explicit XzDecompressor(int fd) : Decompressor(fd, {}) {}
+    explicit XzDecompressor(int fd) : Decompressor(fd, {}) { m_lzma.allocator = &kXzAllocator; }
     ~XzDecompressor() override { lzma_end(&m_lzma); }
 
     // Streams one after another, and the padding between them, are the
@@ -534,7 +458,7 @@ bool IsBzip2Start(std::span<const unsigned char> head)
 
 Compression DetectCompression(std::span<const unsigned char> head)
 {
-    if (StartsWith(head, kGzipMagic))
+    if (StartsWith(head, gzip::kMagic))
         return Compression::Gzip;
     if (IsBzip2Start(head))
         return Compression::Bzip2;

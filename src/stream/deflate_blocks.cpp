@@ -40,6 +40,7 @@ public:
         return true;
     }
     void Skip(int count) { m_bit += static_cast<uint64_t>(count); }
+    uint64_t Bit() const { return m_bit; }
 
 private:
     std::span<const unsigned char> m_bytes;
@@ -95,7 +96,7 @@ bool CodeLengthTable(const std::array<uint8_t, kCodeLengthCodes>& lengths,
 
 }  // namespace
 
-HeaderAt DynamicHeaderAt(std::span<const unsigned char> bytes, uint64_t bit)
+HeaderAt ReadDynamicHeader(std::span<const unsigned char> bytes, uint64_t bit, DynamicCodes& codes)
 {
     BitReader in(bytes, bit);
     uint32_t head = 0;
@@ -106,7 +107,7 @@ HeaderAt DynamicHeaderAt(std::span<const unsigned char> bytes, uint64_t bit)
         return HeaderAt::No;
     const uint32_t literals = 257 + ((head >> 3) & 31), distances = 1 + ((head >> 8) & 31);
     const uint32_t codeLengths = 4 + ((head >> 13) & 15);
-    if (literals > 286 || distances > 30)
+    if (literals > kMostLiterals || distances > kMostDistances)
         return HeaderAt::No;
     std::array<uint8_t, kCodeLengthCodes> codeLengthLengths{};
     for (uint32_t i = 0; i < codeLengths; ++i) {
@@ -119,7 +120,8 @@ HeaderAt DynamicHeaderAt(std::span<const unsigned char> bytes, uint64_t bit)
     if (!CodeLengthTable(codeLengthLengths, table))
         return HeaderAt::No;
 
-    std::array<uint8_t, 286 + 30> lengths{};
+    std::array<uint8_t, kMostLiterals + kMostDistances>& lengths = codes.lengths;
+    lengths.fill(0);
     const uint32_t total = literals + distances;
     for (uint32_t i = 0; i < total;) {
         uint32_t peek = 0;
@@ -165,12 +167,24 @@ HeaderAt DynamicHeaderAt(std::span<const unsigned char> bytes, uint64_t bit)
     }
     if (lengths[kEndOfBlock] == 0)
         return HeaderAt::No;
-    std::array<uint8_t, 286> literalLengths{};
-    std::array<uint8_t, 30> distanceLengths{};
-    std::memcpy(literalLengths.data(), lengths.data(), literals);
-    std::memcpy(distanceLengths.data(), lengths.data() + literals, distances);
-    if (!WellFormed(literalLengths, literals, kLongestCode) ||
-        !WellFormed(distanceLengths, distances, kLongestCode))
+    codes.literals = literals;
+    codes.distances = distances;
+    codes.end = in.Bit();
+    return HeaderAt::Maybe;
+}
+
+HeaderAt DynamicHeaderAt(std::span<const unsigned char> bytes, uint64_t bit)
+{
+    DynamicCodes codes;
+    const HeaderAt header = ReadDynamicHeader(bytes, bit, codes);
+    if (header != HeaderAt::Maybe)
+        return header;
+    std::array<uint8_t, kMostLiterals> literalLengths{};
+    std::array<uint8_t, kMostDistances> distanceLengths{};
+    std::memcpy(literalLengths.data(), codes.lengths.data(), codes.literals);
+    std::memcpy(distanceLengths.data(), codes.lengths.data() + codes.literals, codes.distances);
+    if (!WellFormed(literalLengths, codes.literals, kLongestCode) ||
+        !WellFormed(distanceLengths, codes.distances, kLongestCode))
         return HeaderAt::No;
     return HeaderAt::Maybe;
 }

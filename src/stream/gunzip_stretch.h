@@ -1,0 +1,83 @@
+#pragma once
+// One stretch of a gzip file, decoded on a thread of its own without what
+// comes before it: from a block's start (found by FindStretchStart) to the
+// next stretch's start, or to the end of the data. Its first blocks are
+// decoded with marks for the window not yet known (MarkedInflate); once
+// 32 KiB hold no mark ISA-L goes on from the next block. Members that end
+// inside the stretch are only told of, with their trailers: the checks are
+// made by whoever reads the stretches in order, who alone knows each
+// member's bytes from its start.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "stream/gzip_member.h"
+#include "stream/marked_inflate.h"
+
+namespace ostrel {
+
+// A piece of a stretch's decoded data, handed over whole.
+struct GunzipPiece {
+    // What comes right after the piece's last byte.
+    enum class Then {
+        Nothing,
+        Block,      // a block inside a member begins, at `bit`
+        MemberEnd,  // the member ends; its trailer says `trailer`
+    };
+    std::vector<unsigned char> bytes;
+    // At a stretch's start, symbols instead of bytes: they may stand for
+    // bytes of the window before the stretch.
+    std::vector<deflate::Symbol> symbols;
+    uint32_t check = 0;   // CRC-32 of `bytes`
+    int64_t in = 0;       // how far into the file the decoding had read
+    Then then = Then::Nothing;
+    uint64_t bit = 0;
+    gzip::Trailer trailer;
+
+    size_t Size() const { return symbols.empty() ? bytes.size() : symbols.size(); }
+    size_t Memory() const { return bytes.capacity() + symbols.capacity() * sizeof(deflate::Symbol); }
+};
+
+// What a stretch's decoding asks of whoever runs it.
+class StretchRun {
+public:
+    virtual ~StretchRun() = default;
+    // How far the decoding may read once it needs the bytes at `end`, the
+    // end it had: to the next stretch's start (known then as the stop), or
+    // to the next place where one may begin, or to the end of the file.
+    struct Reach {
+        int64_t end = 0;
+        std::optional<uint64_t> stop;  // the next stretch's first bit
+        bool fileEnd = false;          // `end` is the file's end
+    };
+    virtual Reach After(int64_t end) = 0;
+    // Takes a piece; false when the stretch is no longer wanted.
+    virtual bool Hand(GunzipPiece piece) = 0;
+    // A buffer of `size` bytes for a piece, one used before where there is one.
+    virtual std::vector<unsigned char> Buffer(size_t size) = 0;
+};
+
+enum class StretchEnd {
+    AtStop,     // a block begins exactly at the stop
+    AtDataEnd,  // the last member ended, and no other follows
+    Failed,     // the data is damaged, cut, or the stop was no block's start
+    Dropped,    // no longer wanted
+};
+
+struct StretchSizes {
+    size_t piece = 512 * 1024;        // the most bytes a piece holds
+    size_t boundaryEvery = 1 << 20;   // bytes between the block starts told of
+};
+
+// Decodes from `bit` (0: the file's first byte, a member's header) of the
+// file open at `fd`, which may be read up to `end` to begin with.
+StretchEnd DecodeStretch(int fd, uint64_t bit, int64_t end, StretchRun& run, const StretchSizes& sizes);
+
+// The first bit in the bytes [from, to) of the file where decoding succeeds
+// for a good distance (to the data's end, when that comes first): a block
+// start, as far as can be told; nothing when there is none.
+std::optional<uint64_t> FindStretchStart(int fd, int64_t from, int64_t to, int64_t fileSize);
+
+}  // namespace ostrel
