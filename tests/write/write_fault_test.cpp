@@ -64,8 +64,9 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
     }
 
     WriteHarness h;
+    const std::string message = msg::WithPath(msg::WithPath(c.message, archive), archive);
     if (c.action == Action::New) {
-        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
+        h.platform.ExpectMessage(message);
         h.New(archive, {.directory = src.Path()});
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
         EXPECT_TRUE(h.Lines().empty());
@@ -73,7 +74,7 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
         h.Open(archive);
         if (c.action == Action::Create)
             ExpectReplaceQuestion(h);
-        h.platform.ExpectMessage(msg::WithPath(msg::WithPath(c.message, archive), archive));
+        h.platform.ExpectMessage(message);
         h.Write({.directory = src.Path(), .append = c.action == Action::Append});
         EXPECT_EQ(h.Names(), std::vector<std::string>{"old"});
     }
@@ -94,16 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AppendOnADiskThatSmallFilesFill", "size=1m", Action::Append, kFull, false, true},
                       // The root and the old archive take two.
                       Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create,
-                           "cant create %s: No space left on device"},
+                           msg::CantCreate("%s", ENOSPC)},
                       // The root and the empty file that New makes.
                       Case{"NewWithNoRoomForAFile", "nr_inodes=2", Action::New,
-                           "cant create %s: No space left on device"},
+                           msg::CantCreate("%s", ENOSPC)},
                       Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create,
-                           "cant create %s: Read-only file system", true},
+                           msg::CantCreate("%s", EROFS), true},
                       Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append,
                            "cant open %s\n%s: Read-only file system", true},
                       Case{"NewOnAReadOnlyDisk", "size=1m", Action::New,
-                           "cant create %s: Read-only file system", true}),
+                           msg::CantCreate("%s", EROFS), true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 // The archive's name removed after the listing: Append makes no new file in
