@@ -11,6 +11,7 @@
 
 #include "archive/tar_header.h"
 #include "stream/archive_stream.h"
+#include "support/close_seam.h"
 #include "support/scratch_disk.h"
 #include "write/fsync_seam.h"
 #include "write/write_harness.h"
@@ -144,6 +145,33 @@ TEST(WriteFaultArchive, AFileMadeAtTheFreeNameMeanwhileIsNotReplaced)
     h.New(archive, {.directory = src.Path()});
     EXPECT_EQ(ReadFile(archive), "another program's");
     EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"a.tar"}) << "nothing left beside it";
+}
+
+// A file system that writes out at close and fails then: the Write gives
+// the close's reason, and the archive is as it was.
+TEST(WriteFaultArchive, AFailedCloseOfTheArchiveGivesItsReason)
+{
+    TempDir src, out;
+    WriteFile(src / "new", "new");
+    const std::string archive = out / "a.tar";
+    WriteFile(out / "old", "an old member");
+    ASSERT_EQ(RunIn(out.Path(), "tar --format=ustar -cf a.tar old && rm old"), 0);
+    const std::string before = ReadFile(archive);
+    const std::string folder = std::filesystem::canonical(out.Path());
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "Append" : "Create");
+        WriteHarness h;
+        h.Open(archive);
+        if (!append)
+            ExpectReplaceQuestion(h);
+        CloseSeam seam;
+        // Create writes the new archive beside the old one.
+        seam.FailFor(folder + (append ? "/a.tar" : "/.a.tar.ostrel-"), EIO);
+        h.platform.ExpectMessage(msg::ErrorWritingArchive(archive, std::strerror(EIO)));
+        h.Write({.directory = src.Path(), .append = append});
+        EXPECT_EQ(ReadFile(archive), before);
+        EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"a.tar"}) << "nothing left beside it";
+    }
 }
 
 // A failed Append whose undo fails too does not say the archive is as it
