@@ -1,22 +1,14 @@
 #include "support/close_seam.h"
 
 #include <cerrno>
-#include <climits>
 #include <string>
-#include <unistd.h>
+
+#include "support/fixtures.h"
 
 namespace ostrel::test {
 namespace {
 
 CloseSeam* g_seam = nullptr;
-
-std::string PathOf(int fd)
-{
-    char path[PATH_MAX] = {};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
-}
 
 }  // namespace
 
@@ -26,7 +18,7 @@ CloseSeam::~CloseSeam() { g_seam = nullptr; }
 
 int CloseSeam::Close(int fd) const
 {
-    return !m_failing.empty() && PathOf(fd).starts_with(m_failing) ? m_error : 0;
+    return !m_failing.empty() && PathOfDescriptor(fd).starts_with(m_failing) ? m_error : 0;
 }
 
 }  // namespace ostrel::test
