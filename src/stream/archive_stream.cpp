@@ -131,7 +131,7 @@ bool ArchiveStream::Close()
     return flushed && closed;
 }
 
-size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
+size_t ArchiveStream::ReadAt(unsigned char* out, size_t count, bool passing)
 {
     if (m_readFailed)
         return 0;
@@ -139,7 +139,7 @@ size_t ArchiveStream::ReadAt(unsigned char* out, size_t count)
         size_t got = 0;
         if (!m_decoder)
             return 0;  // closed
-        switch (m_decoder->Decode(out, count, got)) {
+        switch (passing ? m_decoder->Pass(out, count, got) : m_decoder->Decode(out, count, got)) {
         case Decompressor::Status::Ok:
         case Decompressor::Status::End: break;
         case Decompressor::Status::Corrupt: m_dataCorrupt = true; break;
@@ -235,7 +235,7 @@ int64_t ArchiveStream::Skip(int64_t count)
     passed += m_position - from;
     while (passed < count) {
         const auto want = static_cast<size_t>(std::min<int64_t>(count - passed, static_cast<int64_t>(m_buffer.size())));
-        const size_t got = ReadAt(m_buffer.data(), want);
+        const size_t got = ReadAt(m_buffer.data(), want, true);
         if (got == 0)
             break;
         passed += static_cast<int64_t>(got);

@@ -160,8 +160,9 @@ private:
     Copy CopyThroughBuffer(int source, int64_t count, int64_t& copied);
     // CopyFrom of a small file: read straight into the buffer.
     Copy ReadIntoBuffer(int source, int64_t count, int64_t& copied);
-    // Reads at the position straight into `out`; what arrived.
-    size_t ReadAt(unsigned char* out, size_t count);
+    // Reads at the position straight into `out`; what arrived. Passing
+    // over, compressed bytes may be dropped without being put in `out`.
+    size_t ReadAt(unsigned char* out, size_t count, bool passing = false);
     // Starts the write-out of what reached the file since the last one,
     // once there is enough of it.
     void WriteOut();

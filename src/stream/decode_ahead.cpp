@@ -60,7 +60,7 @@ void DecodeAhead::Run()
     }
 }
 
-Decompressor::Status DecodeAhead::Decode(unsigned char* out, size_t count, size_t& got)
+Decompressor::Status DecodeAhead::Give(unsigned char* out, size_t count, size_t& got)
 {
     got = 0;
     if (!m_thread.joinable() && m_final == Decompressor::Status::Ok) {
@@ -75,7 +75,8 @@ Decompressor::Status DecodeAhead::Decode(unsigned char* out, size_t count, size_
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_current && m_current->taken < m_current->size) {
             const size_t take = std::min(count - got, m_current->size - m_current->taken);
-            std::memcpy(out + got, m_current->bytes.data() + m_current->taken, take);
+            if (out)
+                std::memcpy(out + got, m_current->bytes.data() + m_current->taken, take);
             m_current->taken += take;
             got += take;
             m_consumed = m_current->consumed;

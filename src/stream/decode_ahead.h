@@ -23,6 +23,13 @@ class DecodedSource {
 public:
     virtual ~DecodedSource() = default;
     virtual Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) = 0;
+    // As Decode, for bytes that are passed over: a source that holds them
+    // decoded already drops them uncopied. `scratch`, of `count` bytes,
+    // may be written.
+    virtual Decompressor::Status Pass(unsigned char* scratch, size_t count, size_t& got)
+    {
+        return Decode(scratch, count, got);
+    }
     // Bytes of the file read and decoded for what Decode has given so far.
     virtual int64_t Consumed() const = 0;
     // As Decompressor::CheckedUpTo, as far as the decoding has come.
@@ -40,11 +47,20 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
+    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override
+    {
+        return Give(out, count, got);
+    }
+    Decompressor::Status Pass(unsigned char*, size_t count, size_t& got) override
+    {
+        return Give(nullptr, count, got);
+    }
     int64_t Consumed() const override { return m_consumed; }
     int64_t CheckedUpTo() const override { return m_checkedUpTo; }
 
 private:
+    // Copies the bytes to `out`, or drops them when it is null.
+    Decompressor::Status Give(unsigned char* out, size_t count, size_t& got);
     struct Block {
         std::vector<unsigned char> bytes;
         size_t size = 0;

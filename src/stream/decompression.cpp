@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -310,9 +312,50 @@ private:
     bool m_started = false;
 };
 
+// The threaded xz decoder's buffers are as large as a block's data (24 MiB
+// for xz -6), made and freed block after block. Taken from the heap, whose
+// threshold for mapping rises with each one freed, their pages would stay
+// with the process; mapped each on its own, they go back as they are freed.
+struct XzMemory {
+    size_t size;  // of the whole mapping or allocation
+    size_t pad;   // keeps what follows aligned as malloc aligns it
+};
+constexpr size_t kXzMappedFrom = 1 << 20;
+
+void* XzAllocate(void*, size_t count, size_t size)
+{
+    if (size != 0 && count > (SIZE_MAX - sizeof(XzMemory)) / size)
+        return nullptr;
+    const size_t total = count * size + sizeof(XzMemory);
+    void* at = nullptr;
+    if (total >= kXzMappedFrom) {
+        at = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return nullptr;
+    } else if (!(at = std::malloc(total))) {
+        return nullptr;
+    }
+    auto* memory = static_cast<XzMemory*>(at);
+    memory->size = total;
+    return memory + 1;
+}
+
+void XzFree(void*, void* at)
+{
+    if (!at)
+        return;
+    XzMemory* memory = static_cast<XzMemory*>(at) - 1;
+    if (memory->size >= kXzMappedFrom)
+        ::munmap(memory, memory->size);
+    else
+        std::free(memory);
+}
+
+const lzma_allocator kXzAllocator{XzAllocate, XzFree, nullptr};
+
 class XzDecompressor : public Decompressor {
 public:
-    explicit XzDecompressor(int fd) : Decompressor(fd, {}) {}
+    explicit XzDecompressor(int fd) : Decompressor(fd, {}) { m_lzma.allocator = &kXzAllocator; }
     ~XzDecompressor() override { lzma_end(&m_lzma); }
 
     // Streams one after another, and the padding between them, are the

@@ -159,7 +159,7 @@ bool SideBySide::DecodeInOrder(int64_t from)
     return true;
 }
 
-Decompressor::Status SideBySide::Decode(unsigned char* out, size_t count, size_t& got)
+Decompressor::Status SideBySide::Give(unsigned char* out, unsigned char* scratch, size_t count, size_t& got)
 {
     got = 0;
     // Made only now, and only for a file of several streams: a stream that
@@ -180,7 +180,9 @@ Decompressor::Status SideBySide::Decode(unsigned char* out, size_t count, size_t
             const size_t want = m_restSkip > 0 ? static_cast<size_t>(std::min<int64_t>(m_restSkip, static_cast<int64_t>(count - got)))
                                                : count - got;
             size_t more = 0;
-            const Decompressor::Status status = m_rest->Decode(out + got, want, more);
+            unsigned char* at = (out ? out : scratch) + got;
+            const Decompressor::Status status =
+                out && m_restSkip == 0 ? m_rest->Decode(at, want, more) : m_rest->Pass(at, want, more);
             m_consumed = std::max(m_consumed, m_rest->Consumed());
             if (more == 0) {
                 m_final = status;
@@ -197,7 +199,8 @@ Decompressor::Status SideBySide::Decode(unsigned char* out, size_t count, size_t
         if (!m_ready.empty() && m_taken < m_ready.front().size()) {
             const std::vector<unsigned char>& piece = m_ready.front();
             const size_t take = std::min(count - got, piece.size() - m_taken);
-            std::memcpy(out + got, piece.data() + m_taken, take);
+            if (out)
+                std::memcpy(out + got, piece.data() + m_taken, take);
             m_taken += take;
             got += take;
             m_produced += static_cast<int64_t>(take);

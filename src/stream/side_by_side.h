@@ -36,11 +36,20 @@ public:
     SideBySide(const SideBySide&) = delete;
     SideBySide& operator=(const SideBySide&) = delete;
 
-    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
+    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override
+    {
+        return Give(out, nullptr, count, got);
+    }
+    Decompressor::Status Pass(unsigned char* scratch, size_t count, size_t& got) override
+    {
+        return Give(nullptr, scratch, count, got);
+    }
     int64_t Consumed() const override { return m_consumed; }
     int64_t CheckedUpTo() const override;
 
 private:
+    // Copies the bytes to `out`, or, when it is null, passes over them.
+    Decompressor::Status Give(unsigned char* out, unsigned char* scratch, size_t count, size_t& got);
     // One stream, between two starts found in the file.
     struct Unit {
         int64_t in = 0, end = 0;

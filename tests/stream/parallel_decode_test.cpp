@@ -28,17 +28,36 @@ struct Outcome {
     bool cut = false;
 };
 
-Outcome ThroughTheStream(const std::string& path)
+// Reading alone, or reading a little and passing over much, as a listing
+// passes over the members' data.
+constexpr size_t kRead = 4096;
+constexpr int64_t kPassed = 100000;
+
+Outcome ThroughTheStream(const std::string& path, bool passing)
 {
     auto stream = ArchiveStream::Open(path, ArchiveStream::Mode::Read, 512);
     Outcome o;
-    std::string buffer(1 << 16, '\0');
-    for (size_t got; (got = stream->Read(buffer.data(), buffer.size())) > 0;)
+    std::string buffer(passing ? kRead : 1 << 16, '\0');
+    for (size_t got; (got = stream->Read(buffer.data(), buffer.size())) > 0;) {
         o.bytes.append(buffer, 0, got);
+        if (passing)
+            stream->Skip(kPassed);
+    }
     o.corrupt = stream->DataCorrupt();
     o.cut = stream->DataCutShort();
     EXPECT_FALSE(stream->ReadFailed());
     return o;
+}
+
+// The bytes that ThroughTheStream reads of `all`.
+std::string Read(const std::string& all, bool passing)
+{
+    if (!passing)
+        return all;
+    std::string read;
+    for (size_t at = 0; at < all.size(); at += kRead + kPassed)
+        read += all.substr(at, kRead);
+    return read;
 }
 
 // One decoder, from the first byte to the end, a thread ahead of the
@@ -152,9 +171,12 @@ TEST_F(ParallelDecode, SeveralBlocksStreamsOrFramesReadAsTheirToolReadsThem)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         Make(c, *s_dir, ContentOf(c));
-        const Outcome got = ThroughTheStream(*s_dir / "packed");
-        EXPECT_TRUE(got.bytes == ContentOf(c));
-        EXPECT_FALSE(got.corrupt);
+        for (const bool passing : {false, true}) {
+            SCOPED_TRACE(passing ? "passing over" : "reading");
+            const Outcome got = ThroughTheStream(*s_dir / "packed", passing);
+            EXPECT_TRUE(got.bytes == Read(ContentOf(c), passing));
+            EXPECT_FALSE(got.corrupt);
+        }
     }
 }
 
@@ -186,19 +208,23 @@ TEST_F(ParallelDecode, DamageGivesWhatOneDecoderInOrderGives)
         for (const auto& d : damages) {
             SCOPED_TRACE(d.what);
             WriteFile(dir / "broken", d.bytes);
-            const Outcome got = ThroughTheStream(dir / "broken");
-            EXPECT_TRUE(got.corrupt);
-            if (c.compression == Compression::Xz) {
-                // The library decodes its blocks side by side itself.
-                if (d.truthful) {
-                    EXPECT_TRUE(ContentOf(c).compare(0, got.bytes.size(), got.bytes) == 0);
+            const Outcome want = c.compression == Compression::Xz ? Outcome{} : InOrder(dir / "broken", c.compression);
+            for (const bool passing : {false, true}) {
+                SCOPED_TRACE(passing ? "passing over" : "reading");
+                const Outcome got = ThroughTheStream(dir / "broken", passing);
+                EXPECT_TRUE(got.corrupt);
+                if (c.compression == Compression::Xz) {
+                    // The library decodes its blocks side by side itself.
+                    if (d.truthful) {
+                        EXPECT_TRUE(Read(ContentOf(c), passing).compare(0, got.bytes.size(), got.bytes) == 0);
+                    }
+                    continue;
                 }
-                continue;
+                const std::string wanted = Read(want.bytes, passing);
+                EXPECT_TRUE(got.bytes == wanted) << got.bytes.size() << " bytes, not " << wanted.size();
+                EXPECT_EQ(got.corrupt, want.corrupt);
+                EXPECT_EQ(got.cut, want.cut);
             }
-            const Outcome want = InOrder(dir / "broken", c.compression);
-            EXPECT_TRUE(got.bytes == want.bytes) << got.bytes.size() << " bytes, not " << want.bytes.size();
-            EXPECT_EQ(got.corrupt, want.corrupt);
-            EXPECT_EQ(got.cut, want.cut);
         }
     }
 }
