@@ -28,6 +28,7 @@ struct ParallelGunzip::Region {
     std::condition_variable drained;  // the reader took a piece
     bool done = false;
     StretchEnd result = StretchEnd::Failed;
+    std::unique_ptr<Run> run;  // of the stretch, while the region lasts
 };
 
 // The 32 KiB before a stretch, which its marks stand for; those before
@@ -107,34 +108,58 @@ public:
     }
 
     // Once the decoding has ended: the pieces held back go to the reader,
-    // and a stretch that ended at the next one's start leaves it its window.
-    StretchEnd Finish(StretchEnd end)
+    // and a stretch that ended at the next one's start leaves it its
+    // window. Nothing while the stretch waits for the window before it:
+    // the thread that leaves that window ends this stretch (Resume).
+    std::optional<StretchEnd> Finish(std::unique_lock<std::mutex>& lock, StretchEnd end)
     {
-        std::unique_lock lock(m_owner.m_mutex);
-        if (end == StretchEnd::AtStop || end == StretchEnd::AtDataEnd) {
-            // A short stretch's window takes bytes from the one before.
-            const bool wantBefore = !m_held.empty() || (end == StretchEnd::AtStop && m_decoded < static_cast<int64_t>(kWindow));
-            if (wantBefore && !FindBefore(lock, true))
+        m_end = end;
+        // A short stretch's window takes bytes from the one before.
+        const bool whole = end == StretchEnd::AtStop || end == StretchEnd::AtDataEnd;
+        const bool wantBefore =
+            !m_held.empty() || (end == StretchEnd::AtStop && m_decoded < static_cast<int64_t>(kWindow));
+        if (whole && wantBefore && !m_before && !FindBefore(lock, false)) {
+            if (!Wanted())
                 return StretchEnd::Dropped;
+            m_parked = true;
+            return std::nullopt;
+        }
+        return Complete(lock);
+    }
+
+    bool Parked() const { return m_parked; }
+
+    StretchEnd Resume(std::unique_lock<std::mutex>& lock, std::shared_ptr<const Window> before)
+    {
+        m_parked = false;
+        m_before = std::move(before);
+        return Complete(lock);
+    }
+
+private:
+    bool Wanted() const { return !m_owner.m_stop && !m_owner.m_inOrder && !m_broken; }
+
+    // With the window before known, where one was needed.
+    StretchEnd Complete(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_end == StretchEnd::AtStop || m_end == StretchEnd::AtDataEnd) {
+            // The pieces fit the stretch's share: they go without waiting.
             while (!m_held.empty()) {
                 GunzipPiece next = std::move(m_held.front());
                 m_held.pop_front();
-                if (!Deliver(lock, std::move(next)))
+                if (!Deliver(lock, std::move(next), false))
                     return m_broken ? StretchEnd::Failed : StretchEnd::Dropped;
             }
         }
         if (m_broken)
             return StretchEnd::Failed;
-        if (end == StretchEnd::AtStop && m_stop) {
+        if (m_end == StretchEnd::AtStop && m_stop) {
             m_owner.m_windows[*m_stop] = WindowAfter();
             m_owner.m_decodedIn += static_cast<int64_t>(*m_stop / 8) - static_cast<int64_t>(m_region.start / 8);
             m_owner.m_decodedOut += m_decoded;
         }
-        return end;
+        return m_end;
     }
-
-private:
-    bool Wanted() const { return !m_owner.m_stop && !m_owner.m_inOrder && !m_broken; }
 
     // The window of the stretch before, waited for when `wait`; false when
     // the stretch is no longer wanted.
@@ -156,7 +181,7 @@ private:
 
     // Puts the marks in, keeps the stretch's last bytes and gives the
     // piece to the reader, waiting while the reader has its share in hand.
-    bool Deliver(std::unique_lock<std::mutex>& lock, GunzipPiece piece)
+    bool Deliver(std::unique_lock<std::mutex>& lock, GunzipPiece piece, bool wait = true)
     {
         if (!piece.marks.empty()) {
             lock.unlock();
@@ -176,7 +201,8 @@ private:
         m_region.held += piece.Memory();
         m_region.pieces.push_back(std::move(piece));
         m_owner.m_readerChanged.notify_one();
-        m_region.drained.wait(lock, [this] { return !Wanted() || m_region.held <= m_owner.m_heldPerStretch; });
+        if (wait)
+            m_region.drained.wait(lock, [this] { return !Wanted() || m_region.held <= m_owner.m_heldPerStretch; });
         return Wanted();
     }
 
@@ -233,6 +259,8 @@ private:
     int64_t m_decoded = 0;              // bytes of the stretch given
     int64_t m_memberStart = -1;         // where the last member that began in the stretch begins
     bool m_broken = false;
+    StretchEnd m_end = StretchEnd::Dropped;
+    bool m_parked = false;
 };
 
 ParallelGunzip::Settings ParallelGunzip::ForThisMachine()
@@ -292,6 +320,13 @@ int64_t ParallelGunzip::StretchSize() const
     return std::clamp(fits, std::min(kLeast, m_settings.stretch), m_settings.stretch);
 }
 
+int64_t ParallelGunzip::StretchAt(int64_t begin) const
+{
+    // Towards the end, stretches that end about together.
+    const auto share = (m_fileSize - begin) / static_cast<int64_t>(m_settings.threads);
+    return std::min(StretchSize(), std::max<int64_t>(share, std::min<int64_t>(64 * 1024, m_settings.stretch)));
+}
+
 ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
 {
     if (index < m_firstRegion)
@@ -302,7 +337,7 @@ ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
             return nullptr;
         auto region = std::make_unique<Region>();
         region->begin = begin;
-        region->end = std::min(m_fileSize, begin + StretchSize());
+        region->end = std::min(m_fileSize, begin + StretchAt(begin));
         if (begin == 0) {
             // The first stretch begins with the file's first member.
             region->search = Region::Search::Found;
@@ -349,14 +384,40 @@ void ParallelGunzip::Work()
             m_readerChanged.notify_one();
             continue;
         }
+        region->run = std::make_unique<Run>(*this, *region, index);
         lock.unlock();
-        Run run(*this, *region, index);
-        const StretchEnd result = run.Finish(DecodeStretch(m_fd, region->start, region->end, run, m_settings.sizes));
+        const StretchEnd decoded = DecodeStretch(m_fd, region->start, region->end, *region->run, m_settings.sizes);
         lock.lock();
-        region->result = result;
-        region->done = true;
-        m_changed.notify_all();
-        m_readerChanged.notify_one();
+        if (const std::optional<StretchEnd> result = region->run->Finish(lock, decoded))
+            Ended(*region, *result);
+        EndParked(lock);
+    }
+}
+
+void ParallelGunzip::Ended(Region& region, StretchEnd result)
+{
+    region.result = result;
+    region.done = true;
+    m_changed.notify_all();
+    m_readerChanged.notify_one();
+}
+
+void ParallelGunzip::EndParked(std::unique_lock<std::mutex>& lock)
+{
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& region : m_regions) {
+            if (!region->run || !region->run->Parked())
+                continue;
+            const auto window = m_windows.find(region->start);
+            if (window == m_windows.end())
+                continue;
+            std::shared_ptr<const Window> before = window->second;
+            m_windows.erase(window);
+            Ended(*region, region->run->Resume(lock, std::move(before)));
+            more = true;
+            break;
+        }
     }
 }
 

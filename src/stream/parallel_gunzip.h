@@ -77,6 +77,11 @@ private:
     // many as the decoded data of a stretch may take in its share of the
     // memory, by the ratio met so far.
     int64_t StretchSize() const;
+    int64_t StretchAt(int64_t begin) const;
+    // With the mutex held: the region's stretch has ended so; and the
+    // stretches that waited for a window now known are ended.
+    void Ended(Region& region, StretchEnd result);
+    void EndParked(std::unique_lock<std::mutex>& lock);
 
     // The reader's side.
     bool NextPiece();
