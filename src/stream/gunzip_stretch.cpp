@@ -16,7 +16,7 @@ namespace {
 
 // The compressed bytes a candidate must decode before it is taken for a
 // block's start: false ones fail long before.
-constexpr int64_t kTrial = 64 * 1024;
+constexpr int64_t kTrial = 16 * 1024;
 // How far ahead a block start is looked for, once one is due.
 constexpr int64_t kSearchReach = 256 * 1024;
 constexpr size_t kReadAhead = 256 * 1024;
