@@ -17,6 +17,18 @@ constexpr int64_t kLeastFile = 8 << 20;
 constexpr uint64_t kPerThread = 2 << 20;
 constexpr size_t kWindow = gzip::kWindow;
 
+// Keeps the last 32 KiB or more of what came in `kept`, with `bytes` after them.
+void KeepWindow(std::vector<unsigned char>& kept, std::span<const unsigned char> bytes)
+{
+    if (bytes.size() >= kWindow) {
+        kept.assign(bytes.end() - kWindow, bytes.end());
+        return;
+    }
+    if (kept.size() + bytes.size() > 2 * kWindow)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 struct ParallelGunzip::Region {
@@ -193,7 +205,7 @@ private:
             }
         }
         m_decoded += static_cast<int64_t>(piece.bytes.size());
-        KeepTail(piece.bytes);
+        KeepWindow(m_tail, piece.bytes);
         if (piece.then == GunzipPiece::Then::MemberEnd)
             m_memberStart = m_decoded;
         if (!Wanted())
@@ -218,17 +230,6 @@ private:
         piece.marks = {};
         piece.check = crc32_gzip_refl(0, piece.bytes.data(), piece.bytes.size());
         return true;
-    }
-
-    void KeepTail(std::span<const unsigned char> bytes)
-    {
-        if (bytes.size() >= kWindow) {
-            m_tail.assign(bytes.end() - kWindow, bytes.end());
-            return;
-        }
-        if (m_tail.size() + bytes.size() > 2 * kWindow)
-            m_tail.erase(m_tail.begin(), m_tail.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
-        m_tail.insert(m_tail.end(), bytes.begin(), bytes.end());
     }
 
     std::shared_ptr<const Window> WindowAfter() const
@@ -423,17 +424,6 @@ void ParallelGunzip::EndParked(std::unique_lock<std::mutex>& lock)
 
 // ---- the reader's side ----
 
-void ParallelGunzip::KeepRecent(std::span<const unsigned char> bytes)
-{
-    if (bytes.size() >= kWindow) {
-        m_recent.assign(bytes.end() - kWindow, bytes.end());
-        return;
-    }
-    if (m_recent.size() + bytes.size() > 2 * kWindow)
-        m_recent.erase(m_recent.begin(), m_recent.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
-    m_recent.insert(m_recent.end(), bytes.begin(), bytes.end());
-}
-
 RestartPoint ParallelGunzip::PointAt(uint64_t bit) const
 {
     RestartPoint point;
@@ -452,9 +442,8 @@ void ParallelGunzip::BeginStretch(const Region& region)
     m_stretchBegun = true;
     if (region.start == 0)
         return;
-    m_lastGood = PointAt(region.start);
     if (m_points && m_memberSize > 0 && m_points->Due(m_out))
-        m_points->Add(*m_lastGood);
+        m_points->Add(PointAt(region.start));
 }
 
 void ParallelGunzip::Account(GunzipPiece& piece)
@@ -463,14 +452,13 @@ void ParallelGunzip::Account(GunzipPiece& piece)
     m_check = static_cast<uint32_t>(crc32_combine(m_check, piece.check, static_cast<z_off_t>(size)));
     m_memberSize += static_cast<uint32_t>(size);
     m_out += static_cast<int64_t>(size);
-    KeepRecent(piece.bytes);
+    KeepWindow(m_recent, piece.bytes);
     m_consumed = piece.in;
     switch (piece.then) {
     case GunzipPiece::Then::Nothing: break;
     case GunzipPiece::Then::Block:
         if (m_points && m_memberSize > 0 && m_points->Due(m_out)) {
-            m_lastGood = PointAt(piece.bit);
-            m_points->Add(*m_lastGood);
+            m_points->Add(PointAt(piece.bit));
         }
         break;
     case GunzipPiece::Then::MemberEnd:
@@ -554,15 +542,17 @@ void ParallelGunzip::InOrder()
         }
         WakeAll();
     }
-    std::unique_ptr<Decompressor> decoder = m_lastGood ? Decompressor::Resume(Compression::Gzip, m_fd, *m_lastGood)
-                                                       : Decompressor::Make(Compression::Gzip, m_fd);
+    // From the file's first byte: a member that refers back before its own
+    // start gets from ISA-L, before it fails, bytes of what its output
+    // buffer held, which only a decoder that came the same way holds too.
+    std::unique_ptr<Decompressor> decoder = Decompressor::Make(Compression::Gzip, m_fd);
     if (!decoder) {
         m_final = Decompressor::Status::ReadFailed;
         return;
     }
     decoder->KeepRestartPoints(m_points);
-    m_restSkip = m_produced - (m_lastGood ? m_lastGood->out : 0);
-    m_rest = std::make_unique<DecodeAhead>(std::move(decoder));
+    // What the reader has already comes again first.
+    m_rest = std::make_unique<DecodeAhead>(std::move(decoder), m_produced);
 }
 
 Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, size_t& got)
@@ -570,19 +560,11 @@ Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, si
     got = 0;
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_rest) {
-            // What the reader has already comes again first.
-            const size_t want = m_restSkip > 0
-                                    ? static_cast<size_t>(std::min<int64_t>(m_restSkip, static_cast<int64_t>(count - got)))
-                                    : count - got;
             size_t more = 0;
-            const Decompressor::Status status = m_rest->Decode(out + got, want, more);
+            const Decompressor::Status status = m_rest->Decode(out + got, count - got, more);
             if (more == 0) {
                 m_final = status;
                 break;
-            }
-            if (m_restSkip > 0) {
-                m_restSkip -= static_cast<int64_t>(more);
-                continue;
             }
             got += more;
             m_produced += static_cast<int64_t>(more);
