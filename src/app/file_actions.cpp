@@ -40,8 +40,6 @@ bool Taken(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string Reason() { return std::strerror(errno); }
-
 // Moves `from` to a free name in `dir`, never over anything there: another
 // program may make the name between the look and the move.
 bool MoveToFreeName(const std::string& from, const std::string& dir, const std::string& name,
@@ -52,7 +50,7 @@ bool MoveToFreeName(const std::string& from, const std::string& dir, const std::
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EEXIST) {
-            ThePlatform().MessageBox(msg::kCantCreate + moved + ": " + Reason());
+            ThePlatform().MessageBox(msg::CantCreate(moved, errno));
             return false;
         }
     }
@@ -110,7 +108,7 @@ bool FileActions::ExtractHere(const std::string& archive)
     const std::string parent = path.parent_path().string();
     std::string pattern = parent + "/.ostrel-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        ThePlatform().MessageBox(msg::kCantCreate + parent + ": " + Reason());
+        ThePlatform().MessageBox(msg::CantCreate(parent, errno));
         return false;
     }
     const std::string scratch = pattern;
@@ -148,7 +146,7 @@ bool FileActions::ExtractTo(const std::string& dir, const std::string& archive)
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) {
-        ThePlatform().MessageBox(msg::kCantCreate + dir + ": " + error.message());
+        ThePlatform().MessageBox(msg::CantCreate(dir, error.value()));
         return false;
     }
     const std::optional<int64_t> extracted = Extract(fs::absolute(archive).lexically_normal().string(), dir);

@@ -72,7 +72,9 @@ BOOL COstrelDoc::OnNewDocument()
         usable = file && file->Close();
     }
     if (!usable) {
-        ThePlatform().MessageBox(msg::kCantCreate + m_strArchive);
+        // Only a file that could not be made has a reason from the system.
+        ThePlatform().MessageBox(existing ? msg::kCantCreate + m_strArchive
+                                          : msg::CantCreate(m_strArchive, errno));
         NoArchive();
         return 1;
     }

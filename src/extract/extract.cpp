@@ -511,12 +511,15 @@ Extraction::Step Extraction::MakeFile(const std::string& name, const ArchiveMemb
     }
     ThePlatform().SetMessageText(msg::kReading + name);
     const Copy copied = CopyData(*file, member);
-    const int error = errno;
-    if ((copied == Copy::Done || copied == Copy::BadChecksum) && CloseCopied(*file, member)) {
-        m_report.Extracted();
-        if (copied == Copy::BadChecksum)
-            ThePlatform().MessageBox(name + msg::kDataChecksumError);
-        return Step::Next;
+    int error = errno;
+    if (copied == Copy::Done || copied == Copy::BadChecksum) {
+        if (CloseCopied(*file, member)) {
+            m_report.Extracted();
+            if (copied == Copy::BadChecksum)
+                ThePlatform().MessageBox(name + msg::kDataChecksumError);
+            return Step::Next;
+        }
+        error = errno;  // the close's: the copy went well
     }
     return DiscardCutShort(name, std::move(file), copied, error);
 }

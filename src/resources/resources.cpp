@@ -203,6 +203,8 @@ std::string CantOpen(const std::string& path, int error)
     return AboutFile(text, path, error);
 }
 
+std::string CantCreate(const std::string& path, int error) { return AboutFile(kCantCreate + path, path, error); }
+
 std::string ActionNeeds(const std::string& action)
 {
     if (action == "--extract-here")

@@ -185,6 +185,8 @@ std::string InArchive(const std::string& text, const std::string& path, const st
 // "cant open %s" with the path put in.
 // "cant open PATH", and on a line of its own the path and the system's reason.
 std::string CantOpen(const std::string& path, int error);
+// "cant create PATH", and on a line of its own the path and the system's reason.
+std::string CantCreate(const std::string& path, int error);
 // A symbolic link member opened, which leads out of what was extracted:
 // the member's name and the link's target in place of the two %s.
 inline const std::string kLinkOutsideArchive = "%s is a link to %s outside the archive";

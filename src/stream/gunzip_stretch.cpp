@@ -89,7 +89,7 @@ private:
     {
         piece.then = then;
         piece.in = in;
-        if (!piece.bytes.empty())
+        if (piece.marks.empty())
             piece.check = crc32_gzip_refl(0, piece.bytes.data(), piece.bytes.size());
         m_sinceBoundary = then == GunzipPiece::Then::Block ? 0 : m_sinceBoundary;
         const bool wanted = m_run.Hand(std::move(piece));
@@ -105,14 +105,32 @@ private:
         GunzipPiece piece;
         auto handFresh = [&](GunzipPiece::Then then, uint64_t bit) {
             const auto fresh = inflate.Fresh();
-            piece.symbols.assign(fresh.begin(), fresh.end());
+            piece.bytes = m_run.Buffer(fresh.size());
+            // Marks come in runs: a run of symbols without one is copied as it is.
+            constexpr size_t kRun = 64;
+            for (size_t from = 0; from < fresh.size(); from += kRun) {
+                const size_t to = std::min(fresh.size(), from + kRun);
+                unsigned any = 0;
+                for (size_t i = from; i < to; ++i) {
+                    piece.bytes[i] = static_cast<unsigned char>(fresh[i]);
+                    any |= fresh[i];
+                }
+                if (any < deflate::kMarked)
+                    continue;
+                for (size_t i = from; i < to; ++i) {
+                    if (fresh[i] >= deflate::kMarked)
+                        piece.marks.emplace_back(i, fresh[i] - deflate::kMarked);
+                }
+            }
             piece.bit = bit;
             m_sinceBoundary += fresh.size();
             inflate.Taken();
+            piece.marks.shrink_to_fit();
             return Hand(piece, then, static_cast<int64_t>(inflate.Bit() / 8));
         };
         for (;;) {
-            const deflate::MarkedInflate::Stop stop = inflate.Run(m_sizes.piece / 2);
+            const deflate::MarkedInflate::Stop stop =
+                inflate.Run(std::min(m_sizes.piece, GunzipPiece::Mark::kMostAt - 258));
             using Stop = deflate::MarkedInflate::Stop;
             if (stop == Stop::NeedMore) {
                 if (!Widen())

@@ -26,18 +26,24 @@ struct GunzipPiece {
         Block,      // a block inside a member begins, at `bit`
         MemberEnd,  // the member ends; its trailer says `trailer`
     };
+    // A byte of the 32 KiB before the stretch, not known when the piece
+    // was decoded, that goes at At() in `bytes`: byte Index() of that window.
+    struct Mark {
+        static constexpr size_t kMostAt = size_t{1} << 17;  // the most bytes a piece with marks holds
+        uint32_t value;
+        Mark(size_t at, size_t index) : value(static_cast<uint32_t>(at << 15 | index)) {}
+        size_t At() const { return value >> 15; }
+        size_t Index() const { return value & 0x7fff; }
+    };
     std::vector<unsigned char> bytes;
-    // At a stretch's start, symbols instead of bytes: they may stand for
-    // bytes of the window before the stretch.
-    std::vector<deflate::Symbol> symbols;
-    uint32_t check = 0;   // CRC-32 of `bytes`
+    std::vector<Mark> marks;  // to be put in before the bytes are read
+    uint32_t check = 0;   // CRC-32 of `bytes`, once they have no mark
     int64_t in = 0;       // how far into the file the decoding had read
     Then then = Then::Nothing;
     uint64_t bit = 0;
     gzip::Trailer trailer;
 
-    size_t Size() const { return symbols.empty() ? bytes.size() : symbols.size(); }
-    size_t Memory() const { return bytes.capacity() + symbols.capacity() * sizeof(deflate::Symbol); }
+    size_t Memory() const { return bytes.capacity() + marks.capacity() * sizeof(Mark); }
 };
 
 // What a stretch's decoding asks of whoever runs it.
@@ -67,7 +73,7 @@ enum class StretchEnd {
 };
 
 struct StretchSizes {
-    size_t piece = 512 * 1024;        // the most bytes a piece holds
+    size_t piece = 128 * 1024;        // the most bytes a piece holds
     size_t boundaryEvery = 1 << 20;   // bytes between the block starts told of
 };
 

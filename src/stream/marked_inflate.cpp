@@ -181,23 +181,22 @@ MarkedInflate::~MarkedInflate() = default;
 
 std::span<const Symbol> MarkedInflate::Fresh() const
 {
-    return std::span(m_out).subspan(m_fresh);
+    return std::span(m_out.data() + m_fresh, m_size - m_fresh);
 }
 
 void MarkedInflate::Taken()
 {
-    if (m_out.size() > kWindowSize) {
-        const size_t drop = m_out.size() - kWindowSize;
-        std::memmove(m_out.data(), m_out.data() + drop, kWindowSize * sizeof(Symbol));
-        m_out.resize(kWindowSize);
+    if (m_size > kWindowSize) {
+        std::memmove(m_out.data(), m_out.data() + (m_size - kWindowSize), kWindowSize * sizeof(Symbol));
+        m_size = kWindowSize;
     }
-    m_fresh = m_out.size();
+    m_fresh = m_size;
 }
 
 std::span<const Symbol> MarkedInflate::Window() const
 {
-    const size_t size = std::min(m_out.size(), kWindowSize);
-    return std::span(m_out).subspan(m_out.size() - size);
+    const size_t size = std::min(m_size, kWindowSize);
+    return std::span(m_out.data() + m_size - size, size);
 }
 
 bool MarkedInflate::Enough(uint64_t bits, Stop& stop)
@@ -218,8 +217,8 @@ bool MarkedInflate::Enough(uint64_t bits, Stop& stop)
 
 void MarkedInflate::MakeRoom(size_t count)
 {
-    if (m_out.capacity() < m_out.size() + count)
-        m_out.reserve(std::max(m_out.size() + count, 2 * m_out.capacity()));
+    if (m_out.size() < m_size + count)
+        m_out.resize(std::max(m_size + count, 2 * m_out.size()));
 }
 
 MarkedInflate::Stop MarkedInflate::Run(size_t most)
@@ -320,7 +319,8 @@ MarkedInflate::Stop MarkedInflate::Stored(size_t most)
             return Stop::Cut;
         const unsigned char* from = m_input.At(byte);
         MakeRoom(take);
-        m_out.insert(m_out.end(), from, from + take);
+        std::copy(from, from + take, m_out.data() + m_size);
+        m_size += take;
         m_produced += static_cast<int64_t>(take);
         m_storedLeft -= static_cast<uint32_t>(take);
         m_bit += take * 8;
@@ -333,66 +333,87 @@ MarkedInflate::Stop MarkedInflate::Coded(size_t most)
     const Code& literals = m_codes[0];
     const Code& distances = m_codes[1];
     MakeRoom(most + 258);
-    while (Fresh().size() < most) {
-        Stop stop = Stop::Full;
+    Symbol* const first = m_out.data();
+    Symbol* out = first + m_size;
+    Symbol* const full = first + m_fresh + most;
+    // m_produced and m_size move together: out - first is m_size.
+    const int64_t base = m_produced - static_cast<int64_t>(m_size);
+    Stop stop = Stop::Full;
+    while (out < full) {
+        m_size = static_cast<size_t>(out - first);
+        m_produced = base + static_cast<int64_t>(m_size);
         if (!Enough(kMostMatchBits, stop))
             return stop;
         const uint64_t end = static_cast<uint64_t>(m_input.Held()) * 8;
-        uint64_t bits = Load(m_input.At(static_cast<int64_t>(m_bit / 8))) >> (m_bit % 8);
-        int length = 0;
-        const int symbol = literals.Decode(bits, length);
-        if (symbol < 0)
-            return Stop::Broken;
-        if (m_bit + static_cast<uint64_t>(length) > end)
-            return Stop::Cut;
-        m_bit += static_cast<uint64_t>(length);
-        bits >>= length;
-        if (symbol < kEndOfBlock) {
-            m_out.push_back(static_cast<Symbol>(symbol));
-            ++m_produced;
-            continue;
-        }
-        if (symbol == kEndOfBlock)
-            return Stop::Block;
-        const size_t code = static_cast<size_t>(symbol - 257);
-        if (code >= kLengthBase.size())
-            return Stop::Broken;
-        // The bits left in the word: at least 57 less those taken.
-        const int extra = kLengthExtra[code];
-        const int count = kLengthBase[code] + static_cast<int>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        int distanceLength = 0;
-        const int distanceCode = distances.Decode(bits, distanceLength);
-        if (distanceCode < 0 || distanceCode >= static_cast<int>(kDistanceBase.size()))
-            return Stop::Broken;
-        bits >>= distanceLength;
-        const int distanceExtra = kDistanceExtra[static_cast<size_t>(distanceCode)];
-        const int distance = kDistanceBase[static_cast<size_t>(distanceCode)] +
-                             static_cast<int>(bits & ((1u << distanceExtra) - 1));
-        m_bit += static_cast<uint64_t>(extra + distanceLength + distanceExtra);
-        if (m_bit > end)
-            return Stop::Cut;
-        // The copy's first source, counted as m_produced is.
-        const int64_t from = m_produced - distance;
-        const size_t at = m_out.size();
-        m_out.resize(at + static_cast<size_t>(count));
-        Symbol* out = m_out.data() + at;
-        if (from > m_lastMark) {
-            const Symbol* source = out - distance;
-            for (int i = 0; i < count; ++i)
-                out[i] = source[i];
-        } else {
-            const int64_t base = m_produced - static_cast<int64_t>(at);  // m_out[0]'s place
-            for (int i = 0; i < count; ++i) {
-                const int64_t source = from + i;
-                const Symbol s = source < 0 ? static_cast<Symbol>(kMarked + kWindowSize + source)
-                                            : m_out[static_cast<size_t>(source - base)];
-                out[i] = s;
-                if (s >= kMarked)
-                    m_lastMark = m_produced + i;
+        const unsigned char* const bytes = m_input.At(m_input.Begin());
+        const uint64_t begin = static_cast<uint64_t>(m_input.Begin()) * 8;
+        // Without looking at the input's end while a whole match's bits are there.
+        const uint64_t safe = end >= kMostMatchBits ? end - kMostMatchBits : 0;
+        uint64_t bit = m_bit;
+        do {
+            uint64_t bits = Load(bytes + ((bit - begin) >> 3)) >> (bit & 7);
+            int length = 0;
+            const int symbol = literals.Decode(bits, length);
+            if (symbol < 0) {
+                stop = Stop::Broken;
+                break;
             }
-        }
-        m_produced += count;
+            bit += static_cast<uint64_t>(length);
+            if (symbol < kEndOfBlock) {
+                *out++ = static_cast<Symbol>(symbol);
+                continue;
+            }
+            if (symbol == kEndOfBlock) {
+                stop = Stop::Block;
+                break;
+            }
+            bits >>= length;
+            const size_t code = static_cast<size_t>(symbol - 257);
+            if (code >= kLengthBase.size()) {
+                stop = Stop::Broken;
+                break;
+            }
+            // The word holds at least 57 bits: enough for the whole match.
+            const int extra = kLengthExtra[code];
+            const int count = kLengthBase[code] + static_cast<int>(bits & ((1u << extra) - 1));
+            bits >>= extra;
+            int distanceLength = 0;
+            const int distanceCode = distances.Decode(bits, distanceLength);
+            if (distanceCode < 0 || distanceCode >= static_cast<int>(kDistanceBase.size())) {
+                stop = Stop::Broken;
+                break;
+            }
+            bits >>= distanceLength;
+            const int distanceExtra = kDistanceExtra[static_cast<size_t>(distanceCode)];
+            const int distance = kDistanceBase[static_cast<size_t>(distanceCode)] +
+                                 static_cast<int>(bits & ((1u << distanceExtra) - 1));
+            bit += static_cast<uint64_t>(extra + distanceLength + distanceExtra);
+            // The copy's first source, counted as m_produced is.
+            const int64_t produced = base + (out - first);
+            const int64_t from = produced - distance;
+            if (from > m_lastMark) {
+                const Symbol* source = out - distance;
+                for (int i = 0; i < count; ++i)
+                    out[i] = source[i];
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const int64_t source = from + i;
+                    const Symbol s = source < 0 ? static_cast<Symbol>(kMarked + kWindowSize + source)
+                                                : first[source - base];
+                    out[i] = s;
+                    if (s >= kMarked)
+                        m_lastMark = produced + i;
+                }
+            }
+            out += count;
+        } while (out < full && bit <= safe);
+        m_bit = bit;
+        m_size = static_cast<size_t>(out - first);
+        m_produced = base + static_cast<int64_t>(m_size);
+        if (bit > end)
+            return Stop::Cut;
+        if (stop != Stop::Full)
+            return stop;
     }
     return Stop::Full;
 }

@@ -116,6 +116,7 @@ private:
     uint32_t m_storedLeft = 0;
     std::vector<Code> m_codes;  // literal/length, then distance
     std::vector<Symbol> m_out;  // the last 32 KiB before m_fresh, then the fresh symbols
+    size_t m_size = 0;          // of m_out that is used
     size_t m_fresh = 0;
     int64_t m_produced = 0;     // symbols decoded in all
     int64_t m_lastMark = -1;    // where the last mark went

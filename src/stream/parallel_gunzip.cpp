@@ -23,16 +23,32 @@ struct ParallelGunzip::Region {
     int64_t begin = 0, end = 0;  // of the file, where a stretch may begin
     enum class Search { Pending, Searching, Found, None } search = Search::Pending;
     uint64_t start = 0;  // the stretch's first bit, when Found
-    std::deque<GunzipPiece> pieces;
+    std::deque<GunzipPiece> pieces;  // without marks, for the reader
     size_t held = 0;  // memory the pieces take
+    std::condition_variable drained;  // the reader took a piece
     bool done = false;
     StretchEnd result = StretchEnd::Failed;
 };
 
-// What a stretch's decoding asks, answered under the mutex.
+// The 32 KiB before a stretch, which its marks stand for; those before
+// `member` came before the member that goes on into the stretch, and no
+// mark may stand for them.
+struct ParallelGunzip::Window {
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(kWindow);
+    size_t member = kWindow;
+};
+
+// A stretch's decoding: what it asks, answered under the mutex, and its
+// pieces, held back while they have marks and the stretch before has not
+// told what they stand for.
 class ParallelGunzip::Run : public StretchRun {
 public:
-    Run(ParallelGunzip& owner, Region& region, size_t index) : m_owner(owner), m_region(region), m_index(index) {}
+    Run(ParallelGunzip& owner, Region& region, size_t index) : m_owner(owner), m_region(region), m_index(index)
+    {
+        // Before the file's first byte there is nothing a mark may stand for.
+        if (region.start == 0)
+            m_before = std::make_shared<const Window>();
+    }
 
     Reach After(int64_t end) override
     {
@@ -44,8 +60,10 @@ public:
             if (region->end <= end)
                 continue;
             m_owner.Resolve(lock, *region);
-            if (region->search == Region::Search::Found)
+            if (region->search == Region::Search::Found) {
+                m_stop = region->start;
                 return {static_cast<int64_t>((region->start + 7) / 8), region->start, false};
+            }
             return {region->end, std::nullopt, region->end == m_owner.m_fileSize};
         }
     }
@@ -53,16 +71,25 @@ public:
     bool Hand(GunzipPiece piece) override
     {
         std::unique_lock lock(m_owner.m_mutex);
-        if (m_owner.m_stop || m_owner.m_inOrder)
-            return false;
-        m_region.held += piece.Memory();
-        m_region.pieces.push_back(std::move(piece));
-        m_owner.m_changed.notify_all();
-        // A stretch that decodes to much waits for the reader.
-        m_owner.m_changed.wait(lock, [this] {
-            return m_owner.m_stop || m_owner.m_inOrder || m_region.held <= m_owner.m_heldPerStretch;
-        });
-        return !m_owner.m_stop && !m_owner.m_inOrder;
+        if (!m_held.empty() || !piece.marks.empty()) {
+            m_heldMemory += piece.Memory();
+            m_held.push_back(std::move(piece));
+            // Until the stretch before has ended, and then only as far as
+            // the share of memory allows.
+            if (!m_before && !FindBefore(lock, m_heldMemory + m_region.held > m_owner.m_heldPerStretch))
+                return Wanted();
+            if (!m_before)
+                return Wanted();
+            while (!m_held.empty()) {
+                GunzipPiece next = std::move(m_held.front());
+                m_held.pop_front();
+                m_heldMemory -= next.Memory();
+                if (!Deliver(lock, std::move(next)))
+                    return false;
+            }
+            return Wanted();
+        }
+        return Deliver(lock, std::move(piece));
     }
 
     std::vector<unsigned char> Buffer(size_t size) override
@@ -79,10 +106,133 @@ public:
         return buffer;
     }
 
+    // Once the decoding has ended: the pieces held back go to the reader,
+    // and a stretch that ended at the next one's start leaves it its window.
+    StretchEnd Finish(StretchEnd end)
+    {
+        std::unique_lock lock(m_owner.m_mutex);
+        if (end == StretchEnd::AtStop || end == StretchEnd::AtDataEnd) {
+            // A short stretch's window takes bytes from the one before.
+            const bool wantBefore = !m_held.empty() || (end == StretchEnd::AtStop && m_decoded < static_cast<int64_t>(kWindow));
+            if (wantBefore && !FindBefore(lock, true))
+                return StretchEnd::Dropped;
+            while (!m_held.empty()) {
+                GunzipPiece next = std::move(m_held.front());
+                m_held.pop_front();
+                if (!Deliver(lock, std::move(next)))
+                    return m_broken ? StretchEnd::Failed : StretchEnd::Dropped;
+            }
+        }
+        if (m_broken)
+            return StretchEnd::Failed;
+        if (end == StretchEnd::AtStop && m_stop) {
+            m_owner.m_windows[*m_stop] = WindowAfter();
+            m_owner.m_decodedIn += static_cast<int64_t>(*m_stop / 8) - static_cast<int64_t>(m_region.start / 8);
+            m_owner.m_decodedOut += m_decoded;
+        }
+        return end;
+    }
+
 private:
+    bool Wanted() const { return !m_owner.m_stop && !m_owner.m_inOrder && !m_broken; }
+
+    // The window of the stretch before, waited for when `wait`; false when
+    // the stretch is no longer wanted.
+    bool FindBefore(std::unique_lock<std::mutex>& lock, bool wait)
+    {
+        auto found = m_owner.m_windows.end();
+        auto known = [&] {
+            found = m_owner.m_windows.find(m_region.start);
+            return found != m_owner.m_windows.end();
+        };
+        if (wait)
+            m_owner.m_changed.wait(lock, [&] { return !Wanted() || known(); });
+        if (!Wanted() || !known())
+            return false;
+        m_before = found->second;
+        m_owner.m_windows.erase(found);
+        return true;
+    }
+
+    // Puts the marks in, keeps the stretch's last bytes and gives the
+    // piece to the reader, waiting while the reader has its share in hand.
+    bool Deliver(std::unique_lock<std::mutex>& lock, GunzipPiece piece)
+    {
+        if (!piece.marks.empty()) {
+            lock.unlock();
+            const bool sound = PutMarksIn(piece);
+            lock.lock();
+            if (!sound) {
+                m_broken = true;
+                return false;
+            }
+        }
+        m_decoded += static_cast<int64_t>(piece.bytes.size());
+        KeepTail(piece.bytes);
+        if (piece.then == GunzipPiece::Then::MemberEnd)
+            m_memberStart = m_decoded;
+        if (!Wanted())
+            return false;
+        m_region.held += piece.Memory();
+        m_region.pieces.push_back(std::move(piece));
+        m_owner.m_readerChanged.notify_one();
+        m_region.drained.wait(lock, [this] { return !Wanted() || m_region.held <= m_owner.m_heldPerStretch; });
+        return Wanted();
+    }
+
+    // False when a mark stands for a byte of an earlier member, which no
+    // decoder in order takes.
+    bool PutMarksIn(GunzipPiece& piece) const
+    {
+        for (const GunzipPiece::Mark& mark : piece.marks) {
+            if (mark.Index() < m_before->member)
+                return false;
+            piece.bytes[mark.At()] = m_before->bytes[mark.Index()];
+        }
+        piece.marks = {};
+        piece.check = crc32_gzip_refl(0, piece.bytes.data(), piece.bytes.size());
+        return true;
+    }
+
+    void KeepTail(std::span<const unsigned char> bytes)
+    {
+        if (bytes.size() >= kWindow) {
+            m_tail.assign(bytes.end() - kWindow, bytes.end());
+            return;
+        }
+        if (m_tail.size() + bytes.size() > 2 * kWindow)
+            m_tail.erase(m_tail.begin(), m_tail.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
+        m_tail.insert(m_tail.end(), bytes.begin(), bytes.end());
+    }
+
+    std::shared_ptr<const Window> WindowAfter() const
+    {
+        auto window = std::make_shared<Window>();
+        const size_t own = std::min(kWindow, m_tail.size());
+        std::copy(m_tail.end() - static_cast<std::ptrdiff_t>(own), m_tail.end(),
+                  window->bytes.end() - static_cast<std::ptrdiff_t>(own));
+        if (own < kWindow)
+            std::copy(m_before->bytes.end() - static_cast<std::ptrdiff_t>(kWindow - own), m_before->bytes.end(),
+                      window->bytes.begin());
+        if (m_memberStart >= 0) {
+            window->member = kWindow - std::min<size_t>(kWindow, static_cast<size_t>(m_decoded - m_memberStart));
+        } else {
+            window->member = m_before ? m_before->member - std::min(m_before->member, own) : 0;
+        }
+        return window;
+    }
+
     ParallelGunzip& m_owner;
     Region& m_region;
     const size_t m_index;
+    std::optional<uint64_t> m_stop;
+    std::shared_ptr<const Window> m_before;  // once known
+    std::deque<GunzipPiece> m_held;          // waiting for it
+    size_t m_heldMemory = 0;
+    std::vector<unsigned char> m_tail;  // the stretch's last 32 KiB or more
+    int64_t m_decoded = 0;              // bytes of the stretch given
+    int64_t m_memberStart = -1;         // where the last member that began in the stretch begins
+    bool m_broken = false;
 };
 
 ParallelGunzip::Settings ParallelGunzip::ForThisMachine()
@@ -112,15 +262,34 @@ ParallelGunzip::~ParallelGunzip()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        WakeAll();
     }
-    m_changed.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
+}
+
+void ParallelGunzip::WakeAll()
+{
+    m_changed.notify_all();
+    m_readerChanged.notify_all();
+    for (auto& region : m_regions)
+        region->drained.notify_all();
 }
 
 int64_t ParallelGunzip::CheckedUpTo() const
 {
     return m_rest ? std::max(m_checked, m_rest->CheckedUpTo()) : m_checked;
+}
+
+int64_t ParallelGunzip::StretchSize() const
+{
+    // Until a stretch has ended, text's ratio; marks take a little more,
+    // and the ratio varies from stretch to stretch.
+    constexpr double kFirstRatio = 3, kMarkedShare = 1.3, kMargin = 0.6;
+    constexpr int64_t kLeast = 64 * 1024;
+    const double ratio = m_decodedIn > 0 ? static_cast<double>(m_decodedOut) / static_cast<double>(m_decodedIn) : kFirstRatio;
+    const auto fits = static_cast<int64_t>(kMargin * static_cast<double>(m_heldPerStretch) / (ratio * kMarkedShare));
+    return std::clamp(fits, std::min(kLeast, m_settings.stretch), m_settings.stretch);
 }
 
 ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
@@ -133,7 +302,7 @@ ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
             return nullptr;
         auto region = std::make_unique<Region>();
         region->begin = begin;
-        region->end = std::min(m_fileSize, begin + m_settings.stretch);
+        region->end = std::min(m_fileSize, begin + StretchSize());
         if (begin == 0) {
             // The first stretch begins with the file's first member.
             region->search = Region::Search::Found;
@@ -156,6 +325,7 @@ void ParallelGunzip::Resolve(std::unique_lock<std::mutex>& lock, Region& region)
     region.search = start ? Region::Search::Found : Region::Search::None;
     region.start = start.value_or(0);
     m_changed.notify_all();
+    m_readerChanged.notify_one();
 }
 
 void ParallelGunzip::Work()
@@ -176,16 +346,17 @@ void ParallelGunzip::Work()
         Resolve(lock, *region);
         if (region->search != Region::Search::Found || m_stop || m_inOrder) {
             region->done = true;
-            m_changed.notify_all();
+            m_readerChanged.notify_one();
             continue;
         }
         lock.unlock();
         Run run(*this, *region, index);
-        const StretchEnd result = DecodeStretch(m_fd, region->start, region->end, run, m_settings.sizes);
+        const StretchEnd result = run.Finish(DecodeStretch(m_fd, region->start, region->end, run, m_settings.sizes));
         lock.lock();
         region->result = result;
         region->done = true;
         m_changed.notify_all();
+        m_readerChanged.notify_one();
     }
 }
 
@@ -220,34 +391,13 @@ void ParallelGunzip::BeginStretch(const Region& region)
     m_stretchBegun = true;
     if (region.start == 0)
         return;
-    // Marks stand for the 32 KiB before the stretch: index 0 the farthest.
-    m_window.assign(kWindow, 0);
-    const size_t have = std::min(kWindow, m_recent.size());
-    std::copy(m_recent.end() - static_cast<std::ptrdiff_t>(have), m_recent.end(), m_window.end() - static_cast<std::ptrdiff_t>(have));
-    m_windowFirstValid = std::max<int64_t>(0, m_memberStart - (m_out - static_cast<int64_t>(kWindow)));
     m_lastGood = PointAt(region.start);
     if (m_points && m_memberSize > 0 && m_points->Due(m_out))
         m_points->Add(*m_lastGood);
 }
 
-bool ParallelGunzip::Account(GunzipPiece& piece)
+void ParallelGunzip::Account(GunzipPiece& piece)
 {
-    if (!piece.symbols.empty()) {
-        piece.bytes.resize(piece.symbols.size());
-        for (size_t i = 0; i < piece.symbols.size(); ++i) {
-            const deflate::Symbol symbol = piece.symbols[i];
-            if (symbol < deflate::kMarked) {
-                piece.bytes[i] = static_cast<unsigned char>(symbol);
-                continue;
-            }
-            const int64_t index = symbol - deflate::kMarked;
-            if (index < m_windowFirstValid)
-                return false;  // before the member's start: no decoder in order takes it
-            piece.bytes[i] = m_window[static_cast<size_t>(index)];
-        }
-        piece.symbols = {};
-        piece.check = crc32_gzip_refl(0, piece.bytes.data(), piece.bytes.size());
-    }
     const size_t size = piece.bytes.size();
     m_check = static_cast<uint32_t>(crc32_combine(m_check, piece.check, static_cast<z_off_t>(size)));
     m_memberSize += static_cast<uint32_t>(size);
@@ -272,10 +422,8 @@ bool ParallelGunzip::Account(GunzipPiece& piece)
         m_checked = m_out;
         m_check = 0;
         m_memberSize = 0;
-        m_memberStart = m_out;
         break;
     }
-    return true;
 }
 
 bool ParallelGunzip::NextPiece()
@@ -293,11 +441,11 @@ bool ParallelGunzip::NextPiece()
             InOrder();
             return true;
         }
-        m_changed.wait(lock, [region] {
+        m_readerChanged.wait(lock, [region] {
             return region->search == Region::Search::None || !region->pieces.empty() || region->done;
         });
         if (region->search == Region::Search::None) {
-            m_changed.wait(lock, [region] { return region->done; });
+            m_readerChanged.wait(lock, [region] { return region->done; });
             m_regions.pop_front();
             ++m_firstRegion;
             m_changed.notify_all();
@@ -309,12 +457,9 @@ bool ParallelGunzip::NextPiece()
             m_piece = std::move(region->pieces.front());
             region->pieces.pop_front();
             region->held -= m_piece.Memory();
-            m_changed.notify_all();
+            region->drained.notify_one();
             lock.unlock();
-            if (!Account(m_piece)) {
-                m_piece = GunzipPiece();
-                InOrder();
-            }
+            Account(m_piece);
             return true;
         }
         switch (region->result) {
@@ -346,8 +491,8 @@ void ParallelGunzip::InOrder()
             region->pieces.clear();
             region->held = 0;
         }
+        WakeAll();
     }
-    m_changed.notify_all();
     std::unique_ptr<Decompressor> decoder = m_lastGood ? Decompressor::Resume(Compression::Gzip, m_fd, *m_lastGood)
                                                        : Decompressor::Make(Compression::Gzip, m_fd);
     if (!decoder) {

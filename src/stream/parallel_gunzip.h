@@ -3,12 +3,15 @@
 // threads without an index. The file is cut into regions; in each after the
 // first a block start is looked for (FindStretchStart), and the stretch
 // from it is decoded (DecodeStretch) to the next region's start, where the
-// decoding must arrive exactly at a block's start. The reader takes the
-// stretches in order on its own thread: it puts in the bytes that the marks
-// of a stretch's start stand for from the stretch before, checks each
-// member's CRC-32 and size at its trailer over the bytes in order, and
-// keeps restart points as one decoder keeps them (block starts, their
-// window, the member's check and size so far), by the same spacing rule.
+// decoding must arrive exactly at a block's start. Once a stretch has ended,
+// its last 32 KiB tell the stretch after what its marks stand for, and that
+// one's thread puts them in. The reader takes the stretches in order on its
+// own thread: it checks each member's CRC-32 and size at its trailer over
+// the bytes in order, and keeps restart points as one decoder keeps them
+// (block starts, their window, the member's check and size so far), by the
+// same spacing rule. Stretches in flight are one a thread and one more, and
+// their size follows the ratio met, so that their bytes keep to the memory
+// the pass may take.
 //
 // A stretch whose start was false, that fails to decode or whose member
 // fails its check makes the pass go on by one decoder in order from the
@@ -18,6 +21,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +60,7 @@ public:
 
 private:
     struct Region;
+    struct Window;
     class Run;
 
     void Work();
@@ -65,12 +70,18 @@ private:
     // Looks for the region's stretch start unless that is done or being
     // done (then waits for it).
     void Resolve(std::unique_lock<std::mutex>& lock, Region& region);
+    // Once the pass stops or goes on in order. With the mutex held.
+    void WakeAll();
+
+    // Bytes of the file between the places where stretches may begin: as
+    // many as the decoded data of a stretch may take in its share of the
+    // memory, by the ratio met so far.
+    int64_t StretchSize() const;
 
     // The reader's side.
     bool NextPiece();
     void BeginStretch(const Region& region);
-    // False when the piece's marks stand for no byte the member has.
-    bool Account(GunzipPiece& piece);
+    void Account(GunzipPiece& piece);
     void KeepRecent(std::span<const unsigned char> bytes);
     RestartPoint PointAt(uint64_t bit) const;
     void InOrder();
@@ -82,13 +93,18 @@ private:
     const size_t m_heldPerStretch;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_changed;        // for the threads
+    std::condition_variable m_readerChanged;  // for the reader
     std::deque<std::unique_ptr<Region>> m_regions;  // from the reader's on, in the file's order
     size_t m_firstRegion = 0;  // the index of m_regions' first
     size_t m_nextToTake = 0;   // the next region for a thread
     bool m_inOrder = false;    // the reader decodes in order now: the stretches are dropped
     bool m_stop = false;
     std::vector<std::vector<unsigned char>> m_spare;  // buffers of pieces read
+    // The last 32 KiB of each stretch decoded, by the first bit of the
+    // stretch after, whose marks stand for them.
+    std::map<uint64_t, std::shared_ptr<const Window>> m_windows;
+    int64_t m_decodedIn = 0, m_decodedOut = 0;  // of the stretches decoded so far
 
     // The reader's side.
     GunzipPiece m_piece;
@@ -99,12 +115,9 @@ private:
     int64_t m_produced = 0;     // bytes given
     uint32_t m_check = 0;       // the member's CRC-32 so far
     uint32_t m_memberSize = 0;  // and its size, modulo 2^32
-    int64_t m_memberStart = 0;
     int64_t m_checked = 0;
     int64_t m_consumed = 0;
     std::vector<unsigned char> m_recent;  // the last 32 KiB or more given
-    std::vector<unsigned char> m_window;  // the 32 KiB before the stretch, for its marks
-    int64_t m_windowFirstValid = 0;       // index of the first that the member holds
     std::optional<RestartPoint> m_lastGood;
     std::unique_ptr<DecodeAhead> m_rest;
     int64_t m_restSkip = 0;

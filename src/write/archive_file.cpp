@@ -212,6 +212,33 @@ int LockedJournal(const std::string& archive, bool& inUse)
     return fd;
 }
 
+// Puts `from` at the name `to` only while nothing stands there: another
+// program may have made a file at a name that was free when the Write began.
+bool MoveToFreeName(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Some file systems (NFS, older FUSE) take no flags; a link is refused
+    // over a name as well.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        // Left, it is only a second name of the archive, which the next
+        // Write's cleaning removes.
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Neither can be had on a file system without hard links: the name is
+    // looked at once more, as close to the move as it can be.
+    if (LStatPath(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 mode_t NewFilePermissions()
 {
     const mode_t mask = ::umask(0);
@@ -242,6 +269,7 @@ bool ReplacementFile::Create(const std::string& target)
     if (m_lock < 0)
         return false;
     m_path = path;
+    m_nameWasFree = !LStatPath(m_target);
     m_replacesData = old && old->size > 0;
     const mode_t permissions = old ? static_cast<mode_t>(old->mode & 07777) : NewFilePermissions();
     return ::flock(m_lock, LOCK_EX) == 0 && ::fchmod(m_lock, permissions) == 0;
@@ -254,14 +282,21 @@ bool ReplacementFile::Commit()
         if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
             return false;
     }
+    if (m_nameWasFree ? !MoveToFreeName(m_path, m_target) : !ReplaceTarget())
+        return false;
+    m_committed = true;
+    // Else a power cut could bring back the old name, or none.
+    SyncFolderOf(m_target);
+    return true;
+}
+
+bool ReplacementFile::ReplaceTarget()
+{
     // A file system may write out the whole new file when it is renamed over
     // another, to keep the old one's data safe; an empty file has none.
     if (const auto now = StatPath(m_target); !m_replacesData && now && now->size == 0)
         ::unlink(m_target.c_str());
-    if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-        return false;
-    m_committed = true;
-    return true;
+    return ::rename(m_path.c_str(), m_target.c_str()) == 0;
 }
 
 bool AppendUndo::Save(const std::string& path, int64_t end)

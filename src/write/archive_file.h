@@ -28,14 +28,18 @@ public:
     bool Create(const std::string& target);
     const std::string& Path() const { return m_path; }
     // Puts the complete file in place of the target, written out to the
-    // disk first when the target holds anything that would be lost. False
-    // when it cannot (errno tells why).
+    // disk first when the target holds anything that would be lost. Where
+    // the name was free at Create, a file another program made there since
+    // is never replaced (EEXIST). False when it cannot (errno tells why).
     bool Commit();
 
 private:
+    bool ReplaceTarget();
+
     std::string m_path;
     std::string m_target;
     int m_lock = -1;
+    bool m_nameWasFree = false;
     bool m_replacesData = false;
     bool m_committed = false;
 };

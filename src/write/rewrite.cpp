@@ -149,7 +149,7 @@ std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const Archi
     if (stream && compression != Compression::None && !stream->CompressWith(compression))
         stream.reset();
     if (!stream) {
-        ThePlatform().MessageBox(msg::kCantCreate + path + ": " + std::strerror(errno));
+        ThePlatform().MessageBox(msg::CantCreate(path, errno));
         return nullptr;
     }
     NoteArchive(session, path);

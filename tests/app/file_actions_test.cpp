@@ -113,6 +113,13 @@ TEST_F(FileActions, ACorruptOrMissingArchiveFailsTheRunAndSaysWhy)
     EXPECT_EQ(Ostrel("--extract-to out gone.tar"), 1);
     EXPECT_NE(stderrText.find("cant open"), std::string::npos) << stderrText;
 
+    // A folder that cannot be made: its name and the system's reason.
+    WriteFile(dir / "place/plain", "not a folder");
+    EXPECT_EQ(Ostrel("--extract-to plain/out good.tar"), 1);
+    EXPECT_NE(stderrText.find("ostrel: cant create plain/out\nostrel: plain/out: Not a directory"),
+              std::string::npos)
+        << stderrText;
+
     // Cut inside a member's data: what is there is kept, and the run fails.
     const std::string cut = Tar("cut.tar", "'Top Folder' b.txt");
     fs::resize_file(dir / ("place/" + cut), 512 * 4 + 100);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "resources/resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
@@ -251,10 +253,17 @@ TEST(Document, NewThatCannotCreateTheFileSaysSo)
     TempDir dir;
     WriteFile(dir / "locked.tar", "keep");
     ::chmod((dir / "locked.tar").c_str(), 0444);
-    for (const std::string& path : {dir / "no/such/dir/a.tar", dir / "locked.tar"}) {
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {dir / "no/such/dir/a.tar", msg::CantCreate(dir / "no/such/dir/a.tar", ENOENT)},
+        // No call failed: the program itself refuses it.
+        {dir / "locked.tar", "cant create " + dir / "locked.tar"},
+    };
+    for (const auto& [path, message] : cases) {
         AppHarness h;
         h.platform.ExpectNewArchive(FileChoice{path, "a.tar"});
-        h.platform.ExpectMessage("cant create " + path);
+        h.platform.ExpectMessage(message);
         h.app.DispatchCommand(ID_FILE_NEW);
         EXPECT_TRUE(h.Doc().m_strArchive.empty());
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");

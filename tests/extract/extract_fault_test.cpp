@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "support/close_seam.h"
 #include "read_harness.h"
 #include "support/scratch_disk.h"
 
@@ -58,6 +62,21 @@ TEST_F(ExtractFault, AFullDiskEndsTheRunAtTheFirstFileItRefuses)
         EXPECT_FALSE(tree.count("after")) << "nothing after the refused file";
         EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(2, 0));
     }
+}
+
+// A file system that writes out at close and fails then: the file is named
+// with the close's reason, removed, and the run ends.
+TEST_F(ExtractFault, AFailedCloseEndsTheRunWithItsOwnReason)
+{
+    const std::string archive = TarOf({"one", "two", "three"});
+    TempDir target;
+    Open(archive);
+    CloseSeam seam;
+    seam.FailFor(std::filesystem::canonical(target.Path()).string() + "/two", EIO);
+    platform().ExpectMessage("two" + msg::kWriteFileFails + ": " + std::strerror(EIO));
+    Read({}, target.Path());
+    EXPECT_EQ(Tree(target.Path()), (std::map<std::string, std::string>{{"one", ReadFile(source + "/one")}}));
+    EXPECT_EQ(platform().m_statusTexts.back(), msg::FinishedCounts(1, 0));
 }
 
 // The target turns read-only, before the run or while the user answers the

@@ -27,6 +27,10 @@ std::string ReadFile(const std::string& path);
 // Sets a file's modification (and access) time.
 void SetMtime(const std::string& path, int64_t mtime);
 
+// The path of the file an open descriptor stands for, with every symbolic
+// link followed; empty when it cannot be told.
+std::string PathOfDescriptor(int fd);
+
 // Runs a shell command in `dir`; its exit status (0 on success).
 int RunIn(const std::string& dir, const std::string& command);
 // Quotes a word for the shell.

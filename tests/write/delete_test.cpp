@@ -4,6 +4,8 @@
 // leaves the archive byte for byte as it was, and nothing beside it.
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -321,10 +323,10 @@ TEST(DeleteFault, LeavesTheArchiveAsItWas)
     const struct {
         const char* what;
         bool readOnly;
-        std::string message;
+        std::string message;  // with %s for the archive's path, wherever it stands
     } cases[] = {
         {"full", false, msg::ErrorWritingArchive("%s", "No space left on device")},
-        {"read-only", true, "cant create %s: Read-only file system"},
+        {"read-only", true, msg::CantCreate("%s", EROFS)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,7 +349,7 @@ TEST(DeleteFault, LeavesTheArchiveAsItWas)
         h.Open(archive);
         h.form.m_listBox.SetSel(1, true);
         h.platform.ExpectMessage(msg::DeleteMembers(1, archive), IDYES);
-        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
+        h.platform.ExpectMessage(msg::WithPath(msg::WithPath(c.message, archive), archive));
         h.app.DispatchCommand(ID_ACTIONS_DELETE);
         EXPECT_EQ(ReadFile(archive), before);
         EXPECT_EQ(h.Names(), (std::vector<std::string>{"big", "b"}));

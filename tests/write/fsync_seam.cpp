@@ -1,22 +1,15 @@
 #include "write/fsync_seam.h"
 
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <unistd.h>
+
+#include "support/fixtures.h"
 
 namespace ostrel::test {
 namespace {
 
 FsyncSeam* g_seam = nullptr;
-
-std::string PathOf(int fd)
-{
-    char path[PATH_MAX] = {};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : "?";
-}
 
 }  // namespace
 
@@ -26,7 +19,7 @@ FsyncSeam::~FsyncSeam() { g_seam = nullptr; }
 
 bool FsyncSeam::Sync(int fd)
 {
-    m_synced.push_back(PathOf(fd));
+    m_synced.push_back(PathOfDescriptor(fd));
     return m_failing.empty() || m_synced.back() != m_failing;
 }
 

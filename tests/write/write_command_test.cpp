@@ -381,7 +381,7 @@ TEST_F(SmallTree, AReadOnlyArchiveIsNotWritten)
     h.platform.ExpectMessage(msg::CantOpen(archive, EACCES));
     h.Write({.directory = src.Path(), .append = true});
     ExpectReplaceQuestion(h);
-    h.platform.ExpectMessage("cant create " + archive + ": Permission denied");
+    h.platform.ExpectMessage(msg::CantCreate(archive, EACCES));
     h.Write({.directory = src.Path()});
     EXPECT_EQ(HexDiff(ReadFile(archive), Tar(true)), "");
 }

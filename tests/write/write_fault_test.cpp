@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "archive/tar_header.h"
 #include "stream/archive_stream.h"
+#include "support/close_seam.h"
 #include "support/scratch_disk.h"
 #include "write/fsync_seam.h"
 #include "write/write_harness.h"
@@ -63,8 +65,9 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
     }
 
     WriteHarness h;
+    const std::string message = msg::WithPath(msg::WithPath(c.message, archive), archive);
     if (c.action == Action::New) {
-        h.platform.ExpectMessage(msg::WithPath(c.message, archive));
+        h.platform.ExpectMessage(message);
         h.New(archive, {.directory = src.Path()});
         EXPECT_EQ(h.Doc().GetTitle(), "[No Archive]");
         EXPECT_TRUE(h.Lines().empty());
@@ -72,7 +75,7 @@ TEST_P(WriteFault, LeavesTheArchiveAsItWas)
         h.Open(archive);
         if (c.action == Action::Create)
             ExpectReplaceQuestion(h);
-        h.platform.ExpectMessage(msg::WithPath(msg::WithPath(c.message, archive), archive));
+        h.platform.ExpectMessage(message);
         h.Write({.directory = src.Path(), .append = c.action == Action::Append});
         EXPECT_EQ(h.Names(), std::vector<std::string>{"old"});
     }
@@ -93,16 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AppendOnADiskThatSmallFilesFill", "size=1m", Action::Append, kFull, false, true},
                       // The root and the old archive take two.
                       Case{"CreateWithNoRoomForAFile", "nr_inodes=2", Action::Create,
-                           "cant create %s: No space left on device"},
+                           msg::CantCreate("%s", ENOSPC)},
                       // The root and the empty file that New makes.
                       Case{"NewWithNoRoomForAFile", "nr_inodes=2", Action::New,
-                           "cant create %s: No space left on device"},
+                           msg::CantCreate("%s", ENOSPC)},
                       Case{"CreateOnAReadOnlyDisk", "size=1m", Action::Create,
-                           "cant create %s: Read-only file system", true},
+                           msg::CantCreate("%s", EROFS), true},
                       Case{"AppendOnAReadOnlyDisk", "size=1m", Action::Append,
                            "cant open %s\n%s: Read-only file system", true},
                       Case{"NewOnAReadOnlyDisk", "size=1m", Action::New,
-                           "cant create %s: Read-only file system", true}),
+                           msg::CantCreate("%s", EROFS), true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 // The archive's name removed after the listing: Append makes no new file in
@@ -122,6 +125,54 @@ TEST(WriteFaultArchive, AppendToAnArchiveRemovedSinceItWasListed)
     EXPECT_TRUE(Entries(out.Path()).empty());
 }
 
+
+// A new archive's name, free when the Write began, taken by another program
+// during it: that program's file stays, and the Write says why it failed.
+TEST(WriteFaultArchive, AFileMadeAtTheFreeNameMeanwhileIsNotReplaced)
+{
+    TempDir src, out;
+    for (int i = 0; i < 20; ++i)
+        WriteFile(src / ("f" + std::to_string(10 + i)), "new");
+    const std::string archive = out / "a.tar";
+    WriteHarness h;
+    // As the command line's Compress: nothing is made at the name before the Write.
+    h.Doc().m_bNoListing = 1;
+    h.platform.m_onProgress = [&](int64_t, int64_t) {
+        if (!PathExists(archive))
+            WriteFile(archive, "another program's");
+    };
+    h.platform.ExpectMessage(msg::ErrorWritingArchive(archive, std::strerror(EEXIST)));
+    h.New(archive, {.directory = src.Path()});
+    EXPECT_EQ(ReadFile(archive), "another program's");
+    EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"a.tar"}) << "nothing left beside it";
+}
+
+// A file system that writes out at close and fails then: the Write gives
+// the close's reason, and the archive is as it was.
+TEST(WriteFaultArchive, AFailedCloseOfTheArchiveGivesItsReason)
+{
+    TempDir src, out;
+    WriteFile(src / "new", "new");
+    const std::string archive = out / "a.tar";
+    WriteFile(out / "old", "an old member");
+    ASSERT_EQ(RunIn(out.Path(), "tar --format=ustar -cf a.tar old && rm old"), 0);
+    const std::string before = ReadFile(archive);
+    const std::string folder = std::filesystem::canonical(out.Path());
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "Append" : "Create");
+        WriteHarness h;
+        h.Open(archive);
+        if (!append)
+            ExpectReplaceQuestion(h);
+        CloseSeam seam;
+        // Create writes the new archive beside the old one.
+        seam.FailFor(folder + (append ? "/a.tar" : "/.a.tar.ostrel-"), EIO);
+        h.platform.ExpectMessage(msg::ErrorWritingArchive(archive, std::strerror(EIO)));
+        h.Write({.directory = src.Path(), .append = append});
+        EXPECT_EQ(ReadFile(archive), before);
+        EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"a.tar"}) << "nothing left beside it";
+    }
+}
 
 // A failed Append whose undo fails too does not say the archive is as it
 // was: the disk fails the sync of the undone archive.

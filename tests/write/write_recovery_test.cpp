@@ -130,7 +130,7 @@ TEST_F(Recovery, TheJournalStandsWhileTheAppendRuns)
 // journal and its name before anything is appended, the archive before the
 // journal goes, and the journal's going itself, so that a power cut never
 // brings back the question of an Append that finished; a new archive's
-// bytes before it replaces one that has members.
+// bytes before it replaces one that has members, and its name after.
 TEST_F(Recovery, EachStepReachesTheDiskBeforeTheNext)
 {
     WriteFile(src / "new", std::string(3000, 'n'));
@@ -170,7 +170,10 @@ TEST_F(Recovery, EachStepReachesTheDiskBeforeTheNext)
              ExpectReplaceQuestion(h);
              h.Write({.directory = src.Path()});
          },
-         {"replacement"}},
+         {"replacement", "folder"}},
+        {"Create of a new archive",
+         [&](WriteHarness& h) { h.New(out / "b.tar", {.directory = src.Path()}); },
+         {"folder"}},
         {"put back",
          [&](WriteHarness& h) {
              h.app.DispatchCommand(ID_FILE_CLOSEARCHIVE);
