@@ -87,6 +87,22 @@ for kind in gzip zstd xz bzip2; do
     --check "$check"
 done
 
+# Ostrel's peak memory in one more --extract-to of each, alone: the
+# threaded decoders keep to 64 MiB and 8 MiB a thread; the goal for the
+# whole process is 200 MiB.
+for archive in "$work"/bench.tar.*; do
+  rm -rf "$work/memory" && mkdir "$work/memory"
+  python3 - "$ostrel" "$work/memory" "$archive" <<'EOF'
+import resource, subprocess, sys
+subprocess.run([sys.argv[1], "--extract-to", sys.argv[2], sys.argv[3]], check=True,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+print("--extract-to .%s: Ostrel's peak memory %.0f MiB - goal <= 200 MiB %s"
+      % (sys.argv[3].rsplit(".", 1)[1], peak, "met" if peak <= 200 else "NOT met"))
+EOF
+done
+rm -rf "$work/memory"
+
 pairs --title "gzip: open, then Read of the last member, in the window" --runs "$rounds" \
   --ostrel "$extract_driver $work/bench.tar.gz {out} --last" \
   --peer "gzip -dc=gzip -dc $work/bench.tar.gz" --peer "igzip -dc=igzip -dc $work/bench.tar.gz" \

@@ -53,6 +53,8 @@ print("Create .%s: Ostrel's peak memory %.0f MiB - goal <= 200 MiB %s"
       % (sys.argv[3].rsplit(".", 1)[1], peak, "met" if peak <= 200 else "NOT met"))
 EOF
   tar --format=ustar -I "${kind#* }" -cf "$work/memory/peer.tar.$ext" -C "$tree" .
-  echo "  size: Ostrel $(stat -c %s "$work/memory/a.tar.$ext"), tar -I '${kind#* }' $(stat -c %s "$work/memory/peer.tar.$ext")"
+  ours=$(stat -c %s "$work/memory/a.tar.$ext")
+  peer=$(stat -c %s "$work/memory/peer.tar.$ext")
+  echo "  size: Ostrel $ours, tar -I '${kind#* }' $peer ($(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%+.2f %%", (a / b - 1) * 100 }'))"
   rm -rf "$work/memory"
 done

@@ -120,10 +120,8 @@ public:
     ~ZstdBlockEncoder() override { ZSTD_freeCCtx(m_context); }
     bool Start()
     {
-        m_context = ZSTD_createCCtx();
-        return m_context &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1));
+        m_context = MakeZstdContext();
+        return m_context != nullptr;
     }
     bool Encode(Block& block) override
     {
@@ -286,6 +284,18 @@ private:
 };
 
 }  // namespace
+
+ZSTD_CCtx* MakeZstdContext()
+{
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (context &&
+        (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) ||
+         ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)))) {
+        ZSTD_freeCCtx(context);
+        return nullptr;
+    }
+    return context;
+}
 
 std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd, unsigned threads)
 {

@@ -8,11 +8,18 @@
 
 #include <memory>
 
+#include <zstd.h>
+
 #include "stream/compression.h"
 
 namespace ostrel {
 
 // Nothing for another compression, or when the library cannot start.
 std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd, unsigned threads);
+
+// A zstd context at the level and with the check of the data that zstd
+// gives by default, the caller's to free; null when the library cannot
+// start.
+ZSTD_CCtx* MakeZstdContext();
 
 }  // namespace ostrel

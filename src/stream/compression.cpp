@@ -297,11 +297,8 @@ public:
     ~ZstdCompressor() override { ZSTD_freeCCtx(m_context); }
     bool Start()
     {
-        // The level and the checksum of the data that zstd gives by default.
-        m_context = ZSTD_createCCtx();
-        return m_context &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT)) &&
-               !ZSTD_isError(ZSTD_CCtx_setParameter(m_context, ZSTD_c_checksumFlag, 1));
+        m_context = MakeZstdContext();
+        return m_context != nullptr;
     }
 
 protected:

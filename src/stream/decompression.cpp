@@ -456,6 +456,17 @@ bool IsBzip2Start(std::span<const unsigned char> head)
         && (StartsWith(head, kBzip2Block, 4) || StartsWith(head, kBzip2End, 4));
 }
 
+std::optional<bool> DecodeZstdFrame(std::span<const unsigned char> frame, size_t most,
+                                    std::vector<unsigned char>& out)
+{
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR || size > most)
+        return std::nullopt;
+    out.resize(static_cast<size_t>(size));
+    const size_t got = ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size());
+    return !ZSTD_isError(got) && got == size;
+}
+
 Compression DetectCompression(std::span<const unsigned char> head)
 {
     if (StartsWith(head, gzip::kMagic))

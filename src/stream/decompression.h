@@ -31,6 +31,14 @@ Compression DetectCompression(std::span<const unsigned char> head);
 // As the tools call it: "gzip", "bzip2", "xz", "zstd"; empty for None.
 std::string_view CompressionName(Compression compression);
 
+// A zstd frame, or a skippable one, that says the size of its content,
+// at most `most`, decoded in one call into `out`, without the window and
+// the copy out of it that decoding a piece at a time takes: whether it is
+// whole and passes its check. Nothing for a frame that does not say its
+// size or says a larger one.
+std::optional<bool> DecodeZstdFrame(std::span<const unsigned char> frame, size_t most,
+                                    std::vector<unsigned char>& out);
+
 // Threads that decode one compressed file side by side: the cores the
 // process may run on. They and their buffers take at most DecodingMemory(threads).
 uint32_t DecodingThreads();

@@ -45,9 +45,12 @@ int64_t SideBySide::CheckedUpTo() const
 
 void SideBySide::Work()
 {
+    std::vector<unsigned char> packed;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        // A unit decoding or waiting to be read for each thread, and one more.
+        // A unit decoding or waiting to be read for each thread but one,
+        // whose core the reader has: one more unit would take its memory
+        // for a per cent or two.
         m_changed.wait(lock, [this] {
             return m_stop || (!m_noMoreUnits && !m_inOrder && !m_finding && m_units.size() < m_threads);
         });
@@ -70,23 +73,55 @@ void SideBySide::Work()
         unit.end = *end;
         m_nextStart = *end;
         lock.unlock();
-        DecodeUnit(unit);
+        DecodeUnit(unit, packed);
         lock.lock();
     }
 }
 
-void SideBySide::DecodeUnit(Unit& unit)
+std::vector<unsigned char> SideBySide::SparePiece()
 {
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::vector<unsigned char> piece = std::move(m_spare.back());
+    m_spare.pop_back();
+    return piece;
+}
+
+bool SideBySide::DecodeFrame(Unit& unit, std::vector<unsigned char>& packed)
+{
+    // A frame that decodes to what a unit may hold takes little more.
+    const int64_t length = unit.end - unit.in;
+    if (length > static_cast<int64_t>(2 * kMostHeld))
+        return false;
+    packed.resize(static_cast<size_t>(length));
+    if (m_starts.ReadAt(unit.in, packed.data(), packed.size()) != packed.size())
+        return false;
+    std::vector<unsigned char> piece = SparePiece();
+    const std::optional<bool> whole = DecodeZstdFrame(packed, kMostHeld, piece);
+    std::lock_guard lock(m_mutex);
+    if (!whole) {
+        m_spare.push_back(std::move(piece));
+        return false;
+    }
+    if (m_stop || m_inOrder)
+        return true;
+    unit.held = piece.size();
+    if (!piece.empty())
+        unit.decoded.push_back(std::move(piece));
+    unit.done = true;
+    unit.whole = *whole;
+    m_changed.notify_all();
+    return true;
+}
+
+void SideBySide::DecodeUnit(Unit& unit, std::vector<unsigned char>& packed)
+{
+    if (m_compression == Compression::Zstd && DecodeFrame(unit, packed))
+        return;
     std::unique_ptr<Decompressor> decoder = Decompressor::AtStream(m_compression, m_fd, unit.in, 0, unit.end);
     for (;;) {
-        std::vector<unsigned char> piece;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                piece = std::move(m_spare.back());
-                m_spare.pop_back();
-            }
-        }
+        std::vector<unsigned char> piece = SparePiece();
         piece.resize(kPiece);
         size_t got = 0;
         const Decompressor::Status status =

@@ -59,7 +59,12 @@ private:
         bool whole = false;  // its decoder ended at `end`, the stream whole
     };
     void Work();
-    void DecodeUnit(Unit& unit);
+    // `packed` is the thread's, for a frame's bytes.
+    void DecodeUnit(Unit& unit, std::vector<unsigned char>& packed);
+    // A zstd frame that says its size, at once; false when it does not.
+    bool DecodeFrame(Unit& unit, std::vector<unsigned char>& packed);
+    // A buffer read before, or a new one.
+    std::vector<unsigned char> SparePiece();
     // The reader's: the next unit's bytes, waited for; false when the
     // file could not be decoded in order instead.
     bool TakeDecoded();

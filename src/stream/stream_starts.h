@@ -48,12 +48,12 @@ public:
     // there is one within kScanLimit; nothing at the end of the file, and
     // on anything that is not a stream's start.
     std::optional<int64_t> After(int64_t start);
+    // Reads `count` bytes at `at`, from any thread; how many came.
+    size_t ReadAt(int64_t at, unsigned char* out, size_t count) const;
 
 private:
     std::optional<int64_t> Bzip2After(int64_t start);
     std::optional<int64_t> ZstdAfter(int64_t start);
-    // Reads `count` bytes at `at`; how many came.
-    size_t ReadAt(int64_t at, unsigned char* out, size_t count) const;
 
     const Compression m_compression;
     const int m_fd;

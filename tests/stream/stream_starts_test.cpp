@@ -1,11 +1,14 @@
 // Where the next bzip2 stream or zstd frame begins, told from the bytes:
-// the magics and headers as the formats lay them out.
+// the magics and headers as the formats lay them out; a zstd frame that
+// says its size, decoded at once.
 
 #include "stream/stream_starts.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 namespace ostrel {
 namespace {
@@ -91,6 +94,59 @@ TEST(StreamStarts, ZstdBlockHeadersTellTheirContent)
             EXPECT_EQ(block->contentSize, *c.size);
             EXPECT_EQ(block->last, c.last);
         }
+    }
+}
+
+// A frame of the text, saying its size or, as a writer on a pipe makes
+// it, not.
+std::string ZstdFrame(const std::string& text, bool saysSize)
+{
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    if (saysSize)
+        ZSTD_CCtx_setPledgedSrcSize(context, text.size());
+    std::string frame(ZSTD_compressBound(text.size()) + 64, '\0');
+    ZSTD_inBuffer in{text.data(), text.size(), 0};
+    ZSTD_outBuffer out{frame.data(), frame.size(), 0};
+    // Given all at once with the end, the library would know the size.
+    if (!saysSize)
+        ZSTD_compressStream2(context, &out, &in, ZSTD_e_continue);
+    while (ZSTD_compressStream2(context, &out, &in, ZSTD_e_end) != 0) {
+    }
+    ZSTD_freeCCtx(context);
+    frame.resize(out.pos);
+    return frame;
+}
+
+TEST(StreamStarts, ZstdFramesThatSayTheirSizeDecodeAtOnce)
+{
+    const std::string text(100000, 'a');
+    std::string damaged = ZstdFrame(text, true);
+    damaged[damaged.size() - 2] ^= 1;  // in the check
+    const struct {
+        const char* what;
+        std::string frame;
+        size_t most;
+        std::optional<bool> want;
+        std::string bytes;  // when whole
+    } cases[] = {
+        {"saying its size", ZstdFrame(text, true), 1 << 20, true, text},
+        {"empty", ZstdFrame("", true), 1 << 20, true, ""},
+        {"saying exactly the most", ZstdFrame(text, true), text.size(), true, text},
+        {"saying more than the most", ZstdFrame(text, true), text.size() - 1, std::nullopt, ""},
+        {"not saying its size", ZstdFrame(text, false), 1 << 20, std::nullopt, ""},
+        {"a wrong check", damaged, 1 << 20, false, ""},
+        {"cut", ZstdFrame(text, true).substr(0, 20), 1 << 20, false, ""},
+        {"skippable", std::string("\x50\x2a\x4d\x18\x03\0\0\0abc", 11), 1 << 20, true, ""},
+        {"no frame", "not a frame at all", 1 << 20, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> out;
+        const std::optional<bool> got = DecodeZstdFrame(Bytes(c.frame), c.most, out);
+        EXPECT_EQ(got, c.want);
+        if (got == std::optional<bool>(true))
+            EXPECT_TRUE(std::string(out.begin(), out.end()) == c.bytes);
     }
 }
 
