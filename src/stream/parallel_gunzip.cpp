@@ -119,6 +119,16 @@ public:
         return buffer;
     }
 
+    bool Before(std::span<const unsigned char>& window, size_t& member) override
+    {
+        std::unique_lock lock(m_owner.m_mutex);
+        if (!m_before && !FindBefore(lock, false))
+            return false;
+        window = m_before->bytes;
+        member = m_before->member;
+        return true;
+    }
+
     // Once the decoding has ended: the pieces held back go to the reader,
     // and a stretch that ended at the next one's start leaves it its
     // window. Nothing while the stretch waits for the window before it:
