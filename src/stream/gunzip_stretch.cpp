@@ -106,26 +106,14 @@ private:
         auto handFresh = [&](GunzipPiece::Then then, uint64_t bit) {
             const auto fresh = inflate.Fresh();
             piece.bytes = m_run.Buffer(fresh.size());
-            // Marks come in runs: a run of symbols without one is copied as it is.
-            constexpr size_t kRun = 64;
-            for (size_t from = 0; from < fresh.size(); from += kRun) {
-                const size_t to = std::min(fresh.size(), from + kRun);
-                unsigned any = 0;
-                for (size_t i = from; i < to; ++i) {
-                    piece.bytes[i] = static_cast<unsigned char>(fresh[i]);
-                    any |= fresh[i];
-                }
-                if (any < deflate::kMarked)
-                    continue;
-                for (size_t i = from; i < to; ++i) {
-                    if (fresh[i] >= deflate::kMarked)
-                        piece.marks.emplace_back(i, fresh[i] - deflate::kMarked);
-                }
-            }
+            std::transform(fresh.begin(), fresh.end(), piece.bytes.begin(),
+                           [](deflate::Symbol symbol) { return static_cast<unsigned char>(symbol); });
+            piece.marks.reserve(inflate.FreshMarks().size());
+            for (const uint32_t at : inflate.FreshMarks())
+                piece.marks.emplace_back(at, fresh[at] - deflate::kMarked);
             piece.bit = bit;
             m_sinceBoundary += fresh.size();
             inflate.Taken();
-            piece.marks.shrink_to_fit();
             return Hand(piece, then, static_cast<int64_t>(inflate.Bit() / 8));
         };
         for (;;) {

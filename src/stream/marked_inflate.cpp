@@ -191,6 +191,7 @@ void MarkedInflate::Taken()
         m_size = kWindowSize;
     }
     m_fresh = m_size;
+    m_freshMarks.clear();
 }
 
 std::span<const Symbol> MarkedInflate::Window() const
@@ -405,8 +406,10 @@ MarkedInflate::Stop MarkedInflate::Coded(size_t most)
                     const Symbol s = source < 0 ? static_cast<Symbol>(kMarked + kWindowSize + source)
                                                 : first[source - base];
                     out[i] = s;
-                    if (s >= kMarked)
+                    if (s >= kMarked) {
                         m_lastMark = produced + i;
+                        m_freshMarks.push_back(static_cast<uint32_t>(out + i - (first + m_fresh)));
+                    }
                 }
             }
             out += count;

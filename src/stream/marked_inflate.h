@@ -92,6 +92,8 @@ public:
     // Where the decoding stands: the bit after the last block that ended,
     // or after the last symbol.
     uint64_t Bit() const { return m_bit; }
+    // Where the marks among Fresh() are, counted from its first symbol.
+    std::span<const uint32_t> FreshMarks() const { return m_freshMarks; }
     // Whether the last 32 KiB decoded hold no mark.
     bool MarkFree() const { return m_produced - m_lastMark > static_cast<int64_t>(kWindowSize); }
     // The last 32 KiB decoded, or fewer at the start.
@@ -120,6 +122,7 @@ private:
     size_t m_fresh = 0;
     int64_t m_produced = 0;     // symbols decoded in all
     int64_t m_lastMark = -1;    // where the last mark went
+    std::vector<uint32_t> m_freshMarks;
     Stop m_failed = Stop::Full; // Cut or Broken once met
 };
 
