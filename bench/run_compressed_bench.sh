@@ -76,7 +76,7 @@ for kind in gzip zstd xz bzip2; do
     "${tar_peers[@]}" --peer "bsdtar=bsdtar -xf $archive -C {out}" "${decoder_peers[@]}" \
     "${goals[@]}" --check "$check"
   list_goals=()
-  [ $kind = gzip ] && list_goals=(--goal "gzip -dc=0.3")
+  [ $kind = gzip ] && list_goals=(--goal "gzip -dc=0.1")
   pairs --title "$kind: first open (verbose listing) in the window" --runs "$rounds" \
     --ostrel "$list_driver $archive" \
     --peer "GNU tar=tar $flag -tvf $archive" --peer "bsdtar=bsdtar -tvf $archive" "${decoder_peers[@]}" \

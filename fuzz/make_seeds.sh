@@ -38,6 +38,12 @@ bsdtar --format=newc -cf "$out/bsd-newc.cpio" t/a.txt t/d
 find t/a.txt t/d | cpio --quiet -o -H crc > "$out/gnu-crc.cpio"
 rm "$long" t/sparse
 gzip -9 -n -c "$out/gnu-ustar.tar" > "$out/gnu-ustar.tar.gz"
+# gzip of several members, and pigz's independent blocks, for the
+# stretches decoded side by side.
+{ gzip -1 -n -c "$out/gnu-pax.tar"; gzip -9 -n -c "$out/gnu-ustar.tar"; } > "$out/gnu-members.tar.gz"
+pigz -n -i -b 32 -c "$out/gnu-pax-sparse.tar" > "$out/pigz-blocks.tar.gz"
+# gzip-match-before-member.gz is no tool's: the gzip harness found it (a
+# second member whose first match reaches before it), and it stays as found.
 bzip2 -9 -c "$out/gnu-ustar.tar" > "$out/gnu-ustar.tar.bz2"
 xz -c "$out/gnu-odc.cpio" > "$out/gnu-odc.cpio.xz"
 zstd -q -c "$out/gnu-newc.cpio" > "$out/gnu-newc.cpio.zst"

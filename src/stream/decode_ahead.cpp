@@ -14,8 +14,8 @@ constexpr size_t kBlockSize = 512 * 1024;
 
 }  // namespace
 
-DecodeAhead::DecodeAhead(std::unique_ptr<Decompressor> decoder)
-    : m_decoder(std::move(decoder)), m_consumed(m_decoder->Consumed())
+DecodeAhead::DecodeAhead(std::unique_ptr<Decompressor> decoder, int64_t passOver)
+    : m_decoder(std::move(decoder)), m_consumed(m_decoder->Consumed()), m_passOver(passOver)
 {
 }
 
@@ -73,6 +73,14 @@ Decompressor::Status DecodeAhead::Give(unsigned char* out, size_t count, size_t&
         m_thread = std::thread([this] { Run(); });
     }
     while (got < count && m_final == Decompressor::Status::Ok) {
+        if (m_current && m_current->taken < m_current->size && m_passOver > 0) {
+            const auto pass = static_cast<size_t>(
+                std::min<int64_t>(m_passOver, static_cast<int64_t>(m_current->size - m_current->taken)));
+            m_current->taken += pass;
+            m_passOver -= static_cast<int64_t>(pass);
+            m_consumed = m_current->consumed;
+            continue;
+        }
         if (m_current && m_current->taken < m_current->size) {
             const size_t take = std::min(count - got, m_current->size - m_current->taken);
             if (out)

@@ -38,8 +38,9 @@ public:
 
 class DecodeAhead : public DecodedSource {
 public:
-    // The thread starts with the first Decode.
-    explicit DecodeAhead(std::unique_ptr<Decompressor> decoder);
+    // The thread starts with the first Decode. The first `passOver` bytes
+    // decoded are not given: a reader that has them already.
+    explicit DecodeAhead(std::unique_ptr<Decompressor> decoder, int64_t passOver = 0);
     // Stops the thread; it may be in a read of the file, which ends soon.
     ~DecodeAhead() override;
     // The decompressor, to be set up before the first Decode.
@@ -81,6 +82,7 @@ private:
     Decompressor::Status m_final = Decompressor::Status::Ok;  // once the reader met it
     int64_t m_consumed = 0;
     int64_t m_checkedUpTo = 0;
+    int64_t m_passOver = 0;
     std::thread m_thread;
 };
 

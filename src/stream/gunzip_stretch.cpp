@@ -16,7 +16,7 @@ namespace {
 
 // The compressed bytes a candidate must decode before it is taken for a
 // block's start: false ones fail long before.
-constexpr int64_t kTrial = 64 * 1024;
+constexpr int64_t kTrial = 16 * 1024;
 // How far ahead a block start is looked for, once one is due.
 constexpr int64_t kSearchReach = 256 * 1024;
 constexpr size_t kReadAhead = 256 * 1024;
@@ -161,19 +161,49 @@ private:
                     return StretchEnd::Dropped;
                 return Members(trailer + static_cast<int64_t>(gzip::kTrailerSize));
             }
-            const bool handOver = inflate.MarkFree();
+            // ISA-L goes on once the last 32 KiB are known: free of marks,
+            // or with the window before the stretch now told.
+            std::vector<unsigned char> window;
+            const bool handOver = inflate.MarkFree() || WindowKnown(inflate, window);
+            if (handOver && window.empty())
+                window.assign(inflate.Window().begin(), inflate.Window().end());
+            if (m_broken)
+                return StretchEnd::Failed;
             if (handOver || BoundaryDue()) {
                 if (!handFresh(GunzipPiece::Then::Block, bit))
                     return StretchEnd::Dropped;
             }
             if (handOver) {
-                std::vector<unsigned char> window(inflate.Window().begin(), inflate.Window().end());
                 const Inflated inflated = Inflate(bit, window);
                 if (!inflated.memberEnded)
                     return inflated.end;
                 return Members(inflated.at);
             }
         }
+    }
+
+    // The last 32 KiB decoded, with their marks put in, once the stretch
+    // before has told its window; false while it has not. A mark before
+    // the member's start breaks the stretch.
+    bool WindowKnown(const deflate::MarkedInflate& inflate, std::vector<unsigned char>& window)
+    {
+        const auto symbols = inflate.Window();
+        if (symbols.size() < deflate::kWindowSize)
+            return false;
+        std::span<const unsigned char> before;
+        size_t member = 0;
+        if (!m_run.Before(before, member))
+            return false;
+        window.resize(symbols.size());
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            const deflate::Symbol symbol = symbols[i];
+            if (symbol >= deflate::kMarked && symbol - deflate::kMarked < member) {
+                m_broken = true;
+                return false;
+            }
+            window[i] = symbol < deflate::kMarked ? static_cast<unsigned char>(symbol) : before[symbol - deflate::kMarked];
+        }
+        return true;
     }
 
     // From a member's end (or the file's start) at `at`: the members that
@@ -318,6 +348,7 @@ private:
     const StretchSizes& m_sizes;
     std::optional<uint64_t> m_stop;
     size_t m_sinceBoundary = 0;  // bytes decoded since the last block start told of
+    bool m_broken = false;
 };
 
 // Whether decoding from `bit` goes well for kTrial bytes of the file, or

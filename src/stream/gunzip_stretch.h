@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "stream/gzip_member.h"
@@ -63,6 +64,9 @@ public:
     virtual bool Hand(GunzipPiece piece) = 0;
     // A buffer of `size` bytes for a piece, one used before where there is one.
     virtual std::vector<unsigned char> Buffer(size_t size) = 0;
+    // The 32 KiB before the stretch, once the stretch before has ended:
+    // those from `member` on belong to the member that goes on into it.
+    virtual bool Before(std::span<const unsigned char>& window, size_t& member) = 0;
 };
 
 enum class StretchEnd {

@@ -393,8 +393,12 @@ MarkedInflate::Stop MarkedInflate::Coded(size_t most)
             const int64_t from = produced - distance;
             if (from > m_lastMark) {
                 const Symbol* source = out - distance;
-                for (int i = 0; i < count; ++i)
-                    out[i] = source[i];
+                if (distance >= count) {
+                    std::memcpy(out, source, static_cast<size_t>(count) * sizeof(Symbol));
+                } else {
+                    for (int i = 0; i < count; ++i)
+                        out[i] = source[i];
+                }
             } else {
                 for (int i = 0; i < count; ++i) {
                     const int64_t source = from + i;

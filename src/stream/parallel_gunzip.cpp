@@ -17,6 +17,18 @@ constexpr int64_t kLeastFile = 8 << 20;
 constexpr uint64_t kPerThread = 2 << 20;
 constexpr size_t kWindow = gzip::kWindow;
 
+// Keeps the last 32 KiB or more of what came in `kept`, with `bytes` after them.
+void KeepWindow(std::vector<unsigned char>& kept, std::span<const unsigned char> bytes)
+{
+    if (bytes.size() >= kWindow) {
+        kept.assign(bytes.end() - kWindow, bytes.end());
+        return;
+    }
+    if (kept.size() + bytes.size() > 2 * kWindow)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 struct ParallelGunzip::Region {
@@ -28,6 +40,7 @@ struct ParallelGunzip::Region {
     std::condition_variable drained;  // the reader took a piece
     bool done = false;
     StretchEnd result = StretchEnd::Failed;
+    std::unique_ptr<Run> run;  // of the stretch, while the region lasts
 };
 
 // The 32 KiB before a stretch, which its marks stand for; those before
@@ -106,35 +119,69 @@ public:
         return buffer;
     }
 
-    // Once the decoding has ended: the pieces held back go to the reader,
-    // and a stretch that ended at the next one's start leaves it its window.
-    StretchEnd Finish(StretchEnd end)
+    bool Before(std::span<const unsigned char>& window, size_t& member) override
     {
         std::unique_lock lock(m_owner.m_mutex);
-        if (end == StretchEnd::AtStop || end == StretchEnd::AtDataEnd) {
-            // A short stretch's window takes bytes from the one before.
-            const bool wantBefore = !m_held.empty() || (end == StretchEnd::AtStop && m_decoded < static_cast<int64_t>(kWindow));
-            if (wantBefore && !FindBefore(lock, true))
+        if (!m_before && !FindBefore(lock, false))
+            return false;
+        window = m_before->bytes;
+        member = m_before->member;
+        return true;
+    }
+
+    // Once the decoding has ended: the pieces held back go to the reader,
+    // and a stretch that ended at the next one's start leaves it its
+    // window. Nothing while the stretch waits for the window before it:
+    // the thread that leaves that window ends this stretch (Resume).
+    std::optional<StretchEnd> Finish(std::unique_lock<std::mutex>& lock, StretchEnd end)
+    {
+        m_end = end;
+        // A short stretch's window takes bytes from the one before.
+        const bool whole = end == StretchEnd::AtStop || end == StretchEnd::AtDataEnd;
+        const bool wantBefore =
+            !m_held.empty() || (end == StretchEnd::AtStop && m_decoded < static_cast<int64_t>(kWindow));
+        if (whole && wantBefore && !m_before && !FindBefore(lock, false)) {
+            if (!Wanted())
                 return StretchEnd::Dropped;
+            m_parked = true;
+            return std::nullopt;
+        }
+        return Complete(lock);
+    }
+
+    bool Parked() const { return m_parked; }
+
+    StretchEnd Resume(std::unique_lock<std::mutex>& lock, std::shared_ptr<const Window> before)
+    {
+        m_parked = false;
+        m_before = std::move(before);
+        return Complete(lock);
+    }
+
+private:
+    bool Wanted() const { return !m_owner.m_stop && !m_owner.m_inOrder && !m_broken; }
+
+    // With the window before known, where one was needed.
+    StretchEnd Complete(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_end == StretchEnd::AtStop || m_end == StretchEnd::AtDataEnd) {
+            // The pieces fit the stretch's share: they go without waiting.
             while (!m_held.empty()) {
                 GunzipPiece next = std::move(m_held.front());
                 m_held.pop_front();
-                if (!Deliver(lock, std::move(next)))
+                if (!Deliver(lock, std::move(next), false))
                     return m_broken ? StretchEnd::Failed : StretchEnd::Dropped;
             }
         }
         if (m_broken)
             return StretchEnd::Failed;
-        if (end == StretchEnd::AtStop && m_stop) {
+        if (m_end == StretchEnd::AtStop && m_stop) {
             m_owner.m_windows[*m_stop] = WindowAfter();
             m_owner.m_decodedIn += static_cast<int64_t>(*m_stop / 8) - static_cast<int64_t>(m_region.start / 8);
             m_owner.m_decodedOut += m_decoded;
         }
-        return end;
+        return m_end;
     }
-
-private:
-    bool Wanted() const { return !m_owner.m_stop && !m_owner.m_inOrder && !m_broken; }
 
     // The window of the stretch before, waited for when `wait`; false when
     // the stretch is no longer wanted.
@@ -156,7 +203,7 @@ private:
 
     // Puts the marks in, keeps the stretch's last bytes and gives the
     // piece to the reader, waiting while the reader has its share in hand.
-    bool Deliver(std::unique_lock<std::mutex>& lock, GunzipPiece piece)
+    bool Deliver(std::unique_lock<std::mutex>& lock, GunzipPiece piece, bool wait = true)
     {
         if (!piece.marks.empty()) {
             lock.unlock();
@@ -168,7 +215,7 @@ private:
             }
         }
         m_decoded += static_cast<int64_t>(piece.bytes.size());
-        KeepTail(piece.bytes);
+        KeepWindow(m_tail, piece.bytes);
         if (piece.then == GunzipPiece::Then::MemberEnd)
             m_memberStart = m_decoded;
         if (!Wanted())
@@ -176,7 +223,8 @@ private:
         m_region.held += piece.Memory();
         m_region.pieces.push_back(std::move(piece));
         m_owner.m_readerChanged.notify_one();
-        m_region.drained.wait(lock, [this] { return !Wanted() || m_region.held <= m_owner.m_heldPerStretch; });
+        if (wait)
+            m_region.drained.wait(lock, [this] { return !Wanted() || m_region.held <= m_owner.m_heldPerStretch; });
         return Wanted();
     }
 
@@ -192,17 +240,6 @@ private:
         piece.marks = {};
         piece.check = crc32_gzip_refl(0, piece.bytes.data(), piece.bytes.size());
         return true;
-    }
-
-    void KeepTail(std::span<const unsigned char> bytes)
-    {
-        if (bytes.size() >= kWindow) {
-            m_tail.assign(bytes.end() - kWindow, bytes.end());
-            return;
-        }
-        if (m_tail.size() + bytes.size() > 2 * kWindow)
-            m_tail.erase(m_tail.begin(), m_tail.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
-        m_tail.insert(m_tail.end(), bytes.begin(), bytes.end());
     }
 
     std::shared_ptr<const Window> WindowAfter() const
@@ -233,6 +270,8 @@ private:
     int64_t m_decoded = 0;              // bytes of the stretch given
     int64_t m_memberStart = -1;         // where the last member that began in the stretch begins
     bool m_broken = false;
+    StretchEnd m_end = StretchEnd::Dropped;
+    bool m_parked = false;
 };
 
 ParallelGunzip::Settings ParallelGunzip::ForThisMachine()
@@ -292,6 +331,13 @@ int64_t ParallelGunzip::StretchSize() const
     return std::clamp(fits, std::min(kLeast, m_settings.stretch), m_settings.stretch);
 }
 
+int64_t ParallelGunzip::StretchAt(int64_t begin) const
+{
+    // Towards the end, stretches that end about together.
+    const auto share = (m_fileSize - begin) / static_cast<int64_t>(m_settings.threads);
+    return std::min(StretchSize(), std::max<int64_t>(share, std::min<int64_t>(64 * 1024, m_settings.stretch)));
+}
+
 ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
 {
     if (index < m_firstRegion)
@@ -302,7 +348,7 @@ ParallelGunzip::Region* ParallelGunzip::RegionAt(size_t index)
             return nullptr;
         auto region = std::make_unique<Region>();
         region->begin = begin;
-        region->end = std::min(m_fileSize, begin + StretchSize());
+        region->end = std::min(m_fileSize, begin + StretchAt(begin));
         if (begin == 0) {
             // The first stretch begins with the file's first member.
             region->search = Region::Search::Found;
@@ -349,29 +395,44 @@ void ParallelGunzip::Work()
             m_readerChanged.notify_one();
             continue;
         }
+        region->run = std::make_unique<Run>(*this, *region, index);
         lock.unlock();
-        Run run(*this, *region, index);
-        const StretchEnd result = run.Finish(DecodeStretch(m_fd, region->start, region->end, run, m_settings.sizes));
+        const StretchEnd decoded = DecodeStretch(m_fd, region->start, region->end, *region->run, m_settings.sizes);
         lock.lock();
-        region->result = result;
-        region->done = true;
-        m_changed.notify_all();
-        m_readerChanged.notify_one();
+        if (const std::optional<StretchEnd> result = region->run->Finish(lock, decoded))
+            Ended(*region, *result);
+        EndParked(lock);
+    }
+}
+
+void ParallelGunzip::Ended(Region& region, StretchEnd result)
+{
+    region.result = result;
+    region.done = true;
+    m_changed.notify_all();
+    m_readerChanged.notify_one();
+}
+
+void ParallelGunzip::EndParked(std::unique_lock<std::mutex>& lock)
+{
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& region : m_regions) {
+            if (!region->run || !region->run->Parked())
+                continue;
+            const auto window = m_windows.find(region->start);
+            if (window == m_windows.end())
+                continue;
+            std::shared_ptr<const Window> before = window->second;
+            m_windows.erase(window);
+            Ended(*region, region->run->Resume(lock, std::move(before)));
+            more = true;
+            break;
+        }
     }
 }
 
 // ---- the reader's side ----
-
-void ParallelGunzip::KeepRecent(std::span<const unsigned char> bytes)
-{
-    if (bytes.size() >= kWindow) {
-        m_recent.assign(bytes.end() - kWindow, bytes.end());
-        return;
-    }
-    if (m_recent.size() + bytes.size() > 2 * kWindow)
-        m_recent.erase(m_recent.begin(), m_recent.end() - static_cast<std::ptrdiff_t>(kWindow - bytes.size()));
-    m_recent.insert(m_recent.end(), bytes.begin(), bytes.end());
-}
 
 RestartPoint ParallelGunzip::PointAt(uint64_t bit) const
 {
@@ -391,9 +452,8 @@ void ParallelGunzip::BeginStretch(const Region& region)
     m_stretchBegun = true;
     if (region.start == 0)
         return;
-    m_lastGood = PointAt(region.start);
     if (m_points && m_memberSize > 0 && m_points->Due(m_out))
-        m_points->Add(*m_lastGood);
+        m_points->Add(PointAt(region.start));
 }
 
 void ParallelGunzip::Account(GunzipPiece& piece)
@@ -402,14 +462,13 @@ void ParallelGunzip::Account(GunzipPiece& piece)
     m_check = static_cast<uint32_t>(crc32_combine(m_check, piece.check, static_cast<z_off_t>(size)));
     m_memberSize += static_cast<uint32_t>(size);
     m_out += static_cast<int64_t>(size);
-    KeepRecent(piece.bytes);
+    KeepWindow(m_recent, piece.bytes);
     m_consumed = piece.in;
     switch (piece.then) {
     case GunzipPiece::Then::Nothing: break;
     case GunzipPiece::Then::Block:
         if (m_points && m_memberSize > 0 && m_points->Due(m_out)) {
-            m_lastGood = PointAt(piece.bit);
-            m_points->Add(*m_lastGood);
+            m_points->Add(PointAt(piece.bit));
         }
         break;
     case GunzipPiece::Then::MemberEnd:
@@ -493,15 +552,17 @@ void ParallelGunzip::InOrder()
         }
         WakeAll();
     }
-    std::unique_ptr<Decompressor> decoder = m_lastGood ? Decompressor::Resume(Compression::Gzip, m_fd, *m_lastGood)
-                                                       : Decompressor::Make(Compression::Gzip, m_fd);
+    // From the file's first byte: a member that refers back before its own
+    // start gets from ISA-L, before it fails, bytes of what its output
+    // buffer held, which only a decoder that came the same way holds too.
+    std::unique_ptr<Decompressor> decoder = Decompressor::Make(Compression::Gzip, m_fd);
     if (!decoder) {
         m_final = Decompressor::Status::ReadFailed;
         return;
     }
     decoder->KeepRestartPoints(m_points);
-    m_restSkip = m_produced - (m_lastGood ? m_lastGood->out : 0);
-    m_rest = std::make_unique<DecodeAhead>(std::move(decoder));
+    // What the reader has already comes again first.
+    m_rest = std::make_unique<DecodeAhead>(std::move(decoder), m_produced);
 }
 
 Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, size_t& got)
@@ -509,19 +570,11 @@ Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, si
     got = 0;
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_rest) {
-            // What the reader has already comes again first.
-            const size_t want = m_restSkip > 0
-                                    ? static_cast<size_t>(std::min<int64_t>(m_restSkip, static_cast<int64_t>(count - got)))
-                                    : count - got;
             size_t more = 0;
-            const Decompressor::Status status = m_rest->Decode(out + got, want, more);
+            const Decompressor::Status status = m_rest->Decode(out + got, count - got, more);
             if (more == 0) {
                 m_final = status;
                 break;
-            }
-            if (m_restSkip > 0) {
-                m_restSkip -= static_cast<int64_t>(more);
-                continue;
             }
             got += more;
             m_produced += static_cast<int64_t>(more);

@@ -15,9 +15,9 @@
 //
 // A stretch whose start was false, that fails to decode or whose member
 // fails its check makes the pass go on by one decoder in order from the
-// last place known good (or from the file's first byte, passing over what
-// the reader already has), so the reader sees the same bytes and the same
-// outcome as from one decoder, never other bytes.
+// file's first byte, passing over what the reader already has, so the
+// reader sees the same bytes and the same outcome as from one decoder,
+// never other bytes.
 
 #include <condition_variable>
 #include <deque>
@@ -77,12 +77,16 @@ private:
     // many as the decoded data of a stretch may take in its share of the
     // memory, by the ratio met so far.
     int64_t StretchSize() const;
+    int64_t StretchAt(int64_t begin) const;
+    // With the mutex held: the region's stretch has ended so; and the
+    // stretches that waited for a window now known are ended.
+    void Ended(Region& region, StretchEnd result);
+    void EndParked(std::unique_lock<std::mutex>& lock);
 
     // The reader's side.
     bool NextPiece();
     void BeginStretch(const Region& region);
     void Account(GunzipPiece& piece);
-    void KeepRecent(std::span<const unsigned char> bytes);
     RestartPoint PointAt(uint64_t bit) const;
     void InOrder();
 
@@ -118,9 +122,7 @@ private:
     int64_t m_checked = 0;
     int64_t m_consumed = 0;
     std::vector<unsigned char> m_recent;  // the last 32 KiB or more given
-    std::optional<RestartPoint> m_lastGood;
     std::unique_ptr<DecodeAhead> m_rest;
-    int64_t m_restSkip = 0;
     Decompressor::Status m_final = Decompressor::Status::Ok;
 
     std::vector<std::thread> m_workers;

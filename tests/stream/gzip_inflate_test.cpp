@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "stream/sample_data.h"
 #include "stream/stream_reads.h"
 #include "support/fixtures.h"
 
@@ -20,10 +21,12 @@ namespace ostrel {
 namespace {
 
 using test::OpenRead;
+using test::RandomBytes;
 using test::ReadFile;
 using test::ReadRest;
 using test::RunIn;
 using test::TempDir;
+using test::WordText;
 using test::WriteFile;
 
 // The decoder's own output, asked for in pieces of `piece` bytes: a
@@ -44,37 +47,11 @@ std::string DecodedInPieces(const std::string& path, size_t piece)
     return all;
 }
 
-// Words and numbers, as the text of an archive is: dynamic blocks. Over
-// the 8 MiB at which the first restart point is due.
-std::string Text(size_t size, unsigned seed)
-{
-    const char* words[] = {"archive ", "member ", "header ", "block ", "stream ", "the ", "of ", "\n"};
-    std::mt19937 random(seed);
-    std::string text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += words[random() % 8];
-        if (random() % 5 == 0)
-            text += std::to_string(random() % 100000);
-    }
-    text.resize(size);
-    return text;
-}
-
-std::string Random(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 // The first bytes of a dynamic block as gzip writes them: the member's
 // first block begins at its eleventh byte.
 std::string DynamicBlockHeader(const TempDir& dir)
 {
-    WriteFile(dir / "sample", Text(1 << 16, 9));
+    WriteFile(dir / "sample", WordText(1 << 16, 9));
     EXPECT_EQ(RunIn(dir.Path(), "gzip -n -6 -c sample > sample.gz"), 0);
     return ReadFile(dir / "sample.gz").substr(10, 200);
 }
@@ -88,8 +65,8 @@ std::string Forged(const std::string& header)
 {
     std::string bytes;
     for (unsigned i = 0; bytes.size() < (20u << 20); ++i) {
-        bytes += Text(1 << 16, i);
-        std::string stored = Random(1 << 20, i);
+        bytes += WordText(1 << 16, i);
+        std::string stored = RandomBytes(1 << 20, i);
         for (size_t at = 0; at + header.size() < stored.size(); at += 33001)
             stored.replace(at, header.size(), header);
         bytes += stored;
@@ -125,8 +102,8 @@ protected:
     {
         s_dir = new TempDir;
         const TempDir& dir = *s_dir;
-        WriteFile(dir / "text", Text(10 << 20, 1));
-        WriteFile(dir / "random", Random(3 << 20, 2));
+        WriteFile(dir / "text", WordText(10 << 20, 1));
+        WriteFile(dir / "random", RandomBytes(3 << 20, 2));
         WriteFile(dir / "short", "a short member, a short member, a short member");
         WriteFile(dir / "empty", "");
         WriteFile(dir / "forged", Forged(DynamicBlockHeader(dir)));

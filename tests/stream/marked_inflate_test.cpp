@@ -12,77 +12,21 @@
 #include <zlib.h>
 
 #include "stream/deflate_writer.h"
+#include "stream/sample_data.h"
 
 namespace ostrel::deflate {
 namespace {
 
+using test::BlockStart;
+using test::Deflate;
+using test::Deflated;
 using test::DeflateWriter;
+using test::RandomBytes;
+using test::WordText;
 
 std::span<const unsigned char> Bytes(const std::string& s)
 {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
-struct BlockStart {
-    uint64_t bit;
-    size_t out;  // decoded bytes before it
-};
-
-// Raw deflate by zlib, and where its blocks begin, as zlib's inflate tells
-// them block by block.
-struct Deflated {
-    std::string bytes;
-    std::vector<BlockStart> starts;
-};
-
-Deflated Deflate(const std::string& text, int level, int strategy)
-{
-    Deflated d;
-    z_stream z{};
-    ::deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
-    d.bytes.resize(::deflateBound(&z, text.size()));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(d.bytes.data());
-    z.avail_out = static_cast<uInt>(d.bytes.size());
-    EXPECT_EQ(::deflate(&z, Z_FINISH), Z_STREAM_END);
-    d.bytes.resize(z.total_out);
-    ::deflateEnd(&z);
-
-    z_stream in{};
-    inflateInit2(&in, -15);
-    in.next_in = reinterpret_cast<Bytef*>(d.bytes.data());
-    in.avail_in = static_cast<uInt>(d.bytes.size());
-    std::vector<unsigned char> out(1 << 16);
-    for (int result = Z_OK; result == Z_OK;) {
-        in.next_out = out.data();
-        in.avail_out = static_cast<uInt>(out.size());
-        result = inflate(&in, Z_BLOCK);
-        if (result == Z_OK && (in.data_type & 128) && !(in.data_type & 64))
-            d.starts.push_back({in.total_in * 8 - static_cast<uint64_t>(in.data_type & 7), in.total_out});
-    }
-    inflateEnd(&in);
-    return d;
-}
-
-std::string Text(size_t size, unsigned seed)
-{
-    const char* words[] = {"tar ", "cpio ", "member ", "name ", "size ", "\n", "0755 ", "ustar "};
-    std::mt19937 random(seed);
-    std::string text;
-    while (text.size() < size)
-        text += words[random() % 8] + std::to_string(random() % 1000);
-    text.resize(size);
-    return text;
-}
-
-std::string Random(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
 }
 
 // Decodes from `bit` to the data's end; each mark put in from `before`,
@@ -117,8 +61,8 @@ Decoded DecodeFrom(const std::string& data, uint64_t bit, const std::string& bef
 
 TEST(MarkedInflate, FromAnyBlockGivesTheBytesOnceTheMarksArePutIn)
 {
-    const std::string text = Text(3 << 20, 1);
-    const std::string mixed = Text(200000, 2) + Random(200000, 3) + Text(200000, 4);
+    const std::string text = WordText(3 << 20, 1);
+    const std::string mixed = WordText(200000, 2) + RandomBytes(200000, 3) + WordText(200000, 4);
     const struct {
         const char* what;
         const std::string& data;
@@ -160,7 +104,7 @@ TEST(MarkedInflate, MarksGoOnceAWindowFreeOfThemFollows)
     const uint64_t second = w.BitCount();
     w.FixedHeader(false);
     w.Match(literals, distances, 10, 10);
-    w.Literals(literals, Text(40000, 5));
+    w.Literals(literals, WordText(40000, 5));
     w.Symbol(literals, 256);
     const uint64_t third = w.BitCount();
     w.FixedHeader(true);
@@ -202,7 +146,7 @@ TEST(MarkedInflate, RefusesWhatISALRefusesAndTellsACut)
         w.Symbol(fixed, 256);
         return w.Finished();
     };
-    const std::string text = Deflate(Text(100000, 6), 6, Z_DEFAULT_STRATEGY).bytes;
+    const std::string text = Deflate(WordText(100000, 6), 6, Z_DEFAULT_STRATEGY).bytes;
     const struct {
         const char* what;
         std::string data;
@@ -236,7 +180,7 @@ TEST(MarkedInflate, RefusesWhatISALRefusesAndTellsACut)
 
 TEST(MarkedInflate, AnInputThatIsNotFinalAsksForMore)
 {
-    const Deflated d = Deflate(Text(300000, 7), 6, Z_DEFAULT_STRATEGY);
+    const Deflated d = Deflate(WordText(300000, 7), 6, Z_DEFAULT_STRATEGY);
     CompressedInput input(Bytes(d.bytes));
     input.SetEnd(static_cast<int64_t>(d.bytes.size() / 2), false);
     MarkedInflate inflate(input, 0);
@@ -257,7 +201,7 @@ TEST(MarkedInflate, AnInputThatIsNotFinalAsksForMore)
     EXPECT_EQ(stop, MarkedInflate::Stop::Final);
     for (Symbol s : inflate.Fresh())
         got += static_cast<char>(s);
-    EXPECT_TRUE(got == Text(300000, 7));
+    EXPECT_TRUE(got == WordText(300000, 7));
 }
 
 }  // namespace

@@ -15,15 +15,18 @@
 #include <zlib.h>
 
 #include "stream/deflate_writer.h"
+#include "stream/sample_data.h"
 #include "support/fixtures.h"
 
 namespace ostrel {
 namespace {
 
 using test::DeflateWriter;
+using test::RandomBytes;
 using test::ReadFile;
 using test::RunIn;
 using test::TempDir;
+using test::WordText;
 using test::WriteFile;
 
 struct Outcome {
@@ -111,35 +114,11 @@ void ExpectSoundPoints(const std::string& path, const Outcome& want, const Outco
     }
 }
 
-std::string Text(size_t size, unsigned seed)
-{
-    const char* words[] = {"archive ", "member ", "header ", "block ", "stream ", "the ", "of ", "\n"};
-    std::mt19937 random(seed);
-    std::string text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += words[random() % 8];
-        if (random() % 5 == 0)
-            text += std::to_string(random() % 100000);
-    }
-    text.resize(size);
-    return text;
-}
-
-std::string Random(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 // The same 30 KiB of random bytes again and again, a few changed each
 // time: every stretch refers back into the one before.
 std::string Repeated(size_t size)
 {
-    const std::string unit = Random(30 * 1024, 9);
+    const std::string unit = RandomBytes(30 * 1024, 9);
     std::mt19937 random(10);
     std::string bytes;
     while (bytes.size() < size) {
@@ -218,6 +197,30 @@ std::string ForgedInStored(const std::string& inner)
     return w.Finished();
 }
 
+// A member of text, one of stored blocks, where no stretch may begin, then
+// one whose first block, where the next stretch begins, refers back before
+// the member's start, which a decoder in order refuses once it has given
+// what that match copied.
+std::string ReachingBack()
+{
+    std::vector<uint8_t> literals(258, 9);
+    literals[256] = literals[257] = 2;
+    std::vector<uint8_t> distances(30, 5);
+    distances[28] = distances[29] = 4;
+    const DeflateWriter::Code literalCode(literals), distanceCode(distances);
+    DeflateWriter w;
+    w.DynamicHeader(literalCode, distanceCode, true);
+    w.Literals(literalCode, "abcdefghij");
+    w.Match(literalCode, distanceCode, 3, 100);
+    const std::string rest = RandomBytes(20000, 12);
+    w.Literals(literalCode, rest);
+    w.Symbol(literalCode, 256);
+    const std::string text = WordText(50000, 14);
+    const std::string stored = RandomBytes(70000, 13);
+    return Member(RawDeflate(text, 6, Z_DEFAULT_STRATEGY), text) +
+           Member(RawDeflate(stored, 0, Z_DEFAULT_STRATEGY), stored) + Member(w.Finished(), "abcdefghij" + rest);
+}
+
 class ParallelGunzipTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -238,12 +241,12 @@ protected:
 
 TEST_F(ParallelGunzipTest, WhateverWroteTheFileTheBytesOutcomeAndPointsAreThoseOfOneDecoder)
 {
-    const std::string text = Text(3 << 20, 1);
+    const std::string text = WordText(3 << 20, 1);
     WriteFile(Path("text"), text);
-    WriteFile(Path("big"), Text(18 << 20, 2));
-    WriteFile(Path("random"), Random(1 << 20, 3));
+    WriteFile(Path("big"), WordText(18 << 20, 2));
+    WriteFile(Path("random"), RandomBytes(1 << 20, 3));
     WriteFile(Path("repeated"), Repeated(2 << 20));
-    const std::string small = Text(100000, 4);
+    const std::string small = WordText(100000, 4);
     const std::string inner = RawDeflate(text.substr(0, 600000), 6, Z_DEFAULT_STRATEGY);
     const struct {
         const char* what;
@@ -283,7 +286,7 @@ TEST_F(ParallelGunzipTest, WhateverWroteTheFileTheBytesOutcomeAndPointsAreThoseO
 
 TEST_F(ParallelGunzipTest, DamageAndCutsGiveWhatOneDecoderGives)
 {
-    const std::string text = Text(2 << 20, 5);
+    const std::string text = WordText(2 << 20, 5);
     WriteFile(Path("text"), text);
     ASSERT_EQ(RunIn(dir.Path(), "head -c 300000 text > a; gzip -6 -c a > packed; gzip -6 -c text >> packed"), 0);
     const std::string packed = ReadFile(Path("packed"));
@@ -307,6 +310,8 @@ TEST_F(ParallelGunzipTest, DamageAndCutsGiveWhatOneDecoderGives)
         {"the second member's header", changed(ReadFile(Path("packed")).find("\x1f\x8b\x08", 10) + 3),
          Decompressor::Status::Corrupt},
     };
+    damages.push_back({"a member whose match reaches back before its start", ReachingBack(),
+                       Decompressor::Status::Corrupt});
     // Cut in each stretch, and inside the last trailer.
     for (size_t at = 1000; at < packed.size(); at += 64 * 1024 + 777)
         damages.push_back({"cut at " + std::to_string(at), packed.substr(0, at), Decompressor::Status::Cut});
