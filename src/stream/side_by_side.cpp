@@ -48,11 +48,9 @@ void SideBySide::Work()
     std::vector<unsigned char> packed;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        // A unit decoding or waiting to be read for each thread but one,
-        // whose core the reader has: one more unit would take its memory
-        // for a per cent or two.
+        // A unit decoding or waiting to be read for each thread, and one more.
         m_changed.wait(lock, [this] {
-            return m_stop || (!m_noMoreUnits && !m_inOrder && !m_finding && m_units.size() < m_threads);
+            return m_stop || (!m_noMoreUnits && !m_inOrder && !m_finding && m_units.size() <= m_threads);
         });
         if (m_stop)
             return;
