@@ -108,8 +108,6 @@ public:
         m_phase = Phase::Deflate;
         m_check = point.check;
         m_memberSize = point.memberSize;
-        // The window of the points kept from here on begins with the point's.
-        m_history = point.window;
         Decompressor::StartAt(point);
         return true;
     }
@@ -270,7 +268,7 @@ private:
     uint32_t m_memberSize = 0;  // the member's decoded bytes so far, modulo 2^32
     std::array<unsigned char, gzip::kTrailerSize> m_trailer{};
     size_t m_trailerHave = 0;
-    std::vector<unsigned char> m_history;  // kept up only while points are kept
+    std::vector<unsigned char> m_history;  // only while points are kept
     uint64_t m_searched = 0;               // bits looked through for the point due
     int64_t m_searchFrom = 0;              // no search before this decoded offset
     uint64_t m_candidate = 0;              // the file's bit where a block may begin

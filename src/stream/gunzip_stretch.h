@@ -3,7 +3,8 @@
 // comes before it: from a block's start (found by FindStretchStart) to the
 // next stretch's start, or to the end of the data. Its first blocks are
 // decoded with marks for the window not yet known (MarkedInflate); once
-// 32 KiB hold no mark ISA-L goes on from the next block. Members that end
+// the last 32 KiB are known (they hold no mark, or the stretch before has
+// told its window) ISA-L goes on from the next block. Members that end
 // inside the stretch are only told of, with their trailers: the checks are
 // made by whoever reads the stretches in order, who alone knows each
 // member's bytes from its start.
