@@ -565,13 +565,14 @@ void ParallelGunzip::InOrder()
     m_rest = std::make_unique<DecodeAhead>(std::move(decoder), m_produced);
 }
 
-Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, size_t& got)
+Decompressor::Status ParallelGunzip::Give(unsigned char* out, size_t count, size_t& got)
 {
     got = 0;
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_rest) {
             size_t more = 0;
-            const Decompressor::Status status = m_rest->Decode(out + got, count - got, more);
+            const Decompressor::Status status =
+                out ? m_rest->Decode(out + got, count - got, more) : m_rest->Pass(nullptr, count - got, more);
             if (more == 0) {
                 m_final = status;
                 break;
@@ -582,7 +583,8 @@ Decompressor::Status ParallelGunzip::Decode(unsigned char* out, size_t count, si
         }
         if (m_taken < m_piece.bytes.size()) {
             const size_t take = std::min(count - got, m_piece.bytes.size() - m_taken);
-            std::memcpy(out + got, m_piece.bytes.data() + m_taken, take);
+            if (out)
+                std::memcpy(out + got, m_piece.bytes.data() + m_taken, take);
             m_taken += take;
             got += take;
             m_produced += static_cast<int64_t>(take);

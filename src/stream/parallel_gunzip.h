@@ -52,7 +52,14 @@ public:
     ParallelGunzip(const ParallelGunzip&) = delete;
     ParallelGunzip& operator=(const ParallelGunzip&) = delete;
 
-    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override;
+    Decompressor::Status Decode(unsigned char* out, size_t count, size_t& got) override
+    {
+        return Give(out, count, got);
+    }
+    Decompressor::Status Pass(unsigned char*, size_t count, size_t& got) override
+    {
+        return Give(nullptr, count, got);
+    }
     int64_t Consumed() const override { return m_rest ? m_rest->Consumed() : m_consumed; }
     int64_t CheckedUpTo() const override;
     // Whether the pass went on by one decoder in order.
@@ -83,7 +90,9 @@ private:
     void Ended(Region& region, StretchEnd result);
     void EndParked(std::unique_lock<std::mutex>& lock);
 
-    // The reader's side.
+    // The reader's side: bytes to `out`, or passed over without a copy
+    // when it is null.
+    Decompressor::Status Give(unsigned char* out, size_t count, size_t& got);
     bool NextPiece();
     void BeginStretch(const Region& region);
     void Account(GunzipPiece& piece);

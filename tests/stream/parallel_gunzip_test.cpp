@@ -337,5 +337,34 @@ TEST_F(ParallelGunzipTest, AStretchThatDecodesToMoreThanItsShareWaitsForTheReade
     EXPECT_EQ(got.bytes.find_first_not_of('\0'), std::string::npos);
 }
 
+TEST_F(ParallelGunzipTest, BytesPassedOverAreDroppedAndWhatFollowsComesRight)
+{
+    // A listing reads headers and passes over the data between them.
+    const std::string text = WordText(3 << 20, 15);
+    WriteFile(Path("text"), text);
+    ASSERT_EQ(RunIn(dir.Path(), "gzip -c text > packed; head -c 1500000 packed > cut"), 0);
+    for (const char* name : {"packed", "cut"}) {
+        SCOPED_TRACE(name);
+        const Outcome whole = InOrder(Path(name));
+        File file(Path(name));
+        ParallelGunzip parallel(file.fd(), static_cast<int64_t>(ReadFile(Path(name)).size()), nullptr, Small());
+        std::string buffer(70000, '\0');
+        size_t at = 0, got = 0;
+        Decompressor::Status status;
+        for (bool pass = false;; pass = !pass) {
+            auto* out = reinterpret_cast<unsigned char*>(buffer.data());
+            status = pass ? parallel.Pass(out, buffer.size(), got) : parallel.Decode(out, buffer.size(), got);
+            if (status != Decompressor::Status::Ok)
+                break;
+            if (!pass) {
+                EXPECT_TRUE(whole.bytes.compare(at, got, buffer, 0, got) == 0) << at;
+            }
+            at += got;
+        }
+        EXPECT_EQ(at, whole.bytes.size());
+        EXPECT_EQ(status, whole.status);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel
