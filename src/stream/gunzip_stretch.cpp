@@ -185,7 +185,7 @@ private:
         window.resize(symbols.size());
         for (size_t i = 0; i < symbols.size(); ++i) {
             const deflate::Symbol symbol = symbols[i];
-            if (symbol >= deflate::kMarked && symbol - deflate::kMarked < member) {
+            if (symbol >= deflate::kMarked && static_cast<size_t>(symbol - deflate::kMarked) < member) {
                 m_broken = true;
                 return false;
             }

@@ -145,8 +145,9 @@ TEST(StreamStarts, ZstdFramesThatSayTheirSizeDecodeAtOnce)
         std::vector<unsigned char> out;
         const std::optional<bool> got = DecodeZstdFrame(Bytes(c.frame), c.most, out);
         EXPECT_EQ(got, c.want);
-        if (got == std::optional<bool>(true))
+        if (got == std::optional<bool>(true)) {
             EXPECT_TRUE(std::string(out.begin(), out.end()) == c.bytes);
+        }
     }
 }
 
