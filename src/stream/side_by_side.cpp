@@ -187,8 +187,7 @@ bool SideBySide::DecodeInOrder(int64_t from)
         m_final = Decompressor::Status::ReadFailed;
         return false;
     }
-    m_rest = std::make_unique<DecodeAhead>(std::move(decoder));
-    m_restSkip = from == 0 ? m_produced : 0;
+    m_rest = std::make_unique<DecodeAhead>(std::move(decoder), from == 0 ? m_produced : 0);
     return true;
 }
 
@@ -209,21 +208,14 @@ Decompressor::Status SideBySide::Give(unsigned char* out, unsigned char* scratch
     }
     while (got < count && m_final == Decompressor::Status::Ok) {
         if (m_rest) {
-            // What a unit gave before it failed comes again first.
-            const size_t want = m_restSkip > 0 ? static_cast<size_t>(std::min<int64_t>(m_restSkip, static_cast<int64_t>(count - got)))
-                                               : count - got;
             size_t more = 0;
             unsigned char* at = (out ? out : scratch) + got;
             const Decompressor::Status status =
-                out && m_restSkip == 0 ? m_rest->Decode(at, want, more) : m_rest->Pass(at, want, more);
+                out ? m_rest->Decode(at, count - got, more) : m_rest->Pass(at, count - got, more);
             m_consumed = std::max(m_consumed, m_rest->Consumed());
             if (more == 0) {
                 m_final = status;
                 break;
-            }
-            if (m_restSkip > 0) {
-                m_restSkip -= static_cast<int64_t>(more);
-                continue;
             }
             got += more;
             m_produced += static_cast<int64_t>(more);

@@ -99,7 +99,6 @@ private:
     int64_t m_checked = 0;    // up to where the units given were whole
     int64_t m_consumed = 0;
     std::unique_ptr<DecodeAhead> m_rest;
-    int64_t m_restSkip = 0;   // bytes of m_rest that the reader already has
     Decompressor::Status m_final = Decompressor::Status::Ok;
 
     std::vector<std::thread> m_workers;
