@@ -447,8 +447,10 @@ bool ArchiveStream::CompressWith(Compression compression)
     if (Compressed() || m_position != 0 || m_pending != 0)
         return false;
     m_encoder = Compressor::Make(compression, m_fd);
-    if (!m_encoder)
+    if (!m_encoder) {
+        errno = ENOMEM;  // the libraries fail to start only for want of memory
         return false;
+    }
     // The libraries work best on large pieces.
     m_buffer.resize(std::max(m_buffer.size(), kDecodedBuffer));
     return true;
