@@ -9,25 +9,39 @@ void WrittenRecord::Bytes(int64_t at, std::span<const unsigned char> bytes)
 {
     if (m_givenUp || bytes.empty())
         return;
-    if (at != m_end) {
-        GiveUp();
-        return;
-    }
     // Headers end in zeros, and padding is nothing else: only what comes
     // before the zeros is held.
     const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](unsigned char b) { return b != 0; });
     const auto stored = static_cast<size_t>(bytes.rend() - last);
-    Piece* previous = m_pieces.empty() ? nullptr : &m_pieces.back();
-    if (previous && !previous->data && previous->stored == static_cast<size_t>(previous->length)) {
-        previous->length += static_cast<int64_t>(bytes.size());
-        previous->stored += stored;
-    } else {
-        m_pieces.push_back({at, static_cast<int64_t>(bytes.size()), m_bytes.size(), stored, false});
-    }
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored));
-    m_end += static_cast<int64_t>(bytes.size());
-    if (m_bytes.size() + m_pieces.size() * sizeof(Piece) > kMostHeld)
+    if (at != m_end || stored > kChunk) {
         GiveUp();
+        return;
+    }
+    const auto length = static_cast<int64_t>(bytes.size());
+    Piece* previous = m_pieces.empty() ? nullptr : &m_pieces.back();
+    const bool joins = previous && !previous->data && previous->stored == previous->length &&
+                       previous->chunk + 1 == m_chunks.size() && m_chunks.back().size() + stored <= kChunk;
+    std::vector<unsigned char>& chunk = ChunkFor(stored);
+    if (joins) {
+        previous->length += length;
+        previous->stored += static_cast<uint32_t>(stored);
+    } else {
+        m_pieces.push_back({length, static_cast<uint32_t>(m_chunks.size() - 1),
+                            static_cast<uint32_t>(chunk.size()), static_cast<uint32_t>(stored), false});
+    }
+    chunk.insert(chunk.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored));
+    m_end += length;
+    if (m_chunks.size() * kChunk + m_pieces.size() * sizeof(Piece) > kMostHeld)
+        GiveUp();
+}
+
+std::vector<unsigned char>& WrittenRecord::ChunkFor(size_t stored)
+{
+    if (m_chunks.empty() || m_chunks.back().size() + stored > kChunk) {
+        m_chunks.emplace_back();
+        m_chunks.back().reserve(kChunk);
+    }
+    return m_chunks.back();
 }
 
 void WrittenRecord::Data(int64_t at, int64_t count)
@@ -41,7 +55,7 @@ void WrittenRecord::Data(int64_t at, int64_t count)
     if (!m_pieces.empty() && m_pieces.back().data)
         m_pieces.back().length += count;
     else
-        m_pieces.push_back({at, count, 0, 0, true});
+        m_pieces.push_back({count, 0, 0, 0, true});
     m_end += count;
 }
 
@@ -49,7 +63,7 @@ void WrittenRecord::GiveUp()
 {
     m_givenUp = true;
     m_pieces = {};
-    m_bytes = {};
+    m_chunks = {};
 }
 
 bool WrittenRecord::Describes(const FileIdentity& file) const
@@ -73,7 +87,7 @@ Decompressor::Status WrittenSource::Give(unsigned char* out, size_t count, size_
     const auto& pieces = m_record->m_pieces;
     while (got < count && m_piece < pieces.size()) {
         const WrittenRecord::Piece& piece = pieces[m_piece];
-        const int64_t into = m_position - piece.at;
+        const int64_t into = m_position - m_pieceAt;
         const auto take = static_cast<size_t>(std::min<int64_t>(piece.length - into, static_cast<int64_t>(count - got)));
         if (piece.data && !passing) {
             if (got > 0)
@@ -84,17 +98,17 @@ Decompressor::Status WrittenSource::Give(unsigned char* out, size_t count, size_
             return m_decoder->Decode(out, count, got);
         }
         if (!passing) {
-            const size_t stored = into < static_cast<int64_t>(piece.stored)
-                                      ? std::min(take, piece.stored - static_cast<size_t>(into))
-                                      : 0;
+            const size_t stored = into < piece.stored ? std::min<size_t>(take, piece.stored - static_cast<size_t>(into)) : 0;
             if (stored > 0)
-                std::memcpy(out + got, m_record->m_bytes.data() + piece.offset + static_cast<size_t>(into), stored);
+                std::memcpy(out + got, m_record->m_chunks[piece.chunk].data() + piece.offset + into, stored);
             std::memset(out + got + stored, 0, take - stored);
         }
         got += take;
         m_position += static_cast<int64_t>(take);
-        if (m_position == piece.at + piece.length)
+        if (m_position == m_pieceAt + piece.length) {
+            m_pieceAt = m_position;
             ++m_piece;
+        }
     }
     return got > 0 ? Decompressor::Status::Ok : Decompressor::Status::End;
 }

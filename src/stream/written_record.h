@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,8 +23,9 @@ namespace ostrel {
 class WrittenRecord {
 public:
     // Past this many bytes held the record is given up, and the listing
-    // decodes the file as for any archive: a bound on its memory.
-    static constexpr size_t kMostHeld = 32 << 20;
+    // decodes the file as for any archive: a bound on its memory, which
+    // holds the headers of some 40,000 members.
+    static constexpr size_t kMostHeld = 16 << 20;
 
     // Bytes written at `at`, the record's end; anything else gives it up.
     void Bytes(int64_t at, std::span<const unsigned char> bytes);
@@ -43,19 +45,24 @@ public:
 
 private:
     friend class WrittenSource;
-    // [at, at + length): `stored` bytes from `offset` in m_bytes, then
-    // zeros; or member data when `data`.
+    // The bytes are held in chunks of this size, which are never moved: a
+    // vector that grew would hold twice the bytes while it moved them.
+    static constexpr size_t kChunk = 1 << 20;
+    // `length` bytes, one piece after the other: `stored` bytes from
+    // `offset` in chunk `chunk`, then zeros; or member data when `data`.
     struct Piece {
-        int64_t at = 0;
         int64_t length = 0;
-        size_t offset = 0;
-        size_t stored = 0;
+        uint32_t chunk = 0;
+        uint32_t offset = 0;
+        uint32_t stored = 0;
         bool data = false;
     };
+    // Where `stored` more bytes go: the last chunk, or a new one.
+    std::vector<unsigned char>& ChunkFor(size_t stored);
     void GiveUp();
 
-    std::vector<Piece> m_pieces;
-    std::vector<unsigned char> m_bytes;
+    std::deque<Piece> m_pieces;
+    std::vector<std::vector<unsigned char>> m_chunks;
     int64_t m_end = 0;
     bool m_givenUp = false;
     std::optional<FileIdentity> m_file;
@@ -88,6 +95,7 @@ private:
     DecoderFrom m_decodeFrom;
     std::unique_ptr<DecodedSource> m_decoder;  // once member data is read
     size_t m_piece = 0;
+    int64_t m_pieceAt = 0;  // where that piece begins
     int64_t m_position = 0;
 };
 

@@ -166,10 +166,19 @@ TEST(WrittenRecord, TooMuchToHoldIsNotRecorded)
     auto stream = ArchiveStream::Create(path, 10240);
     ASSERT_TRUE(stream->CompressWith(Compression::Zstd));
     const auto record = stream->RecordWrites();
-    const std::string names = Content(WrittenRecord::kMostHeld + 1, 1);
-    ASSERT_TRUE(stream->Write(names.data(), names.size()));
+    // Headers of many small members, or one record too large at once.
+    const std::string header = Content(512, 1);
+    for (size_t held = 0; held <= WrittenRecord::kMostHeld; held += header.size())
+        ASSERT_TRUE(stream->Write(header.data(), header.size()));
     ASSERT_TRUE(stream->Close());
     EXPECT_FALSE(OpenRead(path)->ServeWritten(record));
+    stream = ArchiveStream::Create(path, 10240);
+    ASSERT_TRUE(stream->CompressWith(Compression::Zstd));
+    const auto large = stream->RecordWrites();
+    const std::string names = Content(2 << 20, 2);
+    ASSERT_TRUE(stream->Write(names.data(), names.size()));
+    ASSERT_TRUE(stream->Close());
+    EXPECT_FALSE(OpenRead(path)->ServeWritten(large));
     // A plain file records nothing.
     auto plain = ArchiveStream::Create(dir / "plain", 10240);
     EXPECT_FALSE(plain->RecordWrites());

@@ -725,8 +725,10 @@ TEST(Write, ACompressedCreateListsAndReadsAsTheArchiveOpened)
     WriteFile(src / "empty", "");
     WriteFile(src / "small.txt", "hello");
     std::string big;
-    for (uint32_t x = 1; big.size() < (12u << 20);)
-        big += std::to_string(x = x * 1103515245 + 12345) + (x % 7 ? " " : "\n");
+    for (uint32_t x = 1; big.size() < (12u << 20);) {
+        x = x * 1103515245 + 12345;
+        big += std::to_string(x) + (x % 7 ? " " : "\n");
+    }
     WriteFile(src / "big.txt", big);
     MakeDir(src / "sub");
     MakeDir(src / "sub/deeper");
