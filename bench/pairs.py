@@ -26,7 +26,6 @@ work directory.
 """
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -41,8 +40,16 @@ def shell(command, keep_output=True, **names):
                           stderr=subprocess.PIPE, text=True)
 
 
+def remove(path):
+    # shutil.rmtree recurses once a level and gives up on trees deeper
+    # than Python's recursion limit; rm takes any depth.
+    gone = subprocess.run(["rm", "-rf", "--", path], stderr=subprocess.PIPE, text=True)
+    if gone.returncode != 0:
+        sys.exit("cannot remove %s: %s" % (path, gone.stderr[-2000:]))
+
+
 def timed(command, out, work, prepare, keep_output):
-    shutil.rmtree(out, ignore_errors=True)
+    remove(out)
     os.makedirs(out)
     if prepare:
         shell(prepare, out=out, work=work)
@@ -149,7 +156,7 @@ def main():
     if expected:
         print("  every Ostrel run printed " + ", ".join("%s %g" % kv for kv in expected.items()))
     for out in outs.values():
-        shutil.rmtree(out, ignore_errors=True)
+        remove(out)
 
 
 if __name__ == "__main__":

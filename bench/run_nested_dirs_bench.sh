@@ -33,15 +33,7 @@ PY
 echo "archive: $dirs directories in chains $depth deep, $(du -h "$work/bench.tar" | cut -f1)"
 peers_named
 
-# pairs.py clears each run's directory with shutil.rmtree, which recurses
-# once a level.
-deep_pairs() {
-  python3 -c 'import runpy, sys; sys.setrecursionlimit(4 * int(sys.argv[1]) + 1000)
-sys.argv = sys.argv[2:]; runpy.run_path(sys.argv[0], run_name="__main__")' \
-    "$depth" "$root/bench/pairs.py" --work "$work" "$@"
-}
-
-deep_pairs --title "extracting $dirs nested directories" --runs "$rounds" \
+pairs --title "extracting $dirs nested directories" --runs "$rounds" \
   --ostrel "$extract_driver $work/bench.tar {out}" \
   --peer "GNU tar=tar -xf $work/bench.tar -C {out}" \
   --peer "bsdtar=bsdtar -xf $work/bench.tar -C {out}" \

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "resources/read_resources.h"
 #include "resources/resources.h"
@@ -144,8 +145,10 @@ void COstrelDoc::OnCloseArchive()
 
 void COstrelDoc::ListArchive()
 {
-    if (m_newArchive == NewArchive::OverExisting || m_bNoListing)
+    if (m_newArchive == NewArchive::OverExisting || m_bNoListing) {
+        m_written.reset();
         return;  // what lies at the path is not the new archive, or no listing is wanted
+    }
     m_listedEnd.reset();
     ListFrom(0);
 }
@@ -176,7 +179,8 @@ void COstrelDoc::ListFrom(int64_t at)
         return;
     }
     m_listedArchive = stream->Identity();
-    m_restartPoints = stream->KeepRestartPoints();
+    const auto written = std::exchange(m_written, nullptr);
+    m_restartPoints = at == 0 && stream->ServeWritten(written) ? written->Points() : stream->KeepRestartPoints();
     stream->ReadAhead();
     CWaitCursor wait;
     ThePlatform().SetMessageText(msg::kReading + GetTitle());

@@ -66,6 +66,10 @@ public:
     void OnCloseArchive();
 
     virtual void ListArchive();
+    // What a Write recorded of the compressed archive it made: the listing
+    // that follows reads that, when the file is still as written, rather
+    // than decoding the file again.
+    void KnowWritten(std::shared_ptr<const WrittenRecord> record) { m_written = std::move(record); }
     void ClearListing();
     // After an Append at the listed end: adds the lines of the members it
     // wrote to those the listing has.
@@ -141,6 +145,7 @@ private:
     // Where the listing's decoding of a compressed file can be taken up
     // again, for the passes over the same file after it.
     std::shared_ptr<const RestartPoints> m_restartPoints;
+    std::shared_ptr<const WrittenRecord> m_written;  // for the next listing only
 };
 
 }  // namespace ostrel

@@ -143,26 +143,27 @@ int64_t PaxValueLimit(std::string_view keyword)
 std::optional<std::vector<SparseRegion>> ParseSparseMapText(std::string_view text)
 {
     std::vector<SparseRegion> regions;
-    std::optional<int64_t> offset;  // of the region whose size comes next
+    int64_t offset = 0;  // of the region whose size comes next
+    bool sizeNext = false;
     for (size_t pos = 0; pos < text.size();) {
         const size_t comma = std::min(text.find(',', pos), text.size());
         const auto number = Size(text.substr(pos, comma - pos));
         if (!number)
             return std::nullopt;
-        if (!offset) {
+        if (!sizeNext) {
             if (static_cast<int64_t>(regions.size()) == kMaxSparseEntries)
                 return std::nullopt;
-            offset = number;
+            offset = *number;
         } else {
-            regions.push_back({*offset, *number});
-            offset.reset();
+            regions.push_back({offset, *number});
         }
+        sizeNext = !sizeNext;
         // A comma at the very end promises a number that is not there.
         if (comma + 1 == text.size())
             return std::nullopt;
         pos = comma + 1;
     }
-    if (offset)
+    if (sizeNext)
         return std::nullopt;
     return regions;
 }

@@ -121,6 +121,9 @@ bool ArchiveStream::Close()
     if (m_fd < 0)
         return false;
     const bool flushed = Flush() && (!m_encoder || m_encoder->Finish());
+    struct stat st {};
+    if (m_record && flushed && ::fstat(m_fd, &st) == 0)
+        m_record->Written(IdentityOf(st));
     m_decoder.reset();  // its thread reads the file
     m_fileAhead.reset();
     m_ahead.reset();
@@ -270,6 +273,22 @@ void ArchiveStream::UseRestartPoints(std::shared_ptr<const RestartPoints> points
         m_decoder = std::make_unique<SegmentDecode>(m_compression, m_fd, m_restarts, std::nullopt);
 }
 
+bool ArchiveStream::ServeWritten(std::shared_ptr<const WrittenRecord> record)
+{
+    if (!record || !m_decoder || m_position != 0 || !record->Describes(m_identity))
+        return false;
+    const Compression compression = m_compression;
+    const int fd = m_fd;
+    m_decodedLength = record->End();
+    m_decoder = std::make_unique<WrittenSource>(std::move(record), [compression, fd](int64_t passOver) {
+        std::unique_ptr<DecodedSource> decoder;
+        if (auto one = Decompressor::Make(compression, fd))
+            decoder = std::make_unique<DecodeAhead>(std::move(one), passOver);
+        return decoder;
+    });
+    return true;
+}
+
 void ArchiveStream::JumpTowards(int64_t target)
 {
     // Decoding what the decoder has in hand and its next block is cheaper
@@ -338,6 +357,13 @@ bool ArchiveStream::VerifyToEnd()
 }
 
 bool ArchiveStream::Write(const void* data, size_t count)
+{
+    if (m_record)
+        m_record->Bytes(m_position, std::span(static_cast<const unsigned char*>(data), count));
+    return Put(data, count);
+}
+
+bool ArchiveStream::Put(const void* data, size_t count)
 {
     // The file holds compressed data: bytes put in would break it.
     if (Compressed())
@@ -421,11 +447,22 @@ bool ArchiveStream::CompressWith(Compression compression)
     if (Compressed() || m_position != 0 || m_pending != 0)
         return false;
     m_encoder = Compressor::Make(compression, m_fd);
-    if (!m_encoder)
+    if (!m_encoder) {
+        errno = ENOMEM;  // the libraries fail to start only for want of memory
         return false;
+    }
     // The libraries work best on large pieces.
     m_buffer.resize(std::max(m_buffer.size(), kDecodedBuffer));
     return true;
+}
+
+std::shared_ptr<const WrittenRecord> ArchiveStream::RecordWrites()
+{
+    if (!m_encoder || m_position != 0)
+        return nullptr;
+    m_record = std::make_shared<WrittenRecord>();
+    m_record->KeepPoints(m_encoder->KeepRestartPoints());
+    return m_record;
 }
 
 bool ArchiveStream::Seek(int64_t position)
@@ -446,6 +483,14 @@ constexpr int64_t kSmallCopy = 64 << 10;
 }  // namespace
 
 ArchiveStream::Copy ArchiveStream::CopyFrom(int source, int64_t count, int64_t& copied)
+{
+    const Copy result = CopyData(source, count, copied);
+    if (m_record)
+        m_record->Data(m_position - copied, copied);
+    return result;
+}
+
+ArchiveStream::Copy ArchiveStream::CopyData(int source, int64_t count, int64_t& copied)
 {
     copied = 0;
     if (Compressed())
@@ -523,7 +568,7 @@ ArchiveStream::Copy ArchiveStream::CopyThroughBuffer(int source, int64_t count, 
             continue;
         if (got <= 0)
             return got == 0 ? Copy::SourceEnded : Copy::SourceFailed;
-        if (!Write(chunk.data(), static_cast<size_t>(got)))
+        if (!Put(chunk.data(), static_cast<size_t>(got)))
             return Copy::WriteFailed;
         copied += got;
     }

@@ -21,6 +21,7 @@
 #include "stream/parallel_gunzip.h"
 #include "stream/segment_decode.h"
 #include "stream/side_by_side.h"
+#include "stream/written_record.h"
 
 namespace ostrel {
 
@@ -112,6 +113,10 @@ public:
     // Before the first read, such points also let the stream decode the
     // stretches between them side by side.
     void UseRestartPoints(std::shared_ptr<const RestartPoints> points);
+    // Gives the decoded archive from what a Write recorded of it, when the
+    // record describes this file: false, and nothing changed, when it does
+    // not. Call before the first read.
+    bool ServeWritten(std::shared_ptr<const WrittenRecord> record);
     // The stream is read forward from here on, header after header: a
     // plain file is then read ahead on a thread of its own.
     void ReadAhead();
@@ -135,6 +140,10 @@ public:
     // now on is compressed, and Close ends the compressed data. Tell counts
     // the bytes given, not the file's. False when the library cannot start.
     bool CompressWith(Compression compression);
+    // From now on what is written besides the members' data (everything but
+    // CopyFrom) is recorded, for the listing that follows the Write; call
+    // after CompressWith, before the first write.
+    std::shared_ptr<const WrittenRecord> RecordWrites();
     // Moves to a position from the start; what is buffered is written first.
     // False on a compressed file, which is read or written forward only.
     bool Seek(int64_t position);
@@ -163,6 +172,9 @@ private:
     // Reads at the position straight into `out`; what arrived. Passing
     // over, compressed bytes may be dropped without being put in `out`.
     size_t ReadAt(unsigned char* out, size_t count, bool passing = false);
+    // Write without the record: data of a member.
+    bool Put(const void* data, size_t count);
+    Copy CopyData(int source, int64_t count, int64_t& copied);
     // Starts the write-out of what reached the file since the last one,
     // once there is enough of it.
     void WriteOut();
@@ -184,6 +196,7 @@ private:
     std::shared_ptr<const RestartPoints> m_restarts;
     std::unique_ptr<ArchiveStream> m_ahead;  // a second decoding, for PeekAt
     std::unique_ptr<Compressor> m_encoder;   // of an archive written compressed
+    std::shared_ptr<WrittenRecord> m_record;  // of what it writes besides data
     int64_t m_writeOutFrom = -1;  // where the bytes not yet sent on begin; -1: not asked
     bool m_failed = false;
     bool m_readFailed = false;

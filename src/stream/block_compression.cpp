@@ -193,6 +193,8 @@ protected:
     virtual std::vector<unsigned char> Closing() { return {}; }
     // Called for each block as it is written, in order.
     virtual void Account(const Block&) {}
+    // Bytes written to the file so far.
+    int64_t Written() const { return m_written; }
 
 private:
     bool Submit(bool last)
@@ -223,16 +225,19 @@ private:
             }
             if (!m_opened) {
                 m_opened = true;
-                if (!WriteAll(m_fd, Opening())) {
+                const std::vector<unsigned char> opening = Opening();
+                if (!WriteAll(m_fd, opening)) {
                     m_failed = true;
                     return false;
                 }
+                m_written += static_cast<int64_t>(opening.size());
             }
             Account(*block);
             if (!WriteAll(m_fd, block->out)) {
                 m_failed = true;
                 return false;
             }
+            m_written += static_cast<int64_t>(block->out.size());
             m_pipeline.Recycle(std::move(block));
         }
         return true;
@@ -244,6 +249,7 @@ private:
     size_t m_bound;
     BlockPipeline m_pipeline;
     std::unique_ptr<Block> m_filling;
+    int64_t m_written = 0;
     bool m_opened = false;
     bool m_failed = false;
 };
@@ -271,8 +277,18 @@ protected:
                 trailer.push_back(static_cast<unsigned char>(word >> shift));
         return trailer;
     }
+    std::shared_ptr<const RestartPoints> KeepRestartPoints() override
+    {
+        m_points = std::make_shared<RestartPoints>();
+        return m_points;
+    }
     void Account(const Block& block) override
     {
+        // A block after the first starts on a byte boundary and refers back
+        // only to the 32 KiB before it: decoding can start there again.
+        const auto out = static_cast<int64_t>(m_size);
+        if (m_points && out > 0 && m_points->Due(out))
+            m_points->Add({Written(), 0, out, m_crc, static_cast<uint32_t>(m_size), block.before});
         m_crc = static_cast<uint32_t>(
             crc32_combine(m_crc, block.check, static_cast<z_off_t>(block.in.size())));
         m_size += block.in.size();
@@ -281,6 +297,7 @@ protected:
 private:
     uint32_t m_crc = 0;
     uint64_t m_size = 0;
+    std::shared_ptr<RestartPoints> m_points;
 };
 
 }  // namespace

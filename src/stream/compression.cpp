@@ -111,6 +111,8 @@ bool Compressor::WriteAll(int fd, std::span<const unsigned char> bytes)
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = ENOSPC;  // a file that takes nothing has no room
         if (put <= 0)
             return false;
         done += static_cast<size_t>(put);

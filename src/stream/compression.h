@@ -46,6 +46,9 @@ public:
     virtual bool Write(std::span<const unsigned char> data) = 0;
     // Ends the compressed data and writes out all of it.
     virtual bool Finish() = 0;
+    // Restart points of the data, kept from now on as it is written, for
+    // the passes that read it later; null for a compression that has none.
+    virtual std::shared_ptr<const RestartPoints> KeepRestartPoints() { return nullptr; }
 
 protected:
     Compressor() = default;

@@ -1,9 +1,12 @@
 #include "write/log_file.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
+#include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "resources/write_resources.h"
 #include "archive/shown_name.h"
@@ -87,7 +90,9 @@ bool WriteLog::Start(const std::string& archive, int64_t now)
     if (!folder)
         return false;
     MakeFolders(*folder);
-    m_file = std::fopen((*folder + kLogName).c_str(), "ae");
+    m_path = *folder + kLogName;
+    m_error = 0;
+    m_file = std::fopen(m_path.c_str(), "ae");
     if (!m_file)
         return false;
     Put(LogHeading(archive, CtimeText(now)));
@@ -105,15 +110,21 @@ void WriteLog::LeftOut(const std::string& message) { Put(LogLeftOutLine(message)
 
 void WriteLog::Put(const std::string& text)
 {
-    if (m_file)
-        std::fwrite(text.data(), 1, text.size(), m_file);
+    if (m_file && m_error == 0 && std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        m_error = errno;
 }
 
 void WriteLog::Close()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (!m_file)
+        return;
+    // The stream holds back what it was given: a full disk may be seen
+    // only here.
+    if (std::fclose(m_file) != 0 && m_error == 0)
+        m_error = errno;
     m_file = nullptr;
+    if (m_error != 0)
+        ThePlatform().MessageBox(m_path + msg::kWriteFileFails + ": " + std::strerror(m_error));
 }
 
 void OnViewLog()

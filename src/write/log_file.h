@@ -36,12 +36,16 @@ public:
     void Added(const std::string& member);
     void Added(const std::string& member, const std::string& kind);
     void LeftOut(const std::string& message);
+    // Ends the log; a log that did not reach the disk is told once, with
+    // the reason of its first failed write.
     void Close();
 
 private:
     void Put(const std::string& text);
 
     std::FILE* m_file = nullptr;
+    std::string m_path;
+    int m_error = 0;
 };
 
 // The View Log and Remove Log commands.

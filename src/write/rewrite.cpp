@@ -146,8 +146,11 @@ std::unique_ptr<ArchiveStream> CreateBeside(const std::string& path, const Archi
     if (replacement.Create(path))
         stream = ArchiveStream::Open(replacement.Path(), ArchiveStream::Mode::ReadWrite,
                                      format.bufferSize);
-    if (stream && compression != Compression::None && !stream->CompressWith(compression))
+    if (stream && compression != Compression::None && !stream->CompressWith(compression)) {
+        const int error = errno;
         stream.reset();
+        errno = error;  // why the compression did not start, not what the close says
+    }
     if (!stream) {
         ThePlatform().MessageBox(msg::CantCreate(path, errno));
         return nullptr;

@@ -250,6 +250,10 @@ public:
             m_stream = RewriteMembers(m_doc, {}, msg::kAppendUnsound, m_replacement, m_session).stream;
         else
             m_stream = OpenAtEnd(m_doc, *m_format, m_undo, m_session);
+        // Old members are copied whole into a rewritten archive: only a new
+        // one is recorded.
+        if (m_fresh && m_stream)
+            m_record = m_stream->RecordWrites();
         if (!m_stream)
             m_doc.m_nArchiveType = m_oldType;
         return m_stream != nullptr;
@@ -285,6 +289,8 @@ public:
     bool Removed() const { return m_removed; }
     // The user stopped it.
     bool Stopped() const { return m_stopped; }
+    // What was written besides the members' data, of a compressed archive.
+    std::shared_ptr<const WrittenRecord> Record() const { return m_record; }
 
 private:
     // The end records, the stream closed and a new archive put in place.
@@ -339,6 +345,7 @@ private:
     ReplacementFile m_replacement;
     AppendUndo m_undo;
     std::unique_ptr<ArchiveStream> m_stream;
+    std::shared_ptr<const WrittenRecord> m_record;
     BOOL m_written = 0;
     int64_t m_end = 0;
     bool m_removed = false;
@@ -385,6 +392,8 @@ void RunWrite(COstrelDoc& doc, const std::optional<std::string>& saved, int16_t 
         return;
     }
     doc.m_newArchive = COstrelDoc::NewArchive::None;
+    if (run.Made())
+        doc.KnowWritten(run.Record());
     if (!run.Removed())
         doc.ListArchive();
 }

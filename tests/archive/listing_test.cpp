@@ -316,9 +316,10 @@ TEST(Listing, ADamagedHeaderNeverHidesTheSoundOnesAfterIt)
             EXPECT_EQ(lines[3], "m4");
             EXPECT_EQ(lines[4], "m5");
             EXPECT_LE(h.platform.m_messages.size(), 1u);
-            if (!h.platform.m_messages.empty())
+            if (!h.platform.m_messages.empty()) {
                 EXPECT_EQ(h.platform.m_messages[0],
                           msg::DamagedHeaders(dir / "archive", 1, lines[2], kThirdHeader));
+            }
         }
     }
 }

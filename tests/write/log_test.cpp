@@ -2,9 +2,15 @@
 // Remove log commands.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "resources/read_resources.h"
 #include "resources/resources.h"
 #include "platform/clock.h"
 #include "platform/file_services.h"
@@ -126,6 +132,38 @@ TEST_F(LogOfAWrite, WriteGoesOnWhenTheLogCannotBeOpened)
     h.New(out / "a.tar", {.directory = src.Path(), .files = "a.txt", .log = true});
     EXPECT_EQ(h.Names(), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(h.Doc().m_bWriteLog, 0);
+}
+
+// A log on a full disk: what the stream held back fails when it is closed,
+// and what outgrew the stream's buffer fails while the Write runs. Either
+// way the user is told once, and the archive is written.
+TEST_F(LogOfAWrite, ALogThatDoesNotReachTheDiskIsReportedOnce)
+{
+    if (!PathExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(MakeDir(h.state.Dir() / "ostrel"));
+    ASSERT_EQ(::symlink("/dev/full", h.state.LogPath().c_str()), 0);
+    TempDir many;
+    for (int i = 0; i < 200; ++i)
+        WriteFile(many / ("a-name-long-enough-to-fill-the-log-stream-" + std::to_string(i)), "x");
+    const struct {
+        const char* what;
+        std::string directory;
+        std::string files;
+        size_t members;
+    } cases[] = {
+        {"failing at close", src.Path(), "a.txt", 1},
+        {"failing while written", many.Path(), "*.*", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = out / "a.tar";
+        std::filesystem::remove(archive);
+        h.platform.ExpectMessage(h.state.LogPath() + msg::kWriteFileFails + ": " +
+                                 std::strerror(ENOSPC));
+        h.New(archive, {.directory = c.directory, .files = c.files, .log = true});
+        EXPECT_EQ(h.Names().size(), c.members);
+    }
 }
 
 TEST(LogCommands, ViewAndRemoveTheLogWithOrWithoutAnArchive)

@@ -715,6 +715,54 @@ TEST(Write, ANewArchiveIsCompressedAsItsNameSays)
 }
 
 
+// The listing that ends a compressed Create is read from what the Write
+// recorded of it: it is the listing that opening the archive gives. A Read
+// after it, which takes up a gzip file at the writer's restart points,
+// gives every file.
+TEST(Write, ACompressedCreateListsAndReadsAsTheArchiveOpened)
+{
+    TempDir src, out;
+    WriteFile(src / "empty", "");
+    WriteFile(src / "small.txt", "hello");
+    std::string big;
+    for (uint32_t x = 1; big.size() < (12u << 20);) {
+        x = x * 1103515245 + 12345;
+        big += std::to_string(x) + (x % 7 ? " " : "\n");
+    }
+    WriteFile(src / "big.txt", big);
+    MakeDir(src / "sub");
+    MakeDir(src / "sub/deeper");
+    WriteFile(src / ("sub/deeper/" + std::string(95, 'n')), "a name past 100 bytes");
+    ASSERT_EQ(::symlink("small.txt", (src / "link").c_str()), 0);
+    const struct {
+        const char* name;
+        int format;
+    } cases[] = {
+        {"a.tar.gz", IDC_WRITE_USTAR},
+        {"a.tar.zst", IDC_WRITE_PAX},
+        {"a.cpio.bz2", IDC_WRITE_CPIO},
+        {"a.tar.xz", IDC_WRITE_USTAR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = out / c.name;
+        WriteHarness h;
+        h.New(archive, {.directory = src.Path(), .format = c.format});
+        ASSERT_EQ(h.Lines().size(), 7u);
+        TempDir into;
+        h.platform.ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
+            d.Type(IDC_DIRECTORY, into.Path());
+            d.Check(IDC_ALL_FILES);
+            d.Press(IDOK);
+        });
+        h.app.DispatchCommand(ID_ACTIONS_READ);
+        EXPECT_EQ(RunIn(out.Path(), "diff -r --no-dereference " + Quote(src.Path()) + " " + Quote(into.Path())), 0);
+        WriteHarness opened;
+        opened.Open(archive);
+        EXPECT_EQ(h.Lines(), opened.Lines());
+    }
+}
+
 // What no format holds, or a format's field cannot: a message each and a
 // line in the log, and the other files are written. An owner past six
 // octal digits fits ustar's seven.

@@ -62,8 +62,9 @@ TEST(PaxFidelity, GnuTarComparesEveryMemberEqual)
     ExpectPeersListQuietly(archive, false);
     const Said verbose = RunCapturing("/", "tar --full-time -tvf " + Quote(archive));
     EXPECT_NE(verbose.out.find("2020-01-01 00:00:00.123456789 " + kName120), std::string::npos) << verbose.out;
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_NE(verbose.out.find("3000000/3000000"), std::string::npos) << verbose.out;
+    }
 }
 
 // A name that is not UTF-8: whole in the ustar header when it fits, in a
