@@ -351,6 +351,13 @@ void XzFree(void*, void* at)
 
 const lzma_allocator kXzAllocator{XzAllocate, XzFree, nullptr};
 
+// The xz decoder's threads keep within this as well. A block of xz -6
+// takes some 40 MiB on its thread (its input, its output and the window):
+// four fit. What DecodingMemory allows beyond on many cores would only
+// keep the output of a block being read for the next one, and take the
+// whole process past 200 MiB for a few per cent of speed.
+constexpr uint64_t kXzThreadsMemory = uint64_t{168} << 20;
+
 class XzDecompressor : public Decompressor {
 public:
     explicit XzDecompressor(int fd) : Decompressor(fd, {}) { m_lzma.allocator = &kXzAllocator; }
@@ -362,8 +369,9 @@ public:
     // that the one before is known to have ended whole.
     // The blocks of a stream that say their sizes (as threaded writers
     // write them) are decoded side by side on the machine's cores, in no
-    // more memory than kMemoryFor(threads) allows; the library gives the
-    // same bytes, and the same error after them, as one thread would.
+    // more memory than DecodingMemory(threads) and kXzThreadsMemory allow;
+    // the library gives the same bytes, and the same error after them, as
+    // one thread would.
     bool Start()
     {
         constexpr uint32_t kFlags = LZMA_CONCATENATED | LZMA_TELL_ANY_CHECK;
@@ -373,7 +381,7 @@ public:
         lzma_mt options{};
         options.flags = kFlags;
         options.threads = threads;
-        options.memlimit_threading = DecodingMemory(threads);
+        options.memlimit_threading = std::min(DecodingMemory(threads), kXzThreadsMemory);
         options.memlimit_stop = UINT64_MAX;
         return lzma_stream_decoder_mt(&m_lzma, &options) == LZMA_OK;
     }
