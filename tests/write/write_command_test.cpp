@@ -750,12 +750,7 @@ TEST(Write, ACompressedCreateListsAndReadsAsTheArchiveOpened)
         h.New(archive, {.directory = src.Path(), .format = c.format});
         ASSERT_EQ(h.Lines().size(), 7u);
         TempDir into;
-        h.platform.ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-            d.Type(IDC_DIRECTORY, into.Path());
-            d.Check(IDC_ALL_FILES);
-            d.Press(IDOK);
-        });
-        h.app.DispatchCommand(ID_ACTIONS_READ);
+        h.ReadAllInto(into.Path());
         EXPECT_EQ(RunIn(out.Path(), "diff -r --no-dereference " + Quote(src.Path()) + " " + Quote(into.Path())), 0);
         WriteHarness opened;
         opened.Open(archive);

@@ -131,12 +131,7 @@ TEST(PaxFidelity, FileWithHolesIsStoredSparse)
         expectSparseCopy(into.Path());
     }
     TempDir into;
-    h.platform.ExpectDialog(IDD_READ, [&](ScriptedDialog& d) {
-        d.Type(IDC_DIRECTORY, into.Path());
-        d.Check(IDC_ALL_FILES);
-        d.Press(IDOK);
-    });
-    h.app.DispatchCommand(ID_ACTIONS_READ);
+    h.ReadAllInto(into.Path());
     expectSparseCopy(into.Path());
 }
 

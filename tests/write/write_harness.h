@@ -9,6 +9,7 @@
 
 #include "resources/resources.h"
 #include "platform/file_services.h"
+#include "resources/read_resources.h"
 #include "resources/write_resources.h"
 #include "support/app_harness.h"
 #include "support/fixtures.h"
@@ -58,6 +59,8 @@ struct WriteHarness : AppHarness {
     void New(const std::string& path, const WriteOptions& options);
     // The member names at the end of the listing's lines.
     std::vector<std::string> Names() const;
+    // Actions > Read of every member into `dir`.
+    void ReadAllInto(const std::string& dir);
 
     StateHome state;
     // A Write that cannot open its archive stays in the source directory.
@@ -100,6 +103,16 @@ inline void WriteHarness::Write(const WriteOptions& options)
 {
     platform.ExpectDialog(IDD_WRITE, FillWriteDialog(options));
     app.DispatchCommand(ID_ACTIONS_WRITE);
+}
+
+inline void WriteHarness::ReadAllInto(const std::string& dir)
+{
+    platform.ExpectDialog(IDD_READ, [dir](ScriptedDialog& d) {
+        d.Type(IDC_DIRECTORY, dir);
+        d.Check(IDC_ALL_FILES);
+        d.Press(IDOK);
+    });
+    app.DispatchCommand(ID_ACTIONS_READ);
 }
 
 inline void WriteHarness::New(const std::string& path, const WriteOptions& options)
