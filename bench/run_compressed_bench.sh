@@ -88,8 +88,8 @@ for kind in gzip zstd xz bzip2; do
 done
 
 # Ostrel's peak memory in one more --extract-to of each, alone: the
-# threaded decoders keep to 64 MiB and 8 MiB a thread; the goal for the
-# whole process is 200 MiB.
+# threaded decoders keep to 64 MiB and 8 MiB a thread, xz's to 176 MiB at
+# most; the goal for the whole process is 200 MiB.
 for archive in "$work"/bench.tar.*; do
   rm -rf "$work/memory" && mkdir "$work/memory"
   python3 - "$ostrel" "$work/memory" "$archive" <<'EOF'
