@@ -26,10 +26,11 @@ constexpr size_t kGzipBlock = 128 << 10;
 constexpr size_t kGzipWindow = 32 << 10;
 // What one bzip2 block of the largest size takes in, bzip2's own default.
 constexpr size_t kBzip2Block = 900000 - 19;
-// The input of one zstd frame: as much as a reader decoding frames side by
+// The input of one zstd frame: half what a reader decoding frames side by
 // side holds of one. Each frame begins without the window before it, which
-// costs level 3 some 0.4 per cent over one frame.
-constexpr size_t kZstdFrame = SideBySide::kMostHeld;
+// costs level 3 some 0.5 per cent over one frame; a frame this small is
+// compressed faster, in tables that stay in the cache.
+constexpr size_t kZstdFrame = SideBySide::kMostHeld / 2;
 
 // Raw deflate at gzip's default level, each block primed with the window
 // before it and ended on a byte boundary, so that the blocks joined make
@@ -338,11 +339,10 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
     // thread busy while the oldest is written.
     if (compression == Compression::Gzip)
         return std::make_unique<GzipBlockCompressor>(fd, 2 * size_t{threads}, std::move(encoders));
-    // A zstd frame is large: one waiting, so that the thread that ends
-    // first finds one, keeps the threads busy in little more memory than
-    // the frames they compress.
+    // As many zstd frames again as threads: a thread that ends while the
+    // oldest frame is still compressed finds the next one waiting.
     if (compression == Compression::Zstd)
-        return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, size_t{threads} + 1, std::move(encoders));
+        return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, 2 * size_t{threads} + 2, std::move(encoders));
     // A bzip2 thread holds some 7 MiB of its own besides the block: two
     // blocks waiting are enough to keep the threads busy.
     return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, size_t{threads} + 2, std::move(encoders));
