@@ -352,11 +352,11 @@ void XzFree(void*, void* at)
 const lzma_allocator kXzAllocator{XzAllocate, XzFree, nullptr};
 
 // The xz decoder's threads keep within this as well. A block of xz -6
-// takes some 40 MiB on its thread (its input, its output and the window):
-// four fit. What DecodingMemory allows beyond on many cores would only
-// keep the output of a block being read for the next one, and take the
-// whole process past 200 MiB for a few per cent of speed.
-constexpr uint64_t kXzThreadsMemory = uint64_t{168} << 20;
+// takes some 40 MiB on its thread (its input, its output and the window),
+// and four go side by side here. What DecodingMemory allows beyond on many
+// cores went to a block's output kept for the next one: it took the whole
+// process past 200 MiB and gained no speed.
+constexpr uint64_t kXzThreadsMemory = uint64_t{176} << 20;
 
 class XzDecompressor : public Decompressor {
 public:
