@@ -343,9 +343,9 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
     // oldest frame is still compressed finds the next one waiting.
     if (compression == Compression::Zstd)
         return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, 2 * size_t{threads} + 2, std::move(encoders));
-    // A bzip2 thread holds some 7 MiB of its own besides the block: two
-    // blocks waiting are enough to keep the threads busy.
-    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, size_t{threads} + 2, std::move(encoders));
+    // Likewise bzip2, whose threads hold some 7 MiB each of their own
+    // besides the blocks.
+    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, 2 * size_t{threads} + 2, std::move(encoders));
 }
 
 }  // namespace ostrel
