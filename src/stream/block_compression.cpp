@@ -335,10 +335,10 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
             return nullptr;
         }
     }
-    // Twice as many gzip blocks as threads, which are small, keep every
-    // thread busy while the oldest is written.
+    // Four gzip blocks a thread, which are small, keep every thread busy
+    // while the oldest is compressed and written.
     if (compression == Compression::Gzip)
-        return std::make_unique<GzipBlockCompressor>(fd, 2 * size_t{threads}, std::move(encoders));
+        return std::make_unique<GzipBlockCompressor>(fd, 4 * size_t{threads}, std::move(encoders));
     // As many zstd frames again as threads: a thread that ends while the
     // oldest frame is still compressed finds the next one waiting.
     if (compression == Compression::Zstd)
