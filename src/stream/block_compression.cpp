@@ -26,10 +26,11 @@ constexpr size_t kGzipBlock = 128 << 10;
 constexpr size_t kGzipWindow = 32 << 10;
 // What one bzip2 block of the largest size takes in, bzip2's own default.
 constexpr size_t kBzip2Block = 900000 - 19;
-// The input of one zstd frame: as much as a reader decoding frames side by
+// The input of one zstd frame: half what a reader decoding frames side by
 // side holds of one. Each frame begins without the window before it, which
-// costs level 3 some 0.4 per cent over one frame.
-constexpr size_t kZstdFrame = SideBySide::kMostHeld;
+// costs level 3 some 0.5 per cent over one frame; a frame this small is
+// compressed faster, in tables that stay in the cache.
+constexpr size_t kZstdFrame = SideBySide::kMostHeld / 2;
 
 // Raw deflate at gzip's default level, each block primed with the window
 // before it and ended on a byte boundary, so that the blocks joined make
@@ -334,18 +335,17 @@ std::unique_ptr<Compressor> MakeBlockCompressor(Compression compression, int fd,
             return nullptr;
         }
     }
-    // Twice as many gzip blocks as threads, which are small, keep every
-    // thread busy while the oldest is written.
+    // Four gzip blocks a thread, which are small, keep every thread busy
+    // while the oldest is compressed and written.
     if (compression == Compression::Gzip)
-        return std::make_unique<GzipBlockCompressor>(fd, 2 * size_t{threads}, std::move(encoders));
-    // A zstd frame is large: one waiting, so that the thread that ends
-    // first finds one, keeps the threads busy in little more memory than
-    // the frames they compress.
+        return std::make_unique<GzipBlockCompressor>(fd, 4 * size_t{threads}, std::move(encoders));
+    // As many zstd frames again as threads: a thread that ends while the
+    // oldest frame is still compressed finds the next one waiting.
     if (compression == Compression::Zstd)
-        return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, size_t{threads} + 1, std::move(encoders));
-    // A bzip2 thread holds some 7 MiB of its own besides the block: two
-    // blocks waiting are enough to keep the threads busy.
-    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, size_t{threads} + 2, std::move(encoders));
+        return std::make_unique<BlockCompressor>(fd, kZstdFrame, 0, 2 * size_t{threads} + 2, std::move(encoders));
+    // Likewise bzip2, whose threads hold some 7 MiB each of their own
+    // besides the blocks.
+    return std::make_unique<BlockCompressor>(fd, kBzip2Block, 0, 2 * size_t{threads} + 2, std::move(encoders));
 }
 
 }  // namespace ostrel
