@@ -85,6 +85,7 @@ int QtProgressPlatform::MessageBox(const std::string& text, MsgType type)
         std::fprintf(stderr, "ostrel: %s\n", text.c_str());
         return question ? IDNO : IDOK;
     }
+    ShowPendingText();
     QMessageBox box(type == MsgType::Information ? QMessageBox::Information
                     : question                   ? QMessageBox::Question
                                                  : QMessageBox::Warning,
@@ -103,8 +104,18 @@ int QtProgressPlatform::MessageBox(const std::string& text, MsgType type)
 
 void QtProgressPlatform::SetMessageText(const std::string& text)
 {
-    m_window.SetText(PathToQString(text));
+    // A text for each member comes faster than anyone reads it: only the
+    // one standing when the window is painted is laid out.
+    m_pendingText = text;
     KeepAlive();
+}
+
+void QtProgressPlatform::ShowPendingText()
+{
+    if (m_pendingText) {
+        m_window.SetText(PathToQString(*m_pendingText));
+        m_pendingText.reset();
+    }
 }
 
 void QtProgressPlatform::ShowProgress(int64_t done, int64_t total)
@@ -123,6 +134,7 @@ void QtProgressPlatform::KeepAlive()
 {
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventInterval)
         return;
+    ShowPendingText();
     if (!m_window.isVisible() && m_running.elapsed() >= kShowAfter)
         m_window.show();
     // The window holds nothing but Cancel: all of its input is taken.

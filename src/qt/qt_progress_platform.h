@@ -3,6 +3,9 @@
 // with the pass's text, a progress bar and Cancel, shown once the action
 // has run for a moment; messages in message boxes of their own.
 
+#include <optional>
+#include <string>
+
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -46,10 +49,13 @@ public:
 private:
     // Paints the window and takes Cancel, at most every so often.
     void KeepAlive();
+    // Puts the last text given into the window.
+    void ShowPendingText();
 
     QtProgressWindow m_window;
     QElapsedTimer m_running;
     QElapsedTimer m_sinceEvents;
+    std::optional<std::string> m_pendingText;
 };
 
 }  // namespace ostrel
