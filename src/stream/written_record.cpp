@@ -18,16 +18,16 @@ void WrittenRecord::Bytes(int64_t at, std::span<const unsigned char> bytes)
         return;
     }
     const auto length = static_cast<int64_t>(bytes.size());
-    Piece* previous = m_pieces.empty() ? nullptr : &m_pieces.back();
-    const bool joins = previous && !previous->data && previous->stored == previous->length &&
-                       previous->chunk + 1 == m_chunks.size() && m_chunks.back().size() + stored <= kChunk;
     std::vector<unsigned char>& chunk = ChunkFor(stored);
-    if (joins) {
+    const auto chunkIndex = static_cast<uint32_t>(m_chunks.size() - 1);
+    // Bytes that follow a piece without zeros at its end, in its chunk, join it.
+    Piece* previous = m_pieces.empty() ? nullptr : &m_pieces.back();
+    if (previous && !previous->data && previous->stored == previous->length && previous->chunk == chunkIndex) {
         previous->length += length;
         previous->stored += static_cast<uint32_t>(stored);
     } else {
-        m_pieces.push_back({length, static_cast<uint32_t>(m_chunks.size() - 1),
-                            static_cast<uint32_t>(chunk.size()), static_cast<uint32_t>(stored), false});
+        m_pieces.push_back({length, chunkIndex, static_cast<uint32_t>(chunk.size()),
+                            static_cast<uint32_t>(stored), false});
     }
     chunk.insert(chunk.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored));
     m_end += length;

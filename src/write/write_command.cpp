@@ -251,8 +251,8 @@ public:
         else
             m_stream = OpenAtEnd(m_doc, *m_format, m_undo, m_session);
         // Old members are copied whole into a rewritten archive: only a new
-        // one is recorded.
-        if (m_fresh && m_stream)
+        // one is recorded, and only for the listing that follows.
+        if (m_fresh && m_stream && !m_doc.m_bNoListing)
             m_record = m_stream->RecordWrites();
         if (!m_stream)
             m_doc.m_nArchiveType = m_oldType;
